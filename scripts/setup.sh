@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs when any is missing.
+# Non-interactive and idempotent; quick when everything is already there.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain and test frameworks
+  cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # libraries
+  libsdl2-dev libepoxy-dev libopenal-dev libsndfile1-dev libtinyxml-dev
+  libstb-dev libgtk-3-dev libunarr-dev
+  # headless rendering, X for window embedding and dialogs
+  libgl1-mesa-dri libegl-mesa0 libegl1 xvfb xauth
+  # archive interop tools used by tests
+  libarchive-tools unrar-free
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
