@@ -1,0 +1,20 @@
+// velmor-tool: user-facing file utilities. Each group of subcommands lives
+// in its own file and has one entry in the table of main.cpp.
+#pragma once
+
+#include <cstdio>
+
+// A group's entry point: argv[0] is the group name. Returns the exit code.
+using ToolGroupMain = int (*)(int argc, char** argv);
+
+struct ToolGroup {
+    const char* name;
+    const char* summary;
+    ToolGroupMain run;
+};
+
+// One-line error on standard error, prefixed with the tool's name; returns 1.
+int ToolError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// True for "-h" and "--help".
+bool IsHelpFlag(const char* arg);

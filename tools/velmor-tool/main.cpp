@@ -1,0 +1,42 @@
+// velmor-tool GROUP COMMAND [ARGS]: dispatch to the subcommand groups.
+#include <cstdarg>
+#include <cstring>
+
+#include "ToolCommands.h"
+
+// Groups are declared next to their table entry; each is defined in its own file.
+static const ToolGroup kGroups[] = {
+    {nullptr, nullptr, nullptr},  // end marker, keeps the table valid while empty
+};
+
+int ToolError(const char* format, ...) {
+    std::fputs("velmor-tool: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    return 1;
+}
+
+bool IsHelpFlag(const char* arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0; }
+
+static void PrintUsage(FILE* out) {
+    std::fputs("usage: velmor-tool GROUP COMMAND [ARGS]   (velmor-tool GROUP --help for details)\n\ngroups:\n", out);
+    for (const ToolGroup& g : kGroups)
+        if (g.name) std::fprintf(out, "  %-10s %s\n", g.name, g.summary);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (IsHelpFlag(argv[1])) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const ToolGroup& g : kGroups)
+        if (g.name && std::strcmp(g.name, argv[1]) == 0) return g.run(argc - 1, argv + 1);
+    return ToolError("unknown group '%s' (try --help)", argv[1]);
+}
