@@ -1,0 +1,140 @@
+#include "scene/TScene.h"
+
+#include <cstring>
+
+#include "engine/TCamera.h"
+#include "scene/RenderLayerList.h"
+#include "scene/TNode_Desc.h"
+#include "scene/TNode_GFX.h"
+#include "scene/TValueContainer.h"
+#include "scene/TypeTables.h"
+
+TScene g_Scene;
+
+namespace {
+// A node entry is drawn when the node is shown, not hidden by the editor,
+// and, while playing, only when its type is visible in play.
+bool NodeDrawable(TNode* node, bool playing) {
+    if (!node->IsShown() || node->hiddenInEditor) return false;
+    if (!playing) return true;
+    TNode_Desc* desc = node->GetDesc();
+    return !desc || desc->IsVisibleWhenPlaying();
+}
+
+void DrawEntry(const RenderLayerList::Entry& e, bool playing, const TNode* only, bool withModifiers) {
+    if (e.nodeCallback) {
+        TNode* node = static_cast<TNode*>(e.object);
+        if (only && node != only) return;
+        if (NodeDrawable(node, playing)) e.nodeCallback(node);
+    } else if (e.gfxCallback) {
+        TNode_GFX* gfx = static_cast<TNode_GFX*>(e.object);
+        if (only && (!withModifiers || gfx->owner != only)) return;
+        if (gfx->owner && gfx->owner->IsShown()) e.gfxCallback(gfx);
+    }
+}
+
+void StartNode(TNode* node) {
+    node->Start();
+    node->Show(node->showOnStartUp);
+    node->Activate(node->activeOnStartUp);
+    for (TNode_GFX* g : node->gfx) g->Start();
+}
+
+void StopNode(TNode* node) {
+    node->Show(true);
+    node->Activate(false);
+    node->Stop();
+    for (TNode_GFX* g : node->gfx) g->Stop();
+}
+
+void UpdateNode(TNode* node, float dt) {
+    node->Update(dt);
+    for (TNode_GFX* g : node->gfx) g->Update(dt);
+}
+}  // namespace
+
+TScene::~TScene() {
+    // The program-wide instance dies after main; its nodes die with the
+    // process. Instances made by tests clean up behind themselves.
+    if (this != &g_Scene) ClearScene();
+}
+
+void TScene::Reset() {
+    for (int i = 0; i < GetNodeDescCount(); ++i) {
+        TValueContainer* vc = GetNodeDesc(i)->GetValueContainer();
+        // Declaring appends, so a second Reset must not declare again.
+        if (vc && !vc->IsDeclared()) vc->DeclareValues();
+    }
+    selectedNode = nullptr;
+    selectedGFX = nullptr;
+    controllers.clear();
+    objects.clear();
+    sceneFolder[0] = '\0';
+    sceneFile[0] = '\0';
+    showAllIcons = true;
+}
+
+void TScene::Play() {
+    savedCamera[0] = g_Camera.xc;
+    savedCamera[1] = g_Camera.yc;
+    savedCamera[2] = g_Camera.zc;
+    savedCamera[3] = g_Camera.alpha;
+    savedCamera[4] = g_Camera.betta;
+    playing = true;
+    for (TNode* n : controllers) StartNode(n);
+    for (TNode* n : objects) StartNode(n);
+}
+
+void TScene::Stop() {
+    playing = false;
+    for (TNode* n : controllers) StopNode(n);
+    for (TNode* n : objects) StopNode(n);
+    g_Camera.xc = savedCamera[0];
+    g_Camera.yc = savedCamera[1];
+    g_Camera.zc = savedCamera[2];
+    g_Camera.alpha = savedCamera[3];
+    g_Camera.betta = savedCamera[4];
+}
+
+void TScene::Update(float dt) {
+    for (TNode* n : controllers) UpdateNode(n, dt);
+    for (TNode* n : objects) UpdateNode(n, dt);
+}
+
+void TScene::RenderPass(bool /*editorOverlays*/) {
+    // Editor overlays (grid, selection box, manipulator) join here with the
+    // scene editor.
+    for (const RenderLayerList::Layer& layer : g_RenderLayers.Layers())
+        for (const RenderLayerList::Entry& e : layer.entries) DrawEntry(e, playing, nullptr, false);
+}
+
+void RenderNodeOnly(TNode* node, bool withModifiers) {
+    if (!node) return;
+    for (const RenderLayerList::Layer& layer : g_RenderLayers.Layers())
+        for (const RenderLayerList::Entry& e : layer.entries) DrawEntry(e, g_Scene.playing, node, withModifiers);
+}
+
+TNode* TScene::FindNode(const char* name) const {
+    if (!name) return nullptr;
+    for (TNode* n : objects)
+        if (std::strcmp(n->GetName(), name) == 0) return n;
+    for (TNode* n : controllers)
+        if (std::strcmp(n->GetName(), name) == 0) return n;
+    return nullptr;
+}
+
+int32_t TScene::CountNodes() const {
+    int32_t count = 0;
+    for (const TNode* n : controllers) count += 1 + static_cast<int32_t>(n->gfx.size());
+    for (const TNode* n : objects) count += 1 + static_cast<int32_t>(n->gfx.size());
+    return count;
+}
+
+void TScene::ClearScene() {
+    selectedNode = nullptr;
+    selectedGFX = nullptr;
+    for (TNode* n : controllers) DestroyNode(n);
+    for (TNode* n : objects) DestroyNode(n);
+    controllers.clear();
+    objects.clear();
+}

@@ -1,0 +1,78 @@
+// The scene manager: owns the running scene's two node lists (controllers
+// and objects), starts and stops the scene, updates every node and modifier
+// once per frame, draws the scene through the render layers, finds nodes by
+// name for commands, and reads and writes the scene file. One program-wide
+// instance, g_Scene; tests may build their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scene/TNode.h"
+
+class TNode_GFX;
+
+constexpr int kFolderPathSize = 512;
+
+struct TSceneFolder {
+    char path[kFolderPathSize] = {};
+    int32_t state = 0;
+};
+
+// What LoadScene passed over, for tools and diagnostics.
+struct TSceneLoadReport {
+    std::vector<std::string> skippedNodeTypes;  // one per skipped node
+    std::vector<std::string> skippedGFXTypes;   // unknown or incompatible
+};
+
+class TScene {
+public:
+    TScene() = default;
+    ~TScene();
+    TScene(const TScene&) = delete;
+    TScene& operator=(const TScene&) = delete;
+
+    // Prepares for a scene, once per run before the first load: declares
+    // the value containers, empties the lists (without releasing), clears
+    // the remembered scene path.
+    void Reset();
+    // 0, or E_FAIL (nonzero) when the file cannot be read or parsed or has
+    // no "Scene" element; the scene is unchanged then.
+    int LoadScene(const char* path, TSceneLoadReport* report = nullptr);
+    // Always 0; a file that cannot be created is not written.
+    int SaveScene(const char* path);
+    void Play();
+    void Stop();
+    void Update(float dt);
+    void RenderPass(bool editorOverlays);
+    TNode* FindNode(const char* name) const;
+    int32_t CountNodes() const;
+    // Releases and deletes every node and modifier.
+    void ClearScene();
+
+    std::vector<TNode*> controllers;  // "SceneControllers"
+    std::vector<TNode*> objects;      // "SceneObjects"
+    std::vector<TSceneFolder> folders;
+    int32_t folderIndex = 0;
+    char sceneFolder[kFolderPathSize] = {};
+    char sceneFile[kFolderPathSize] = {};
+    bool playing = false;
+    bool showAllIcons = false;
+    float savedCamera[5] = {};
+    TNode* selectedNode = nullptr;
+    TNode_GFX* selectedGFX = nullptr;
+
+private:
+    void RememberPath(const char* path);
+    void WriteNodeList(class SceneWriter& w, const std::vector<TNode*>& list);
+    void ReadNodeList(const class TiXmlElement* section, std::vector<TNode*>& list, TSceneLoadReport* report);
+};
+
+extern TScene g_Scene;
+
+constexpr int E_FAIL = static_cast<int>(0x80004005u);
+
+// Draws one node outside the render pass (reflections): its own entries,
+// and with modifiers those of its modifiers, under the usual visibility rules.
+void RenderNodeOnly(TNode* node, bool withModifiers);

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "engine/TCamera.h"
+#include "scene/TScene.h"
+#include "scene/TestTypes.h"
+#include "scene/TypeTables.h"
+
+namespace {
+class SceneManager : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RegisterTestTypes(); }
+    void SetUp() override { TestEvents().clear(); }
+    void TearDown() override { scene.ClearScene(); }
+
+    TNode* AddObject(const char* name) {
+        TNode* n = CreateNode("TestObject");
+        n->SetName(name);
+        scene.objects.push_back(n);
+        return n;
+    }
+    TNode* AddController(const char* name) {
+        TNode* n = CreateNode("TestController");
+        n->SetName(name);
+        scene.controllers.push_back(n);
+        return n;
+    }
+    void AddGFX(TNode* n) {
+        TNode_GFX* g = CreateGFX("TestGFX");
+        g->Attach(n);
+        n->gfx.push_back(g);
+    }
+    static bool Has(const std::string& e) {
+        for (const auto& x : TestEvents())
+            if (x == e) return true;
+        return false;
+    }
+
+    TScene scene;
+};
+}  // namespace
+
+TEST_F(SceneManager, UpdateRunsControllersFirstAndModifiersAfterTheirNode) {
+    TNode* o = AddObject("O");
+    AddGFX(o);
+    AddController("C");
+    o->Show(false);  // hidden nodes are still updated
+    scene.Update(0.016f);
+    EXPECT_EQ(TestEvents(), (std::vector<std::string>{"update:C", "update:O", "gfxupdate:O"}));
+}
+
+TEST_F(SceneManager, PlayStartsWithStartupFlagsAndStopRestores) {
+    TNode* o = AddObject("O");
+    AddGFX(o);
+    o->showOnStartUp = false;
+    o->activeOnStartUp = true;
+    TNode* c = AddController("C");
+    c->activeOnStartUp = false;
+    g_Camera = {1, 2, 3, 40, 5};
+
+    scene.Play();
+    EXPECT_TRUE(scene.playing);
+    EXPECT_FALSE(o->IsShown());
+    EXPECT_TRUE(o->IsActive());
+    EXPECT_FALSE(c->IsActive());
+    EXPECT_TRUE(Has("start:O") && Has("gfxstart:O"));
+
+    g_Camera.xc = 99;
+    scene.Stop();
+    EXPECT_FALSE(scene.playing);
+    EXPECT_TRUE(o->IsShown());
+    EXPECT_FALSE(o->IsActive());
+    EXPECT_TRUE(Has("stop:O") && Has("gfxstop:O"));
+    EXPECT_EQ(g_Camera.xc, 1.0f);
+    EXPECT_EQ(g_Camera.alpha, 40.0f);
+}
+
+TEST_F(SceneManager, RenderPassFollowsLayersAndVisibility) {
+    TNode* a = AddObject("A");
+    AddGFX(a);
+    TNode* b = AddObject("B");
+    AddGFX(b);
+    AddController("C");  // layer -1, not visible while playing
+    b->Show(false);
+
+    scene.RenderPass(false);
+    // Layer -1 (controller), layer 5 (objects), layer 10 (modifiers); the
+    // hidden node and its modifier are skipped.
+    EXPECT_EQ(TestEvents(), (std::vector<std::string>{"render:C", "render:A", "gfxrender:A"}));
+
+    TestEvents().clear();
+    a->hiddenInEditor = true;
+    scene.playing = true;
+    scene.RenderPass(false);
+    EXPECT_EQ(TestEvents(), (std::vector<std::string>{"gfxrender:A"}));
+    scene.playing = false;
+
+    TestEvents().clear();
+    a->hiddenInEditor = false;
+    RenderNodeOnly(a, false);
+    RenderNodeOnly(a, true);
+    EXPECT_EQ(TestEvents(), (std::vector<std::string>{"render:A", "render:A", "gfxrender:A"}));
+}
+
+TEST_F(SceneManager, FindNodePrefersObjectsAndCounts) {
+    TNode* o = AddObject("Same");
+    AddGFX(o);
+    AddGFX(o);
+    TNode* c = AddController("Same");
+    AddGFX(c);  // incompatible in files, but the manager does not check
+    EXPECT_EQ(scene.FindNode("Same"), o);
+    EXPECT_EQ(scene.FindNode("same"), nullptr);
+    EXPECT_EQ(scene.FindNode("Missing"), nullptr);
+    EXPECT_EQ(scene.CountNodes(), 5);
+}
+
+TEST_F(SceneManager, StopTouchesOnlyWhatIsThere) {
+    TNode* c = AddController("C");
+    c->Show(false);
+    c->Activate(true);
+    scene.Stop();
+    EXPECT_TRUE(c->IsShown());
+    EXPECT_FALSE(c->IsActive());
+}
+
+TEST_F(SceneManager, ClearSceneReleasesModifiersThenNodes) {
+    TNode* o = AddObject("O");
+    AddGFX(o);
+    AddController("C");
+    scene.ClearScene();
+    EXPECT_EQ(TestEvents(), (std::vector<std::string>{"release:C", "gfxrelease:O", "release:O"}));
+    EXPECT_TRUE(scene.objects.empty());
+    EXPECT_TRUE(scene.controllers.empty());
+    EXPECT_EQ(scene.CountNodes(), 0);
+}
