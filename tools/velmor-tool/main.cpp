@@ -5,8 +5,10 @@
 #include "ToolCommands.h"
 
 // Groups are declared next to their table entry; each is defined in its own file.
+int SceneCommand(int argc, char** argv);
+
 static const ToolGroup kGroups[] = {
-    {nullptr, nullptr, nullptr},  // end marker, keeps the table valid while empty
+    {"scene", "inspect and rewrite scene files", SceneCommand},
 };
 
 int ToolError(const char* format, ...) {
@@ -24,7 +26,7 @@ bool IsHelpFlag(const char* arg) { return std::strcmp(arg, "-h") == 0 || std::st
 static void PrintUsage(FILE* out) {
     std::fputs("usage: velmor-tool GROUP COMMAND [ARGS]   (velmor-tool GROUP --help for details)\n\ngroups:\n", out);
     for (const ToolGroup& g : kGroups)
-        if (g.name) std::fprintf(out, "  %-10s %s\n", g.name, g.summary);
+        std::fprintf(out, "  %-10s %s\n", g.name, g.summary);
 }
 
 int main(int argc, char** argv) {
@@ -37,6 +39,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const ToolGroup& g : kGroups)
-        if (g.name && std::strcmp(g.name, argv[1]) == 0) return g.run(argc - 1, argv + 1);
+        if (std::strcmp(g.name, argv[1]) == 0) return g.run(argc - 1, argv + 1);
     return ToolError("unknown group '%s' (try --help)", argv[1]);
 }
