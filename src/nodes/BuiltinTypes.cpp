@@ -4,18 +4,37 @@
 // order in which the linker arranges static initialisers.
 #include "nodes/BuiltinTypes.h"
 
+#include "nodes/TNode_CameraTrack.h"
+#include "nodes/TNode_GFX_Track.h"
+#include "nodes/TNode_SaverController.h"
+#include "nodes/TNode_Track.h"
+#include "scene/TNode_DualTriger.h"
+#include "scene/TNode_Triger.h"
 #include "scene/TypeTables.h"
 
 namespace {
 // Node types in table order. Each entry returns the type's descriptor
 // singleton. Types join this list as they are built.
+template <class Desc>
+TNode_Desc* NodeDesc() {
+    return &Desc::Instance();
+}
+template <class Desc>
+TNode_GFX_Desc* GFXDesc() {
+    return &Desc::Instance();
+}
+
 TNode_Desc* (*const kNodeTypes[])() = {
-    nullptr,
+    NodeDesc<TNode_SaverController_Desc>,
+    NodeDesc<TNode_Track_Desc>,
+    NodeDesc<TNode_CameraTrack_Desc>,
+    NodeDesc<TNode_DualTriger_Desc>,
+    NodeDesc<TNode_Triger_Desc>,
 };
 
 // Modifier types in table order.
 TNode_GFX_Desc* (*const kGFXTypes[])() = {
-    nullptr,
+    GFXDesc<TNode_GFX_Track_Desc>,
 };
 }  // namespace
 
@@ -24,7 +43,7 @@ void RegisterBuiltinTypes() {
     if (done) return;
     done = true;
     for (auto get : kNodeTypes)
-        if (get) RegisterNodeDesc(get());
+        RegisterNodeDesc(get());
     for (auto get : kGFXTypes)
-        if (get) RegisterGFXDesc(get());
+        RegisterGFXDesc(get());
 }

@@ -111,6 +111,10 @@ void TestObject::Update(float dt) {
 }
 void TestObject::Start() { Record("start", name); }
 void TestObject::Stop() { Record("stop", name); }
+void TestObject::Command(const char* command, int count, const TCommandParams params) {
+    TestEvents().push_back(std::string("cmd:") + name + ":" + command + ":" + params[0]);
+    TNode::Command(command, count, params);
+}
 void TestObject::Release() {
     UnregisterRender(this, RenderNodeCallback, nullptr);
     RemoveFromTypeIndex(this, "TestObject");

@@ -23,6 +23,8 @@ public:
     void Update(float dt) override;
     void Start() override;
     void Stop() override;
+    // Records "cmd:<name>:<command>:<p1>" and passes the command on.
+    void Command(const char* command, int count, const TCommandParams params) override;
     void Release() override;
     TNode_Desc* GetDesc() override;
 
