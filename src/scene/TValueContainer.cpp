@@ -5,6 +5,8 @@
 #include "scene/PropertyIO.h"
 
 void TValueContainer::BindValues() {
+    // Declaring appends, so it happens exactly once, whoever binds first.
+    if (!IsDeclared()) DeclareValues();
     int index = 0;
     BindValue(index);
 }

@@ -7,7 +7,7 @@
 #include "platform/TextUtil.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/RenderLayerList.h"
-#include "scene/TestTypes.h"
+#include "testtypes/TestTypes.h"
 #include "scene/TypeTables.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "engine/TCamera.h"
 #include "scene/TScene.h"
-#include "scene/TestTypes.h"
+#include "testtypes/TestTypes.h"
 #include "scene/TypeTables.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "scene/TNode_DualTriger.h"
 #include "scene/TNode_Triger.h"
 #include "scene/TScene.h"
-#include "scene/TestTypes.h"
+#include "testtypes/TestTypes.h"
 #include "scene/TypeTables.h"
 
 namespace {

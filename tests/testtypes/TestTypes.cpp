@@ -1,4 +1,4 @@
-#include "scene/TestTypes.h"
+#include "testtypes/TestTypes.h"
 
 #include "app/SceneWriter.h"
 #include "platform/TextUtil.h"
