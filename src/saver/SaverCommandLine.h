@@ -1,0 +1,30 @@
+// The screensaver's command line: the Windows switches (/s, /c, /c:N, /p N,
+// /t, /a, also with '-') and XScreenSaver's (-root, -window-id N or
+// --window-id N, or the XSCREENSAVER_WINDOW variable).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum SaverMode : int32_t { Configure = 0, Preview = 1, FullScreen = 2, TestWindow = 3, ChangePassword = 4 };
+
+struct TSaverCommand {
+    SaverMode mode = Configure;
+    // The number after the switch (preview parent, dialog owner); 0 = none.
+    long parentWindow = 0;
+    // An X window to render the live scene into (XScreenSaver); 0 = none.
+    unsigned long foreignWindow = 0;
+    // Folder for screenshots of an offscreen run ("--screenshots DIR").
+    std::string screenshotFolder;
+};
+
+// Reads the whole command line as one text, program path first.
+TSaverCommand ParseSaverCommandLine(const char* commandLine);
+
+// Joins argv back into one line the way the system would pass it, quoting
+// the program path when it holds a blank.
+std::string JoinCommandLine(int argc, char** argv);
+
+// The XScreenSaver forms, which the one-line parse does not know: returns
+// true and fills command when argv or the environment uses them.
+bool ParseXScreenSaverArguments(int argc, char** argv, const char* windowVariable, TSaverCommand& command);

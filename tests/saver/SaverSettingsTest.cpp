@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
+#include "common/TestUtil.h"
+#include "platform/SingleInstanceLock.h"
+#include "platform/TRegistryStore.h"
+#include "saver/SaverClock.h"
+#include "saver/SaverCommandLine.h"
+#include "saver/TConfigDialog.h"
+#include "saver/TSaverSettings.h"
+
+namespace {
+ProfileLookup FileWith(std::map<std::string, std::string> keys) {
+    return [keys](const char* key, const char* def) {
+        auto it = keys.find(key);
+        return it == keys.end() ? std::string(def) : it->second;
+    };
+}
+}  // namespace
+
+TEST(SaverCommandLine, SwitchesPickTheMode) {
+    struct Case {
+        const char* line;
+        SaverMode mode;
+        long parent;
+    } cases[] = {
+        {"saver", Configure, 0},
+        {"saver /c", Configure, 0},
+        {"saver /c:1234", Configure, 1234},
+        {"\"C:\\Program Files\\my saver.scr\" /p 5678", Preview, 5678},
+        {"saver -P 42", Preview, 42},
+        {"saver /s", FullScreen, 0},
+        {"saver /S", FullScreen, 0},
+        {"saver /x", FullScreen, 0},
+        {"saver /t", TestWindow, 0},
+        {"saver -a 7", ChangePassword, 7},
+        {"\"unterminated /p 3", Configure, 0},
+        {"saver /p 99999999999999999999", Preview, 0},  // out of range: no parent
+    };
+    for (const Case& c : cases) {
+        TSaverCommand cmd = ParseSaverCommandLine(c.line);
+        EXPECT_EQ(cmd.mode, c.mode) << c.line;
+        EXPECT_EQ(cmd.parentWindow, c.parent) << c.line;
+    }
+    EXPECT_EQ(ParseSaverCommandLine("saver /t --screenshots /tmp/shots").screenshotFolder, "/tmp/shots");
+}
+
+TEST(SaverCommandLine, XScreenSaverForms) {
+    const char* a1[] = {"saver", "-root"};
+    TSaverCommand cmd;
+    EXPECT_TRUE(ParseXScreenSaverArguments(2, const_cast<char**>(a1), nullptr, cmd));
+    EXPECT_EQ(cmd.mode, FullScreen);
+    const char* a2[] = {"saver", "--window-id", "0x3a00007"};
+    cmd = {};
+    EXPECT_TRUE(ParseXScreenSaverArguments(3, const_cast<char**>(a2), nullptr, cmd));
+    EXPECT_EQ(cmd.foreignWindow, 0x3a00007ul);
+    const char* a3[] = {"saver"};
+    cmd = {};
+    EXPECT_TRUE(ParseXScreenSaverArguments(1, const_cast<char**>(a3), "12345", cmd));
+    EXPECT_EQ(cmd.foreignWindow, 12345ul);
+    cmd = {};
+    EXPECT_FALSE(ParseXScreenSaverArguments(1, const_cast<char**>(a3), "not a number", cmd));
+    const char* a4[] = {"my saver", "/s"};
+    EXPECT_EQ(JoinCommandLine(2, const_cast<char**>(a4)), "\"my saver\" /s");
+}
+
+TEST(SaverClock, TwelveAndTwentyFourHourGlyphs) {
+    auto positions = [](const std::vector<ClockGlyph>& g) {
+        std::vector<std::pair<int, int>> out;
+        for (auto& x : g) out.emplace_back(x.position, x.texture);
+        return out;
+    };
+    // 00:05:09 in the 12-hour style: 1 2 : 0 5 : 0 9 A M
+    EXPECT_EQ(positions(ClockGlyphs(0, 5, 9, false)),
+              (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 10}, {3, 0}, {4, 5}, {5, 10}, {6, 0}, {7, 9},
+                                                {8, kGlyphA}, {9, kGlyphM}}));
+    // 13:07:00: the first position stays empty
+    EXPECT_EQ(positions(ClockGlyphs(13, 7, 0, false)),
+              (std::vector<std::pair<int, int>>{{1, 1}, {2, 10}, {3, 0}, {4, 7}, {5, 10}, {6, 0}, {7, 0},
+                                                {8, kGlyphP}, {9, kGlyphM}}));
+    EXPECT_EQ(positions(ClockGlyphs(23, 59, 1, true)),
+              (std::vector<std::pair<int, int>>{{0, 2}, {1, 3}, {2, 10}, {3, 5}, {4, 9}, {5, 10}, {6, 0}, {7, 1}}));
+    EXPECT_EQ(positions(CounterGlyphs(-12)), (std::vector<std::pair<int, int>>{{0, kGlyphDot}, {1, 1}, {2, 2}}));
+}
+
+TEST(SaverSettings, FileDefaultsThenRegistry) {
+    // Keys the file lacks take the file's defaults, not the built-in ones.
+    TSaverConfig c = ReadSettingsProfile(FileWith({{"FSAA", "4"}, {"Music", "TRUE"}, {"Reg_Path", "Software\\X"}}),
+                                         "Software\\Velmor\\Builtin");
+    EXPECT_EQ(c.defaults.multisample, 4);
+    EXPECT_TRUE(c.defaults.enableMusic);
+    EXPECT_FALSE(c.defaults.exitOnMouseMove);  // file default "false", built-in true
+    EXPECT_TRUE(c.defaults.showTime);          // never in the file
+    EXPECT_EQ(c.registryPath, "Software\\X");
+    EXPECT_EQ(ReadSettingsProfile(FileWith({}), "Software\\Velmor\\Builtin").registryPath,
+              "Software\\Velmor\\Builtin");
+
+    TempDir dir;
+    TRegistryKey key;
+    ASSERT_TRUE(key.Open("Software\\X", dir.Path().string()));
+    key.WriteDword("FSAA", 0);        // 0 is ignored: the file's 4 stays
+    key.WriteDword("EnableMusic", 0); // neither 1 nor 2: unchanged
+    key.WriteDword("ShowFPS", 2);
+    key.WriteDword("GmCntrl", 300);   // modulo 256
+    key.WriteDword("MusicVolume", 40);
+    TSaverSettings s = c.defaults;
+    ReadRegistrySettings(key, s);
+    EXPECT_EQ(s.multisample, 4);
+    EXPECT_TRUE(s.enableMusic);
+    EXPECT_TRUE(s.showFPS);
+    EXPECT_EQ(s.gamma, 44);
+    EXPECT_EQ(s.masterVolume, 40);
+    key.WriteDword("FSAA", 2);
+    ReadRegistrySettings(key, s);
+    EXPECT_EQ(s.multisample, 2);
+}
+
+TEST(SaverSettings, RegistryRoundTripThroughTheStore) {
+    TempDir dir;
+    TSaverSettings s;
+    s.showFPS = true;
+    s.clock24h = true;
+    s.exitOnMouseMove = false;
+    s.width = 1280;
+    s.height = 1024;
+    s.bits = 16;
+    s.multisample = 8;
+    s.gamma = 150;
+    s.masterVolume = 33;
+    {
+        TRegistryKey key;
+        ASSERT_TRUE(key.Open("Software\\..\\..\\Escape/Attempt", dir.Path().string()));
+        WriteRegistrySettings(key, s);
+    }
+    // The key name never leaves the store's folder.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.Path())) {
+        ++files;
+        EXPECT_EQ(e.path().parent_path(), dir.Path());
+    }
+    EXPECT_EQ(files, 1);
+    TRegistryKey key;
+    ASSERT_TRUE(key.Open("Software\\..\\..\\Escape/Attempt", dir.Path().string()));
+    TSaverSettings back;
+    ReadRegistrySettings(key, back);
+    EXPECT_EQ(back.showFPS, s.showFPS);
+    EXPECT_EQ(back.clock24h, s.clock24h);
+    EXPECT_EQ(back.exitOnMouseMove, s.exitOnMouseMove);
+    EXPECT_EQ(back.width, 1280);
+    EXPECT_EQ(back.height, 1024);
+    EXPECT_EQ(back.bits, 16);
+    EXPECT_EQ(back.multisample, 8);
+    EXPECT_EQ(back.gamma, 150);
+    EXPECT_EQ(back.masterVolume, 33);
+}
+
+TEST(SaverSettings, DamagedStoreFileIsReadAroundItsBadLines) {
+    TempDir dir;
+    WriteWholeFile((dir.Path() / TRegistryKey::KeyFileName("K")).string(),
+                   "Width=1024\ngarbage\n=5\nHeight=-3\nBitCount=99999999999\nFSAA=2x\n" + std::string(5000, 'z') +
+                       "\nGmCntrl=120");  // no final line break
+    TRegistryKey key;
+    ASSERT_TRUE(key.Open("K", dir.Path().string()));
+    uint32_t v = 0;
+    EXPECT_TRUE(key.ReadDword("Width", v));
+    EXPECT_EQ(v, 1024u);
+    EXPECT_TRUE(key.ReadDword("GmCntrl", v));
+    EXPECT_EQ(v, 120u);
+    EXPECT_FALSE(key.ReadDword("Height", v));
+    EXPECT_FALSE(key.ReadDword("BitCount", v));
+    EXPECT_FALSE(key.ReadDword("FSAA", v));
+}
+
+TEST(SaverSettings, DialogTextsWithPlaceholderAndCredits) {
+    TDialogTexts t;
+    EXPECT_STREQ(t.Get("Ok"), "text");
+    std::string longText(400, 'L');
+    t.Read([&](const char* key) -> std::string {
+        if (std::string(key) == "AboutCredits") return "Made by%us";
+        if (std::string(key) == "Bits") return longText;
+        return "text";
+    });
+    EXPECT_STREQ(t.Get("AboutCredits"), "Made by\nus");
+    EXPECT_EQ(std::string(t.Get("Bits")), std::string(255, 'L'));
+}
+
+TEST(SaverSettings, SecondInstanceFindsTheLockHeld) {
+    TempDir dir;
+    SingleInstanceLock first("velmor-saver", dir.Path().string());
+    EXPECT_TRUE(first.Held());
+    SingleInstanceLock second("velmor-saver", dir.Path().string());
+    EXPECT_FALSE(second.Held());
+}
+
+namespace {
+struct DialogFixture {
+    TSaverConfig config;
+    TDialogTexts texts;
+    TConfigDevice device;
+    DialogFixture() {
+        texts.Read([](const char* key) -> std::string {
+            if (std::string(key) == "Bits") return "bits";
+            if (std::string(key) == "Gamma") return "Gamma";
+            if (std::string(key) == "AASamples") return "samples";
+            return key;
+        });
+        device.modes = {{640, 480, false}, {640, 480, true}, {1024, 768, true}};
+        device.multisampleLevels = {0, 2, 4};
+        // The adapter keeps only listed modes; anything else becomes the first.
+        device.normaliseVideoMode = [this](TSaverSettings& s) {
+            for (auto& m : device.modes)
+                if (m.width == s.width && m.height == s.height && (m.is32Bit ? 32 : 16) == s.bits) return;
+            s.width = device.modes[0].width;
+            s.height = device.modes[0].height;
+            s.bits = device.modes[0].is32Bit ? 32 : 16;
+        };
+        config.defaults.width = 1024;
+        config.defaults.height = 768;
+        config.siteUrl = "https://example.org/";
+    }
+};
+}  // namespace
+
+TEST(ConfigDialog, ListsAndSelection) {
+    DialogFixture f;
+    TConfigDialog d(f.config, f.texts, f.device, true);
+    TSaverSettings start = f.config.defaults;
+    start.multisample = 4;
+    d.Init(start);
+    const auto& modes = d.Get(IDC_VideoModeList);
+    ASSERT_EQ(modes.items.size(), 3u);
+    EXPECT_EQ(modes.items[2], "1024 x 768 32 bits");
+    EXPECT_EQ(modes.items[0], "640 x 480 16 bits");
+    EXPECT_EQ(modes.selected, 2);
+    EXPECT_FALSE(modes.enabled);  // desktop settings are on by default
+    EXPECT_EQ(d.Get(IDC_MultisampleList).items[1], "2 samples");
+    EXPECT_EQ(d.Get(IDC_MultisampleList).selected, 2);
+    EXPECT_EQ(d.Get(IDC_GammaLabel).text, "Gamma 100%");
+    EXPECT_EQ(d.Title(), "OptionsCaption");
+
+    d.SelectItem(IDC_VideoModeList, 0);
+    EXPECT_EQ(d.Working().bits, 16);
+    d.SelectItem(IDC_VideoModeList, 7);  // no such item: nothing happens
+    EXPECT_EQ(d.Working().width, 640);
+    d.SelectItem(IDC_MultisampleList, 0);
+    EXPECT_EQ(d.Working().multisample, 0);
+
+    // A stored mode the adapter lacks is replaced first.
+    start.width = 1600;
+    TConfigDialog d2(f.config, f.texts, f.device, false);
+    d2.Init(start);
+    EXPECT_EQ(d2.Working().width, 640);
+    EXPECT_EQ(d2.Get(IDC_VideoModeList).selected, 0);
+}
+
+TEST(ConfigDialog, ControlsFollowTheirSwitches) {
+    DialogFixture f;
+    TConfigDialog d(f.config, f.texts, f.device, false);
+    d.Init(f.config.defaults);
+    EXPECT_TRUE(d.Get(IDC_MasterVolume).enabled);
+    d.Command(IDC_EnableMusic);
+    d.Command(IDC_EnableSFX);
+    EXPECT_FALSE(d.Get(IDC_MasterVolume).enabled);
+    EXPECT_FALSE(d.Get(IDC_MasterVolumeLabel).enabled);
+    d.Command(IDC_EnableSFX);
+    EXPECT_TRUE(d.Get(IDC_MasterVolume).enabled);
+
+    d.Command(IDC_ShowTime);
+    EXPECT_FALSE(d.Get(IDC_Style24h).enabled);
+    d.Command(IDC_Style24h);
+    EXPECT_TRUE(d.Working().clock24h);
+    EXPECT_FALSE(d.Get(IDC_Style12h).checked);
+
+    d.Command(IDC_UseDesktop);
+    EXPECT_TRUE(d.Get(IDC_VideoModeList).enabled);
+
+    // Volume: page and thumb-track moves count, line moves do not; without
+    // graphics controls the gamma stays.
+    d.Scroll(IDC_MasterVolume, TB_LINEUP, 10);
+    EXPECT_EQ(d.Working().masterVolume, 100);
+    d.Scroll(IDC_MasterVolume, TB_THUMBTRACK, 55);
+    EXPECT_EQ(d.Working().masterVolume, 55);
+    d.Scroll(IDC_Gamma, TB_THUMBTRACK, 150);
+    EXPECT_EQ(d.Working().gamma, 100);
+
+    std::string opened;
+    d.openUrl = [&](const std::string& url) { opened = url; };
+    d.Command(IDC_Visit);
+    EXPECT_EQ(opened, "https://example.org/");
+
+    d.Command(IDC_RestoreDefaults);
+    EXPECT_EQ(d.Working(), f.config.defaults);
+    EXPECT_EQ(d.Command(IDC_OK), TConfigDialog::kOk);
+    EXPECT_EQ(d.Command(IDC_Cancel), TConfigDialog::kCancel);
+    EXPECT_EQ(d.Command(2), TConfigDialog::kContinue);  // Escape does not close
+}
+
+TEST(ConfigDialog, GammaTrackbarInTheGraphicsVariant) {
+    DialogFixture f;
+    TConfigDialog d(f.config, f.texts, f.device, true);
+    TSaverSettings s = f.config.defaults;
+    s.gamma = 44;
+    d.Init(s);
+    EXPECT_EQ(d.Get(IDC_Gamma).position, 44);
+    d.Scroll(IDC_Gamma, TB_ENDTRACK, 180);
+    EXPECT_EQ(d.Working().gamma, 180);
+    EXPECT_EQ(d.Get(IDC_GammaLabel).text, "Gamma 180%");
+}
