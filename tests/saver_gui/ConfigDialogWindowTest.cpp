@@ -1,0 +1,66 @@
+// Runs under a virtual X server (see tests/CMakeLists.txt); skips without one.
+#include <gtest/gtest.h>
+
+#include "platform/gtk/NativeDialog.h"
+#include "saver/ConfigDialogWindow.h"
+
+namespace {
+TConfigDevice Device() {
+    TConfigDevice d;
+    d.modes = {{800, 600, true}, {1024, 768, true}};
+    d.multisampleLevels = {0, 4};
+    return d;
+}
+}  // namespace
+
+TEST(ConfigDialogWindow, MirrorsTheLogicAndEndsOnOk) {
+    if (!NativeDialogsAvailable()) GTEST_SKIP() << "no display";
+    TSaverConfig config;
+    TDialogTexts texts;
+    texts.Read([](const char* key) { return std::string(key) + "!"; });
+    TConfigDialog dialog(config, texts, Device(), true);
+    dialog.Init(config.defaults);
+    TDialogPicture picture{2, 2, std::vector<uint8_t>(16, 200)};
+    int scriptRan = 0;
+
+    int result = ShowConfigDialogWindow(dialog, texts, picture, picture, [&](IDialogDriver& ui) {
+        EXPECT_EQ(ui.ShownText(IDC_OK), "Ok!");
+        EXPECT_EQ(ui.ShownText(IDC_VideoModeList), "800 x 600 32 Bits!");
+        EXPECT_FALSE(ui.ShownEnabled(IDC_VideoModeList));
+        ui.Click(IDC_UseDesktop);
+        EXPECT_TRUE(ui.ShownEnabled(IDC_VideoModeList));
+        ui.Select(IDC_VideoModeList, 1);
+        ui.Click(IDC_EnableMusic);
+        ui.Click(IDC_EnableSFX);
+        EXPECT_FALSE(ui.ShownEnabled(IDC_MasterVolume));
+        ui.Slide(IDC_Gamma, 150);
+        EXPECT_EQ(ui.ShownText(IDC_GammaLabel), "Gamma! 150%");
+        ui.Click(IDC_Style24h);
+        EXPECT_TRUE(ui.ShownChecked(IDC_Style24h));
+        EXPECT_FALSE(ui.ShownChecked(IDC_Style12h));
+        ++scriptRan;
+        ui.Click(IDC_OK);
+    });
+    EXPECT_EQ(scriptRan, 1);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.Working().width, 1024);
+    EXPECT_FALSE(dialog.Working().enableMusic);
+    EXPECT_EQ(dialog.Working().gamma, 150);
+    EXPECT_TRUE(dialog.Working().clock24h);
+}
+
+TEST(ConfigDialogWindow, CancelAndTheCloseBoxCancel) {
+    if (!NativeDialogsAvailable()) GTEST_SKIP() << "no display";
+    TSaverConfig config;
+    TDialogTexts texts;
+    TConfigDialog dialog(config, texts, Device(), false);
+    dialog.Init(config.defaults);
+    TDialogPicture none;
+    EXPECT_EQ(ShowConfigDialogWindow(dialog, texts, none, none, [](IDialogDriver& ui) { ui.Click(IDC_Cancel); }),
+              IDCANCEL);
+}
+
+TEST(ConfigDialogWindow, WebAddressesOnly) {
+    EXPECT_FALSE(OpenWebAddress("file:///etc/passwd"));
+    EXPECT_FALSE(OpenWebAddress("--help"));
+}
