@@ -9,7 +9,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # libraries
   libsdl2-dev libepoxy-dev libopenal-dev libsndfile1-dev libtinyxml-dev
-  libstb-dev libgtk-3-dev libunarr-dev
+  libstb-dev libgtk-3-dev libunarr-dev libvorbis-dev libogg-dev
+  # fonts rasterised into the demo data
+  fonts-dejavu-core
   # headless rendering, X for window embedding and dialogs
   libgl1-mesa-dri libegl-mesa0 libegl1 xvfb xauth
   # archive interop tools used by tests
