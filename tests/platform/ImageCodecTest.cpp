@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <stb_dxt.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+
+#include "platform/ImageCodec.h"
+
+namespace {
+using namespace ImageFormat;
+
+// A 4 x 4 RGBA picture: left half red, right half blue, top row half transparent.
+std::vector<uint8_t> Rgba4x4() {
+    std::vector<uint8_t> px(64);
+    for (int i = 0; i < 16; ++i) {
+        bool left = i % 4 < 2;
+        px[i * 4 + 0] = left ? 255 : 0;
+        px[i * 4 + 2] = left ? 0 : 255;
+        px[i * 4 + 3] = i < 4 ? 128 : 255;
+    }
+    return px;
+}
+
+void Collect(void* ctx, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+TImageData Solid(uint32_t format, uint32_t w, uint32_t h, TImageKind kind, uint32_t depth, uint32_t mips) {
+    TImageData img;
+    img.info = {w, h, depth, mips, format, kind};
+    size_t faces = kind == TImageKind::Cube ? 6 : 1;
+    img.surfaces.resize(faces);
+    for (size_t f = 0; f < faces; ++f) {
+        uint32_t lw = w, lh = h, ld = depth;
+        for (uint32_t m = 0; m < mips; ++m) {
+            img.surfaces[f].push_back(std::vector<uint8_t>(SurfaceBytes(format, lw, lh) * ld, uint8_t(f * 16 + m)));
+            lw = std::max(1u, lw / 2);
+            lh = std::max(1u, lh / 2);
+            ld = std::max(1u, ld / 2);
+        }
+    }
+    return img;
+}
+}  // namespace
+
+TEST(ImageCodec, FileFormatsDecodeToBgra) {
+    std::vector<uint8_t> src = Rgba4x4();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool hasAlpha;
+    };
+    std::vector<Case> cases = {{"png", {}, true}, {"tga", {}, true}, {"bmp", {}, false}, {"jpg", {}, false}};
+    stbi_write_png_to_func(Collect, &cases[0].file, 4, 4, 4, src.data(), 16);
+    stbi_write_tga_to_func(Collect, &cases[1].file, 4, 4, 4, src.data());
+    stbi_write_bmp_to_func(Collect, &cases[2].file, 4, 4, 4, src.data());
+    stbi_write_jpg_to_func(Collect, &cases[3].file, 4, 4, 4, src.data(), 100);
+    for (const Case& c : cases) {
+        TImageData img;
+        std::string error;
+        ASSERT_TRUE(DecodeImage(c.file.data(), c.file.size(), img, &error)) << c.name << ": " << error;
+        EXPECT_EQ(img.info.format, A8R8G8B8);
+        ASSERT_EQ(img.surfaces.size(), 1u);
+        const auto& px = img.surfaces[0][0];
+        ASSERT_EQ(px.size(), 64u);
+        // Bottom-left pixel: red, stored B, G, R, A.
+        const uint8_t* p = &px[12 * 4];
+        EXPECT_NEAR(p[2], 255, 40) << c.name;
+        EXPECT_NEAR(p[0], 0, 40) << c.name;
+        EXPECT_EQ(p[3], 255) << c.name;
+        if (c.hasAlpha) {
+            EXPECT_EQ(px[3], 128) << c.name;
+        }
+        TImageInfo info;
+        EXPECT_TRUE(ReadImageInfo(c.file.data(), c.file.size(), info));
+        EXPECT_EQ(info.width, 4u);
+    }
+}
+
+TEST(ImageCodec, DdsRoundTripsEveryKind) {
+    const TImageData images[] = {
+        Solid(A8R8G8B8, 16, 8, TImageKind::Texture, 1, 5),
+        Solid(DXT1, 16, 16, TImageKind::Texture, 1, 5),
+        Solid(DXT5, 8, 8, TImageKind::Cube, 1, 4),
+        Solid(R5G6B5, 4, 4, TImageKind::Volume, 4, 3),
+        Solid(R8G8B8, 3, 5, TImageKind::Texture, 1, 1),
+        Solid(DXT3, 5, 3, TImageKind::Texture, 1, 2),
+    };
+    for (const TImageData& img : images) {
+        std::vector<uint8_t> file = EncodeDDS(img);
+        TImageData back;
+        std::string error;
+        ASSERT_TRUE(DecodeImage(file.data(), file.size(), back, &error)) << error;
+        EXPECT_EQ(back.info.width, img.info.width);
+        EXPECT_EQ(back.info.height, img.info.height);
+        EXPECT_EQ(back.info.depth, img.info.depth);
+        EXPECT_EQ(back.info.mipLevels, img.info.mipLevels);
+        EXPECT_EQ(back.info.format, img.info.format);
+        EXPECT_EQ(back.info.kind, img.info.kind);
+        EXPECT_EQ(back.surfaces, img.surfaces);
+    }
+}
+
+TEST(ImageCodec, HostileDdsFilesFailCleanly) {
+    std::vector<uint8_t> good = EncodeDDS(Solid(DXT1, 64, 64, TImageKind::Texture, 1, 7));
+    auto patched = [&](size_t at, uint32_t v) {
+        std::vector<uint8_t> f = good;
+        std::memcpy(&f[at], &v, 4);
+        return f;
+    };
+    const std::vector<std::vector<uint8_t>> bad = {
+        std::vector<uint8_t>(good.begin(), good.begin() + 100),    // cut inside the header
+        std::vector<uint8_t>(good.begin(), good.end() - 1),        // one byte short of the last level
+        patched(12, 0x7FFFFFFF),                                   // height
+        patched(16, 0),                                            // width 0
+        patched(28, 40),                                           // more levels than the size allows
+        patched(84, 0x41414141),                                   // unknown compression
+        patched(4, 99),                                            // header size
+        patched(112, 0x200 | 0x400),                               // cube map with one face
+    };
+    for (size_t i = 0; i < bad.size(); ++i) {
+        TImageData img;
+        std::string error;
+        EXPECT_FALSE(DecodeImage(bad[i].data(), bad[i].size(), img, &error)) << i;
+        EXPECT_FALSE(error.empty()) << i;
+    }
+    TImageData img;
+    EXPECT_FALSE(DecodeImage(nullptr, 0, img));
+    const char junk[] = "definitely not a picture";
+    EXPECT_FALSE(DecodeImage(junk, sizeof junk, img));
+}
+
+TEST(ImageCodec, DxtBlocksDecompress) {
+    std::vector<uint8_t> src = Rgba4x4();
+    uint8_t dxt1[8], dxt5[16];
+    stb_compress_dxt_block(dxt1, src.data(), 0, STB_DXT_HIGHQUAL);
+    stb_compress_dxt_block(dxt5, src.data(), 1, STB_DXT_HIGHQUAL);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(DecompressDXT(DXT1, dxt1, 8, 4, 4, out));
+    EXPECT_NEAR(out[12 * 4 + 2], 255, 8);  // red stays red
+    EXPECT_NEAR(out[15 * 4 + 0], 255, 8);  // blue stays blue
+    ASSERT_TRUE(DecompressDXT(DXT5, dxt5, 16, 4, 4, out));
+    EXPECT_NEAR(out[3], 128, 4);    // top row half transparent
+    EXPECT_EQ(out[12 * 4 + 3], 255);
+    EXPECT_FALSE(DecompressDXT(DXT5, dxt5, 15, 4, 4, out));
+}
+
+TEST(ImageCodec, MipChainAndResize) {
+    TImageData img = Solid(A8R8G8B8, 8, 2, TImageKind::Texture, 1, 1);
+    for (size_t i = 0; i < img.surfaces[0][0].size(); i += 4) img.surfaces[0][0][i] = (i / 4) % 2 ? 200 : 100;
+    GenerateMipChain(img);
+    ASSERT_EQ(img.info.mipLevels, 4u);  // 8x2, 4x1, 2x1, 1x1
+    ASSERT_EQ(img.surfaces[0].size(), 4u);
+    EXPECT_EQ(img.surfaces[0][1].size(), 16u);
+    EXPECT_EQ(img.surfaces[0][1][0], 150);
+    EXPECT_EQ(img.surfaces[0][3].size(), 4u);
+    ASSERT_TRUE(ResizeImage(img, 4, 4));
+    EXPECT_EQ(img.surfaces[0].size(), 1u);
+    EXPECT_EQ(img.surfaces[0][0].size(), 64u);
+    EXPECT_FALSE(ResizeImage(img, 0, 4));
+}
