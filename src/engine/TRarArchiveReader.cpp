@@ -1,0 +1,102 @@
+// RAR block walk. Offsets are size_t, sums are checked against the archive
+// size before use.
+#include "engine/TRarArchiveReader.h"
+
+#include <cstring>
+
+#include "platform/Crc32.h"
+
+namespace {
+
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+}  // namespace
+
+bool TRarArchiveReader::Fail(const std::string& text) {
+    error = text;
+    ended = true;
+    return false;
+}
+
+bool TRarArchiveReader::Open() {
+    if (size < sizeof rar::kMarker + rar::kMainHeadSize || std::memcmp(data, rar::kMarker, sizeof rar::kMarker) != 0)
+        return Fail("not a RAR archive (no marker block)");
+    pos = sizeof rar::kMarker;
+    const uint8_t* head = data + pos;
+    uint16_t headSize = Le16(head + 5);
+    if (head[2] != rar::kMainBlock || headSize < rar::kMainHeadSize || headSize > size - pos)
+        return Fail("damaged main header");
+    uint16_t flags = Le16(head + 3);
+    if (flags & rar::kMainEncryptedHeaders) return Fail("archive headers are encrypted");
+    if (flags & rar::kMainVolume) return Fail("multi-volume archives are not supported");
+    solid = (flags & rar::kMainSolid) != 0;
+    pos += headSize;
+    return true;
+}
+
+bool TRarArchiveReader::Next(TRarEntryInfo& e) {
+    while (!ended) {
+        if (pos == size) {
+            ended = true;
+            return false;
+        }
+        if (size - pos < rar::kBaseHeadSize) return Fail("archive ends inside a block header");
+        const uint8_t* head = data + pos;
+        uint8_t type = head[2];
+        uint16_t flags = Le16(head + 3);
+        uint16_t headSize = Le16(head + 5);
+        size_t avail = size - pos;
+        if (headSize < rar::kBaseHeadSize || headSize > avail) return Fail("damaged block header");
+
+        if (type == rar::kEndBlock) {
+            ended = true;
+            return false;
+        }
+
+        uint64_t dataSize = 0;
+        if ((flags & rar::kLongBlock) || type == rar::kFileBlock || type == rar::kServiceBlock) {
+            if (headSize < rar::kBaseHeadSize + 4) return Fail("damaged block header");
+            dataSize = Le32(head + 7);
+        }
+        if (type == rar::kFileBlock || type == rar::kServiceBlock) {
+            if (headSize < rar::kFileHeadFixedSize) return Fail("damaged file header");
+            if (flags & rar::kFileLarge) {
+                if (headSize < rar::kFileHeadFixedSize + 8) return Fail("damaged file header");
+                dataSize |= uint64_t(Le32(head + 32)) << 32;
+            }
+        }
+        if (dataSize > avail - headSize) return Fail("archive ends inside the data of an entry");
+
+        if (type == rar::kFileBlock) {
+            size_t nameAt = rar::kFileHeadFixedSize + ((flags & rar::kFileLarge) ? 8 : 0);
+            uint16_t nameSize = Le16(head + 26);
+            if (nameSize > headSize - nameAt) return Fail("file name runs past its header");
+            // An old-style file comment sits inside the header but outside its checksum.
+            size_t checked = (flags & rar::kFileComment) ? nameAt + nameSize : headSize;
+            if (uint16_t(Crc32(head + 2, checked - 2) & 0xFFFF) != Le16(head))
+                return Fail("file header checksum mismatch");
+            const char* name = reinterpret_cast<const char*>(head + nameAt);
+            size_t nameLen = strnlen(name, nameSize);  // a Unicode form may follow a zero byte
+
+            e.name.assign(name, nameLen);
+            e.packedSize = dataSize;
+            e.unpackedSize = Le32(head + 11);
+            if (flags & rar::kFileLarge) e.unpackedSize |= uint64_t(Le32(head + 36)) << 32;
+            e.hostOS = head[15];
+            e.crc = Le32(head + 16);
+            e.fileTime = Le32(head + 20);
+            e.unpackVersion = head[24];
+            e.method = head[25];
+            e.attributes = Le32(head + 28);
+            e.flags = flags;
+            e.dataOffset = pos + headSize;
+            pos += headSize + size_t(dataSize);
+            return true;
+        }
+        // Marker repeats, comments, authenticity, recovery and service
+        // blocks carry nothing we need.
+        pos += headSize + size_t(dataSize);
+    }
+    return false;
+}
