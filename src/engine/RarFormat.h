@@ -57,4 +57,24 @@ constexpr uint32_t kAttrArchive = 0x20;
 constexpr uint8_t kMinUnpackVersion = 13;
 constexpr uint8_t kMaxUnpackVersion = 20;
 
+// Length and distance slots of the RAR 2.0 method: a slot gives a base and
+// the number of extra bits that follow it.
+inline constexpr int kLengthSlots = 28;
+inline constexpr uint8_t kLengthBase[kLengthSlots] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,  12,  14,  16,  20,
+                                                       24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
+inline constexpr uint8_t kLengthBits[kLengthSlots] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
+                                                       2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+inline constexpr int kDistSlots = 48;
+inline constexpr uint32_t kDistBase[kDistSlots] = {
+    0,     1,     2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
+    64,    96,    128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
+    4096,  6144,  8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
+    262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
+inline constexpr uint8_t kDistBits[kDistSlots] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                                   7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
+                                                   15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+// Matches this far back code one (two) more byte than their length symbol says.
+inline constexpr uint32_t kFarDistance1 = 0x2000;
+inline constexpr uint32_t kFarDistance2 = 0x40000;
+
 }  // namespace rar

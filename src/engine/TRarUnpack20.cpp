@@ -3,22 +3,18 @@
 // or by the window mask.
 #include "engine/TRarUnpack20.h"
 
+#include "engine/RarFormat.h"
+
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-const uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,  12,  14,  16,  20,
-                                 24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-const uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-const uint32_t kDistBase[48] = {0,      1,      2,      3,      4,      6,      8,      12,     16,     24,
-                                32,     48,     64,     96,     128,    192,    256,    384,    512,    768,
-                                1024,   1536,   2048,   3072,   4096,   6144,   8192,   12288,  16384,  24576,
-                                32768,  49152,  65536,  98304,  131072, 196608, 262144, 327680, 393216, 458752,
-                                524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-const uint8_t kDistBits[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
-                               7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
-                               15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+using rar::kDistBase;
+using rar::kDistBits;
+using rar::kLengthBase;
+using rar::kLengthBits;
+
 const uint8_t kShortDistBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
 const uint8_t kShortDistBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 
@@ -180,9 +176,9 @@ bool TRarUnpack20::Unpack(TRarWindow& w, TRarBitInput& in, bool solid) {
             int distSlot = distCode.Decode(in);
             if (distSlot < 0) return false;
             uint32_t distance = kDistBase[distSlot] + 1 + ExtraBits(in, kDistBits[distSlot]);
-            if (distance >= 0x2000) {
+            if (distance >= rar::kFarDistance1) {
                 length++;
-                if (distance >= 0x40000) length++;
+                if (distance >= rar::kFarDistance2) length++;
             }
             CopyMatch(w, length, distance);
         } else if (number == 269) {
@@ -196,9 +192,9 @@ bool TRarUnpack20::Unpack(TRarWindow& w, TRarBitInput& in, bool solid) {
             uint32_t length = kLengthBase[slot] + 2 + ExtraBits(in, kLengthBits[slot]);
             if (distance >= 0x101) {
                 length++;
-                if (distance >= 0x2000) {
+                if (distance >= rar::kFarDistance1) {
                     length++;
-                    if (distance >= 0x40000) length++;
+                    if (distance >= rar::kFarDistance2) length++;
                 }
             }
             CopyMatch(w, length, distance);
