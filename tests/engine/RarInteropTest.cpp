@@ -1,0 +1,78 @@
+// Archives of stored entries written by us must list and extract with the
+// Debian tools bsdtar and unrar-free.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include "RarTestUtil.h"
+#include "common/TestUtil.h"
+#include "engine/TRarWriter.h"
+
+extern char** environ;
+
+namespace {
+
+bool HaveProgram(const char* name) {
+    for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
+        if (access((std::string(dir) + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// Runs argv (no shell) in folder cwd with standard output to outFile; the exit code.
+int RunProgram(const std::vector<std::string>& args, const std::string& cwd, const std::string& outFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(RarInterop, StoredArchiveListsAndExtractsWithBsdtarAndUnrarFree) {
+    if (!HaveProgram("bsdtar") || !HaveProgram("unrar-free")) GTEST_SKIP() << "bsdtar or unrar-free missing";
+    TempDir dir;
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"Data/cfg/settings.txt", "[Saver]\r\nSpeed=3\r\n"},
+        {"Data/empty.txt", ""},
+        {"Data/Textures/noise.bin", SampleContent(0, 150000, 7)},
+        {"Data/Scene.xml", SampleContent(1, 20000, 8)},
+    };
+    TRarWriter w;
+    ASSERT_TRUE(w.AddFolder("Data", TRarWriter::DosTime(1700000000)));
+    for (const auto& [name, content] : files)
+        ASSERT_TRUE(w.AddFile(name, BytesOf(content), content.size(), TRarWriter::DosTime(1700000000)));
+    std::string error;
+    ASSERT_TRUE(w.WriteFile(dir.File("out.rar"), error)) << error;
+
+    ASSERT_EQ(RunProgram({"bsdtar", "-tf", "out.rar"}, dir.Path(), dir.File("list.txt")), 0);
+    std::string listing = ReadWholeFile(dir.File("list.txt"));
+    for (const auto& f : files) EXPECT_NE(listing.find(f.first), std::string::npos) << f.first;
+
+    std::filesystem::create_directory(dir.Path() / "bsd");
+    ASSERT_EQ(RunProgram({"bsdtar", "-xf", "../out.rar"}, (dir.Path() / "bsd").string(), dir.File("x1.txt")), 0);
+    ASSERT_EQ(RunProgram({"unrar-free", "-t", "out.rar"}, dir.Path(), dir.File("list2.txt")), 0);
+    listing = ReadWholeFile(dir.File("list2.txt"));
+    for (const auto& f : files) EXPECT_NE(listing.find(f.first), std::string::npos) << f.first;
+    std::filesystem::create_directory(dir.Path() / "unrar");
+    ASSERT_EQ(RunProgram({"unrar-free", "-x", "out.rar", "unrar/"}, dir.Path(), dir.File("x2.txt")), 0);
+
+    for (const auto& [name, content] : files) {
+        EXPECT_TRUE(ReadWholeFile((dir.Path() / "bsd" / name).string()) == content) << name;
+        EXPECT_TRUE(ReadWholeFile((dir.Path() / "unrar" / name).string()) == content) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "bsd" / "Data"));
+}
