@@ -1,10 +1,11 @@
 // RAR block walk. Offsets are size_t, sums are checked against the archive
-// size before use.
+// size before use. Head checksums are not enforced, as other readers do not
+// enforce them: the bounds checks keep a damaged head harmless and the
+// CRC-32 of the unpacked data decides whether an entry is sound.
 #include "engine/TRarArchiveReader.h"
 
 #include <cstring>
 
-#include "platform/Crc32.h"
 
 namespace {
 
@@ -72,10 +73,6 @@ bool TRarArchiveReader::Next(TRarEntryInfo& e) {
             size_t nameAt = rar::kFileHeadFixedSize + ((flags & rar::kFileLarge) ? 8 : 0);
             uint16_t nameSize = Le16(head + 26);
             if (nameSize > headSize - nameAt) return Fail("file name runs past its header");
-            // An old-style file comment sits inside the header but outside its checksum.
-            size_t checked = (flags & rar::kFileComment) ? nameAt + nameSize : headSize;
-            if (uint16_t(Crc32(head + 2, checked - 2) & 0xFFFF) != Le16(head))
-                return Fail("file header checksum mismatch");
             const char* name = reinterpret_cast<const char*>(head + nameAt);
             size_t nameLen = strnlen(name, nameSize);  // a Unicode form may follow a zero byte
 

@@ -2,7 +2,7 @@
 // the main header, then hands out one file header after another, skipping
 // comments, sub-blocks and service blocks. Every size and offset is checked
 // against the bytes at hand; a damaged header ends the walk with an error
-// text instead of reading outside the archive. Depends on platform/Crc32.
+// text instead of reading outside the archive.
 #pragma once
 
 #include <cstddef>

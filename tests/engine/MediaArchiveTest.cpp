@@ -1,0 +1,205 @@
+// Finding, extracting and listing entries; damaged, truncated and hostile
+// archives fail cleanly, and agree with libunarr where it reads them too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "RarTestUtil.h"
+#include "UnarrOracle.h"
+#include "engine/TRarWriter.h"
+#include "platform/Crc32.h"
+
+namespace {
+
+constexpr size_t kFirstHeader = 7 + 13;  // marker and main header of archives we write
+
+std::string ToString(const std::vector<uint8_t>& v) { return std::string(reinterpret_cast<const char*>(v.data()), v.size()); }
+
+std::string ShaderArchive(TRarWriter::Mode mode = TRarWriter::Mode::Stored) {
+    TRarWriter w(mode);
+    w.AddFile("Data\\Shaders\\Screen.vsh", BytesOf("#version 330 core\n"), 18, 0);
+    w.AddFolder("Data\\Shaders\\Folder", 0);
+    w.AddFile("Data\\Scene.xml", BytesOf("<scene/>"), 8, 0);
+    return ToString(w.Bytes());
+}
+
+// Changes one byte of the first file header and fixes the header's checksum.
+std::string PatchFirstHeader(std::string bytes, size_t field, uint8_t value) {
+    bytes[kFirstHeader + field] = char(value);
+    size_t headSize = uint8_t(bytes[kFirstHeader + 5]) | uint8_t(bytes[kFirstHeader + 6]) << 8;
+    uint32_t crc = Crc32(bytes.data() + kFirstHeader + 2, headSize - 2);
+    bytes[kFirstHeader] = char(crc);
+    bytes[kFirstHeader + 1] = char(crc >> 8);
+    return bytes;
+}
+
+bool Extract(const std::string& archive, const char* name, std::string* content = nullptr) {
+    uint8_t* data = reinterpret_cast<uint8_t*>(1);
+    size_t size = 99;
+    bool ok = ExtractArchiveFile(&data, &size, name, ArchiveOf(archive), "");
+    if (!ok) {
+        EXPECT_EQ(data, nullptr);
+        EXPECT_EQ(size, 0u);
+        return false;
+    }
+    if (content) content->assign(reinterpret_cast<char*>(data), size);
+    std::free(data);
+    return true;
+}
+
+}  // namespace
+
+TEST(MediaArchive, NamesMatchAcrossCaseAndSeparators) {
+    struct Case {
+        const char* requested;
+        const char* stored;
+        bool match;
+    } cases[] = {
+        {"data/shaders/screen.vsh", "Data\\Shaders\\Screen.vsh", true},
+        {"Data_Shaders_Screen.vsh", "Data\\Shaders\\Screen.vsh", true},
+        {"Data\\Shaders/SCREEN.VSH", "Data/Shaders\\Screen.vsh", true},
+        {"Data\\Shaders\\Screen.vs", "Data\\Shaders\\Screen.vsh", false},
+        {"\\Data\\Shaders\\Screen.vsh", "Data\\Shaders\\Screen.vsh", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ArchiveNamesMatch(c.requested, c.stored), c.match) << c.requested;
+    std::string longName(600, 'a');
+    EXPECT_FALSE(ArchiveNamesMatch(longName.c_str(), longName.c_str()));
+}
+
+TEST(MediaArchive, FindsEntriesByAnySpellingAndNeverReturnsAFolder) {
+    std::string archive = ShaderArchive();
+    std::string content;
+    ASSERT_TRUE(Extract(archive, "data/shaders/screen.vsh", &content));
+    EXPECT_EQ(content, "#version 330 core\n");
+    ASSERT_TRUE(Extract(archive, "Data_Shaders_Screen.vsh", &content));
+    EXPECT_TRUE(Extract(archive, "DATA\\SCENE.XML"));
+    EXPECT_FALSE(Extract(archive, "Data\\Shaders\\Folder"));
+    EXPECT_FALSE(Extract(archive, "Data\\Missing.txt"));
+}
+
+TEST(MediaArchive, TwoExtractionsGiveIndependentBuffers) {
+    std::string archive = ShaderArchive();
+    uint8_t *a = nullptr, *b = nullptr;
+    size_t sa = 0, sb = 0;
+    ASSERT_TRUE(ExtractArchiveFile(&a, &sa, "Data\\Scene.xml", ArchiveOf(archive), ""));
+    ASSERT_TRUE(ExtractArchiveFile(&b, &sb, "Data\\Scene.xml", ArchiveOf(archive), ""));
+    EXPECT_NE(a, b);
+    a[0] = 'X';
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b), sb), "<scene/>");
+    std::free(a);
+    std::free(b);
+}
+
+TEST(MediaArchive, EmptyArchiveFindsNothing) {
+    TMediaArchive none;
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    EXPECT_FALSE(ExtractArchiveFile(&data, &size, "Data\\Scene.xml", none, ""));
+    TArchiveEntry* list = reinterpret_cast<TArchiveEntry*>(1);
+    EXPECT_EQ(ListArchive(none, &list), 0);
+    EXPECT_EQ(list, nullptr);
+    // The test program carries no bundle, so its own resource is absent too.
+    TMediaArchive own;
+    LoadMediaArchive(own, 455);
+    EXPECT_EQ(own.data, nullptr);
+    EXPECT_EQ(own.size, 0u);
+}
+
+TEST(MediaArchive, RefusesWrongCrcVersionsAndEncryptedEntries) {
+    std::string good = ShaderArchive();
+    ASSERT_TRUE(Extract(good, "Data\\Shaders\\Screen.vsh"));
+
+    std::string badData = good;
+    size_t headSize = uint8_t(good[kFirstHeader + 5]);
+    badData[kFirstHeader + headSize] ^= 1;  // first byte of the stored data
+    EXPECT_FALSE(Extract(badData, "Data\\Shaders\\Screen.vsh"));
+
+    EXPECT_FALSE(Extract(PatchFirstHeader(good, 24, 29), "Data\\Shaders\\Screen.vsh"));  // unpack version 2.9
+    EXPECT_FALSE(Extract(PatchFirstHeader(good, 24, 12), "Data\\Shaders\\Screen.vsh"));
+    EXPECT_TRUE(Extract(PatchFirstHeader(good, 24, 15), "Data\\Shaders\\Screen.vsh"));  // stored: any known version
+    EXPECT_FALSE(Extract(PatchFirstHeader(good, 3, 0x80 | 0x04), "Data\\Shaders\\Screen.vsh"));  // encrypted
+}
+
+TEST(MediaArchive, HostileSizesNeverReadOutsideTheArchive) {
+    std::string good = ShaderArchive();
+    // Packed size (field 7..10) far beyond the archive, unpacked size huge.
+    std::string big = PatchFirstHeader(PatchFirstHeader(good, 10, 0x7F), 14, 0x7F);
+    EXPECT_FALSE(Extract(big, "Data\\Shaders\\Screen.vsh"));
+    EXPECT_FALSE(Extract(big, "Data\\Scene.xml"));
+    // A head size smaller than a block head, and one past the end.
+    for (uint8_t size : {uint8_t(3), uint8_t(0xFF)}) {
+        std::string bad = good;
+        bad[kFirstHeader + 5] = char(size);
+        bad[kFirstHeader + 6] = char(size == 3 ? 0 : 0xFF);
+        EXPECT_FALSE(Extract(bad, "Data\\Scene.xml"));
+        TArchiveEntry* list = nullptr;
+        EXPECT_EQ(ListArchive(ArchiveOf(bad), &list), 0);
+        FreeArchiveList(list);
+    }
+    // A name size past the header.
+    EXPECT_FALSE(Extract(PatchFirstHeader(good, 27, 0x40), "Data\\Scene.xml"));
+}
+
+TEST(MediaArchive, TruncatedArchivesFailCleanlyAtEveryLength) {
+    for (TRarWriter::Mode mode : {TRarWriter::Mode::Stored, TRarWriter::Mode::Compressed}) {
+        TRarWriter w(mode, true);
+        std::string a = SampleContent(1, 3000, 5), b = SampleContent(2, 2000, 6);
+        w.AddFile("a.txt", BytesOf(a), a.size(), 0);
+        w.AddFile("b.txt", BytesOf(b), b.size(), 0);
+        std::string full = ToString(w.Bytes());
+        for (size_t cut = 0; cut < full.size(); ++cut) {
+            std::string part = full.substr(0, cut);
+            // Heap copy so that any read past the cut is caught.
+            std::vector<char> exact(part.begin(), part.end());
+            TMediaArchive archive{reinterpret_cast<const uint8_t*>(exact.data()), exact.size(), 0};
+            uint8_t* data = nullptr;
+            size_t size = 0;
+            EXPECT_FALSE(ExtractArchiveFile(&data, &size, "b.txt", archive, "")) << cut;
+            TArchiveEntry* list = nullptr;
+            ListArchive(archive, &list);
+            FreeArchiveList(list);
+        }
+    }
+}
+
+TEST(MediaArchive, CorruptedCompressedArchivesAgreeWithUnarr) {
+    TRarWriter w(TRarWriter::Mode::Compressed, true);
+    std::string a = SampleContent(1, 6000, 9), b = SampleContent(2, 4000, 10), c = SampleContent(0, 500, 11);
+    w.AddFile("Data\\a.txt", BytesOf(a), a.size(), 0);
+    w.AddFile("Data\\b.bin", BytesOf(b), b.size(), 0);
+    w.AddFile("Data\\c.bin", BytesOf(c), c.size(), 0);
+    const std::string good = ToString(w.Bytes());
+    std::mt19937 rng(1234);
+    int bothFailed = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string bad = good;
+        std::string where;
+        for (int n = 1 + int(rng() % 3); n > 0; --n) {
+            size_t at = kFirstHeader + rng() % (bad.size() - kFirstHeader);
+            bad[at] ^= char(1 + rng() % 255);
+            where += std::to_string(at) + " ";
+        }
+        auto [ok, ours] = ExtractWithOurs(bad);
+        OracleResult theirs = ExtractWithUnarr(bad);
+        EXPECT_EQ(ok, theirs.ok) << trial << " at " << where;
+        // A reader may stop at the first bad entry; what both did extract must agree.
+        size_t common = std::min(ours.size(), theirs.files.size());
+        if (ok && theirs.ok) {
+            EXPECT_EQ(ours.size(), theirs.files.size()) << trial;
+        }
+        for (size_t i = 0; i < common; ++i) {
+            EXPECT_TRUE(ours[i].second == theirs.files[i].second) << trial << " entry " << i;
+            // libunarr shows non-ASCII names in UTF-8, we keep the stored bytes.
+            bool ascii = std::all_of(ours[i].first.begin(), ours[i].first.end(), [](char c) { return c > 0; });
+            if (ascii) {
+                EXPECT_EQ(ours[i].first, theirs.files[i].first) << trial;
+            }
+        }
+        bothFailed += !ok && !theirs.ok;
+    }
+    EXPECT_GT(bothFailed, 100);
+}
