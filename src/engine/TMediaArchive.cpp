@@ -132,16 +132,18 @@ void FreeArchiveList(TArchiveEntry* list) {
     }
 }
 
-bool ExtractAllArchiveFiles(const TMediaArchive& archive, const ArchiveVisitor& visit) {
-    if (!archive.data) return false;
-    TRarArchiveReader reader(archive.data, archive.size);
-    if (!reader.Open()) {
-        g_Log.WriteLine("Archive: %s", reader.Error().c_str());
+bool ExtractAllArchiveFiles(const TMediaArchive& archive, const ArchiveVisitor& visit, std::string* errorOut) {
+    std::string error;
+    auto fail = [&](const std::string& text) {
+        g_Log.WriteLine("Archive: %s", text.c_str());
+        if (errorOut) *errorOut = text;
         return false;
-    }
+    };
+    if (!archive.data) return fail("no archive");
+    TRarArchiveReader reader(archive.data, archive.size);
+    if (!reader.Open()) return fail(reader.Error());
     TRarDecoder decoder(archive.data, archive.size, reader.IsSolid());
     TRarEntryInfo e;
-    std::string error;
     std::vector<uint8_t> buffer;
     while (reader.Next(e)) {
         TArchiveEntry entry;
@@ -156,15 +158,9 @@ bool ExtractAllArchiveFiles(const TMediaArchive& archive, const ArchiveVisitor& 
             if (decoder.Unpack(e, buffer.data(), error)) keepGoing = visit(entry, buffer.data(), buffer.size());
         }
         std::free(entry.name);
-        if (!error.empty()) {
-            g_Log.WriteLine("Archive: cannot extract %s: %s", e.name.c_str(), error.c_str());
-            return false;
-        }
+        if (!error.empty()) return fail("cannot extract " + e.name + ": " + error);
         if (!keepGoing) return false;
     }
-    if (!reader.Error().empty()) {
-        g_Log.WriteLine("Archive: %s", reader.Error().c_str());
-        return false;
-    }
+    if (!reader.Error().empty()) return fail(reader.Error());
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct TMediaArchive {
     const uint8_t* data = nullptr;  // not owned
@@ -55,6 +56,7 @@ void FreeArchiveList(TArchiveEntry* list);
 // Unpacks every file entry in archive order in one pass (solid archives
 // decode once) and hands each to the visitor; folders are passed with no
 // data. Stops at the first failure (logged) or when the visitor returns
-// false. Returns true when the whole archive was read.
+// false. Returns true when the whole archive was read; error (when given)
+// receives the reason of a failure.
 using ArchiveVisitor = std::function<bool(const TArchiveEntry& entry, const uint8_t* data, size_t size)>;
-bool ExtractAllArchiveFiles(const TMediaArchive& archive, const ArchiveVisitor& visit);
+bool ExtractAllArchiveFiles(const TMediaArchive& archive, const ArchiveVisitor& visit, std::string* error = nullptr);

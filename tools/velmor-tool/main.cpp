@@ -6,9 +6,13 @@
 
 // Groups are declared next to their table entry; each is defined in its own file.
 int SceneCommand(int argc, char** argv);
+int RarCommandsMain(int argc, char** argv);
+int ResourceCommandsMain(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand},
+    {"rar", "list, extract and create RAR data archives", RarCommandsMain},
+    {"resources", "list, extract and attach resources of a program", ResourceCommandsMain},
 };
 
 int ToolError(const char* format, ...) {
