@@ -19,6 +19,9 @@
 
 namespace {
 
+constexpr uint8_t kMethodCompressed = 0x33;  // "normal"
+constexpr uint16_t kWindow1MiB = 0x80;
+
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
@@ -86,10 +89,16 @@ bool TRarWriter::AddEntry(const std::string& rawName, const uint8_t* data, size_
     } else if (mode == Mode::Compressed) {
         bool continues = solid && anyCompressed;
         if (size > 0) packed = compressor->Compress(data, size, continues);
-        method = 0x33;
-        flags |= 0x80;  // 1 MiB window
-        if (continues) flags |= rar::kFileSolid;
-        anyCompressed = true;
+        // Data that does not shrink is stored, except in a solid stream,
+        // where the compressor's history already holds it.
+        if (!solid && packed.size() >= size && size > 0) {
+            packed.clear();
+        } else {
+            method = kMethodCompressed;
+            flags |= kWindow1MiB;
+            if (continues) flags |= rar::kFileSolid;
+            anyCompressed = true;
+        }
     }
     const uint8_t* payload = method == rar::kMethodStored ? data : packed.data();
     size_t payloadSize = method == rar::kMethodStored ? size : packed.size();

@@ -1,0 +1,157 @@
+// Extraction speed of the data archive: every file of a 64 MiB archive of
+// stored entries through our reader (with the CRC check), against
+// `bsdtar -xOf` on the same archive in the same run, and raw CRC-32 speed.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/TLogFile.h"
+#include "engine/TMediaArchive.h"
+#include "engine/TRarWriter.h"
+#include "platform/Crc32.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kArchiveBytes = 64u << 20;
+constexpr size_t kFileBytes = 256u << 10;
+
+std::vector<uint8_t> Noise(size_t size, uint64_t seed) {
+    std::vector<uint8_t> v(size);
+    uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (size_t i = 0; i < size; i += 8) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        for (size_t k = 0; k < 8 && i + k < size; ++k) v[i + k] = uint8_t(x >> (8 * k));
+    }
+    return v;
+}
+
+// The archive on disk, written once per run.
+const std::string& ArchivePath() {
+    static std::string path = [] {
+        std::string p = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/velmor-bench-XXXXXX";
+        int fd = mkstemp(p.data());
+        if (fd >= 0) close(fd);
+        TRarWriter w;
+        for (size_t i = 0; i < kArchiveBytes / kFileBytes; ++i) {
+            std::vector<uint8_t> content = Noise(kFileBytes, i);
+            w.AddFile("Data\\Files\\file" + std::to_string(i) + ".bin", content.data(), content.size(), 0);
+        }
+        std::string error;
+        w.WriteFile(p, error);
+        std::atexit([] { unlink(ArchivePath().c_str()); });
+        return p;
+    }();
+    return path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Reads the archive and unpacks every file; the bytes go nowhere, as with -O to /dev/null.
+size_t ExtractAllOurs() {
+    std::string bytes = ReadFile(ArchivePath());
+    TMediaArchive archive{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0};
+    size_t total = 0;
+    ExtractAllArchiveFiles(archive, [&](const TArchiveEntry&, const uint8_t* data, size_t size) {
+        benchmark::DoNotOptimize(data);
+        total += size;
+        return true;
+    });
+    return total;
+}
+
+double SecondsOfBsdtar() {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {"bsdtar", "-xOf", ArchivePath().c_str(), nullptr};
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawnp(&pid, "bsdtar", &actions, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ExtractStored64MiB(benchmark::State& state) {
+    g_Log.SetEnabled(false);
+    ArchivePath();
+    double ours = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (ExtractAllOurs() != kArchiveBytes) state.SkipWithError("extraction failed");
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+    }
+    double bsdtar = 0;
+    int bsdtarRuns = 0;
+    for (int i = 0; i < runs; ++i) {
+        double s = SecondsOfBsdtar();
+        if (s < 0) break;
+        bsdtar += s;
+        ++bsdtarRuns;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kArchiveBytes));
+    state.counters["ours_ms"] = 1000 * ours / runs;
+    if (bsdtarRuns) {
+        state.counters["bsdtar_ms"] = 1000 * bsdtar / bsdtarRuns;
+        state.counters["bsdtar_over_ours"] = (bsdtar / bsdtarRuns) / (ours / runs);
+    }
+}
+BENCHMARK(BM_ExtractStored64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_Crc32(benchmark::State& state) {
+    std::vector<uint8_t> data = Noise(size_t(state.range(0)), 7);
+    for (auto _ : state) benchmark::DoNotOptimize(Crc32(data.data(), data.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Crc32)->Arg(4096)->Arg(16 << 20);
+
+void BM_CopyBaseline(benchmark::State& state) {
+    std::vector<uint8_t> data = Noise(size_t(state.range(0)), 7), out(data.size());
+    for (auto _ : state) {
+        std::copy(data.begin(), data.end(), out.begin());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_CopyBaseline)->Arg(16 << 20);
+
+void BM_ExtractCompressedByName(benchmark::State& state) {
+    g_Log.SetEnabled(false);
+    TRarWriter w(TRarWriter::Mode::Compressed);
+    std::string text;
+    for (int i = 0; text.size() < (4u << 20); ++i) text += "<node name=\"n" + std::to_string(i % 977) + "\" val=\"0.5\"/>\n";
+    w.AddFile("Data\\Scene.xml", reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0);
+    TMediaArchive archive{w.Bytes().data(), w.Bytes().size(), 0};
+    for (auto _ : state) {
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        if (!ExtractArchiveFile(&data, &size, "data/scene.xml", archive, "")) state.SkipWithError("failed");
+        free(data);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ExtractCompressedByName)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
