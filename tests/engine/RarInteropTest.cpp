@@ -1,17 +1,12 @@
 // Archives of stored entries written by us must list and extract with the
 // Debian tools bsdtar and unrar-free.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include "RarTestUtil.h"
+#include "RunProgram.h"
 #include "common/TestUtil.h"
 #include "engine/TRarWriter.h"
-
-extern char** environ;
 
 namespace {
 
@@ -19,25 +14,6 @@ bool HaveProgram(const char* name) {
     for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
         if (access((std::string(dir) + name).c_str(), X_OK) == 0) return true;
     return false;
-}
-
-// Runs argv (no shell) in folder cwd with standard output to outFile; the exit code.
-int RunProgram(const std::vector<std::string>& args, const std::string& cwd, const std::string& outFile) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
