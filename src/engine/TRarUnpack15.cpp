@@ -61,6 +61,13 @@ uint32_t DecodeNum(TRarBitInput& in, const FixedCode& code) {
     return ((num - (i ? code.bounds[i - 1] : 0)) >> (16 - bits)) + code.first[bits];
 }
 
+// The RAR 2.0 decoder lets the history index run on; masking before use
+// keeps a solid archive that mixes both generations inside the history.
+void PushDistance(TRarWindow& w, uint32_t distance) {
+    w.oldDist[w.oldDistPtr & 3] = distance;
+    w.oldDistPtr = (w.oldDistPtr + 1) & 3;
+}
+
 }  // namespace
 
 void TRarUnpack15::Reset() {
@@ -161,8 +168,7 @@ void TRarUnpack15::ShortLZ(TRarWindow& w, TRarBitInput& in) {
         }
         if (distance > 256) length++;
         if (distance >= maxDist3) length++;
-        w.oldDist[w.oldDistPtr++] = distance;
-        w.oldDistPtr &= 3;
+        PushDistance(w, distance);
         w.lastLength = length;
         w.lastDist = distance;
         CopyMatch(w, distance, length);
@@ -180,8 +186,7 @@ void TRarUnpack15::ShortLZ(TRarWindow& w, TRarBitInput& in) {
     }
     length += 2;
     distance++;
-    w.oldDist[w.oldDistPtr++] = distance;
-    w.oldDistPtr &= 3;
+    PushDistance(w, distance);
     w.lastLength = length;
     w.lastDist = distance;
     CopyMatch(w, distance, length);
@@ -249,8 +254,7 @@ void TRarUnpack15::LongLZ(TRarWindow& w, TRarBitInput& in) {
     if (distance >= maxDist3) length++;
     if (distance <= 256) length += 8;
     maxDist3 = (oldAvr3 > 0xb0 || (avrPlc >= 0x2a00 && oldAvr2 < 0x40)) ? 0x7f00 : 0x2001;
-    w.oldDist[w.oldDistPtr++] = distance;
-    w.oldDistPtr &= 3;
+    PushDistance(w, distance);
     w.lastLength = length;
     w.lastDist = distance;
     CopyMatch(w, distance, length);

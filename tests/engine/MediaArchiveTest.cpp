@@ -203,3 +203,17 @@ TEST(MediaArchive, CorruptedCompressedArchivesAgreeWithUnarr) {
     }
     EXPECT_GT(bothFailed, 100);
 }
+
+TEST(MediaArchive, SolidArchiveMixingGenerationsStaysInBounds) {
+    TRarWriter w(TRarWriter::Mode::Compressed, true);
+    std::string a = SampleContent(1, 20000, 21), b = SampleContent(1, 20000, 22);
+    w.AddFile("a.txt", BytesOf(a), a.size(), 0);
+    w.AddFile("b.txt", BytesOf(b), b.size(), 0);
+    std::string bytes = ToString(w.Bytes());
+    // Second entry: claim RAR 1.5 compression for RAR 2.0 data.
+    size_t second = kFirstHeader + 32 + 5 + (uint8_t(bytes[kFirstHeader + 7]) | uint8_t(bytes[kFirstHeader + 8]) << 8);
+    ASSERT_EQ(uint8_t(bytes[second + 2]), 0x74);
+    bytes[second + 24] = 15;
+    EXPECT_TRUE(Extract(bytes, "a.txt"));
+    EXPECT_FALSE(Extract(bytes, "b.txt"));
+}
