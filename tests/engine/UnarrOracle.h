@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+// Entries claiming more than this are treated as a failure of the archive
+// (our reader refuses such claims from small archives as implausible).
+constexpr size_t kOracleMaxEntry = 64u << 20;
+
 struct OracleResult {
     bool ok = true;  // every entry extracted and passed its CRC
     std::vector<std::pair<std::string, std::string>> files;  // name with '/' separators, content
@@ -24,6 +28,10 @@ inline OracleResult ExtractWithUnarr(const std::string& archive) {
     }
     while (ar_parse_entry(ar)) {
         const char* name = ar_entry_get_name(ar);
+        if (ar_entry_get_size(ar) > kOracleMaxEntry) {
+            result.ok = false;
+            break;
+        }
         std::string content(ar_entry_get_size(ar), '\0');
         if (!ar_entry_uncompress(ar, content.data(), content.size())) {
             result.ok = false;
