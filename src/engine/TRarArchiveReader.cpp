@@ -4,6 +4,7 @@
 // CRC-32 of the unpacked data decides whether an entry is sound.
 #include "engine/TRarArchiveReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 
@@ -71,8 +72,9 @@ bool TRarArchiveReader::Next(TRarEntryInfo& e) {
 
         if (type == rar::kFileBlock) {
             size_t nameAt = rar::kFileHeadFixedSize + ((flags & rar::kFileLarge) ? 8 : 0);
-            uint16_t nameSize = Le16(head + 26);
-            if (nameSize > headSize - nameAt) return Fail("file name runs past its header");
+            if (nameAt > headSize) return Fail("damaged file header");
+            // A name that claims more than its header holds is cut at the header's end.
+            size_t nameSize = std::min<size_t>(Le16(head + 26), headSize - nameAt);
             const char* name = reinterpret_cast<const char*>(head + nameAt);
             size_t nameLen = strnlen(name, nameSize);  // a Unicode form may follow a zero byte
 

@@ -140,8 +140,13 @@ TEST(MediaArchive, HostileSizesNeverReadOutsideTheArchive) {
         EXPECT_EQ(ListArchive(ArchiveOf(bad), &list), 0);
         FreeArchiveList(list);
     }
-    // A name size past the header.
-    EXPECT_FALSE(Extract(PatchFirstHeader(good, 27, 0x40), "Data\\Scene.xml"));
+    // A name size past the header: the name is cut at the header's end.
+    std::string longName = PatchFirstHeader(good, 27, 0x40);
+    TArchiveEntry* list = nullptr;
+    ASSERT_EQ(ListArchive(ArchiveOf(longName), &list), 3);
+    EXPECT_STREQ(list->name, "Data\\Shaders\\Screen.vsh");
+    FreeArchiveList(list);
+    EXPECT_TRUE(Extract(longName, "Data\\Scene.xml"));
 }
 
 TEST(MediaArchive, TruncatedArchivesFailCleanlyAtEveryLength) {
