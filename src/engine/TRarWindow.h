@@ -14,9 +14,11 @@ public:
 
     TRarWindow() : bytes(kSize, 0) {}
 
-    // Fresh history for a non-solid entry.
+    // Fresh history for a non-solid entry. Writing starts at 0 and moves up,
+    // so only what was written since the last reset needs clearing.
     void Reset() {
-        std::memset(bytes.data(), 0, kSize);
+        std::memset(bytes.data(), 0, written < kSize ? size_t(written) : kSize);
+        written = 0;
         pos = 0;
         std::memset(oldDist, 0, sizeof oldDist);
         oldDistPtr = 0;
@@ -36,6 +38,7 @@ public:
     void Put(uint8_t b) {
         bytes[pos] = b;
         pos = (pos + 1) & kMask;
+        ++written;
         if (output && produced < outSize) output[produced] = b;
         ++produced;
     }
@@ -57,6 +60,7 @@ public:
 private:
     std::vector<uint8_t> bytes;
     uint32_t pos = 0;
+    uint64_t written = 0;  // bytes put since the last reset
     uint8_t* output = nullptr;
     uint64_t outSize = 0;
     uint64_t produced = 0;
