@@ -27,7 +27,11 @@ inline OracleResult ExtractWithUnarr(const std::string& archive) {
         return result;
     }
     while (ar_parse_entry(ar)) {
+        // The name is only valid until the library moves on: copy it first.
         const char* name = ar_entry_get_name(ar);
+        std::string n = name ? name : "";
+        for (char& c : n)
+            if (c == '\\') c = '/';
         if (ar_entry_get_size(ar) > kOracleMaxEntry) {
             result.ok = false;
             break;
@@ -37,9 +41,6 @@ inline OracleResult ExtractWithUnarr(const std::string& archive) {
             result.ok = false;
             break;
         }
-        std::string n = name ? name : "";
-        for (char& c : n)
-            if (c == '\\') c = '/';
         result.files.emplace_back(n, content);
     }
     if (result.ok && !ar_at_eof(ar)) result.ok = false;
