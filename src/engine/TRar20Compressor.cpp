@@ -27,7 +27,6 @@ size_t FarAdjust(size_t distance) {
     return size_t(distance >= rar::kFarDistance1) + size_t(distance >= rar::kFarDistance2);
 }
 
-
 class BitWriter {
 public:
     void Put(uint32_t value, uint32_t count) {
@@ -56,7 +55,6 @@ struct Token {
     uint8_t distSlot;
     uint32_t distExtra;
 };
-
 
 // A code needs two symbols to be a proper prefix code; unused tables get
 // two dummies so that every decoder accepts them.

@@ -1,12 +1,12 @@
-// RAR 2.0 decompression. The constants below are the format's length and
-// distance slot tables; everything read from the stream is bounded by them
-// or by the window mask.
+// RAR 2.0 decompression. Every number read from the stream indexes a table
+// of its own size (the codes hand out only their own symbols) or is masked
+// by the window, so no input reaches outside the decoder's memory.
 #include "engine/TRarUnpack20.h"
-
-#include "engine/RarFormat.h"
 
 #include <cstdlib>
 #include <cstring>
+
+#include "engine/RarFormat.h"
 
 namespace {
 
@@ -17,9 +17,6 @@ using rar::kLengthBits;
 
 const uint8_t kShortDistBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
 const uint8_t kShortDistBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-
-// Reads up to 16 extra bits; the distance tables ask for 16 at most.
-uint32_t ExtraBits(TRarBitInput& in, uint32_t count) { return in.Read(count); }
 
 }  // namespace
 
@@ -172,10 +169,10 @@ bool TRarUnpack20::Unpack(TRarWindow& w, TRarBitInput& in, bool solid) {
             w.Put(uint8_t(number));
         } else if (number > 269) {
             int slot = number - 270;
-            uint32_t length = kLengthBase[slot] + 3 + ExtraBits(in, kLengthBits[slot]);
+            uint32_t length = kLengthBase[slot] + 3 + in.Read(kLengthBits[slot]);
             int distSlot = distCode.Decode(in);
             if (distSlot < 0) return false;
-            uint32_t distance = kDistBase[distSlot] + 1 + ExtraBits(in, kDistBits[distSlot]);
+            uint32_t distance = kDistBase[distSlot] + 1 + in.Read(kDistBits[distSlot]);
             if (distance >= rar::kFarDistance1) {
                 length++;
                 if (distance >= rar::kFarDistance2) length++;
@@ -189,7 +186,7 @@ bool TRarUnpack20::Unpack(TRarWindow& w, TRarBitInput& in, bool solid) {
             uint32_t distance = w.oldDist[(w.oldDistPtr - uint32_t(number - 256)) & 3];
             int slot = repCode.Decode(in);
             if (slot < 0) return false;
-            uint32_t length = kLengthBase[slot] + 2 + ExtraBits(in, kLengthBits[slot]);
+            uint32_t length = kLengthBase[slot] + 2 + in.Read(kLengthBits[slot]);
             if (distance >= 0x101) {
                 length++;
                 if (distance >= rar::kFarDistance1) {
@@ -200,7 +197,7 @@ bool TRarUnpack20::Unpack(TRarWindow& w, TRarBitInput& in, bool solid) {
             CopyMatch(w, length, distance);
         } else {
             int slot = number - 261;
-            uint32_t distance = kShortDistBase[slot] + 1 + ExtraBits(in, kShortDistBits[slot]);
+            uint32_t distance = kShortDistBase[slot] + 1 + in.Read(kShortDistBits[slot]);
             CopyMatch(w, 2, distance);
         }
     }
