@@ -9,6 +9,7 @@
 
 #include "RarTestUtil.h"
 #include "UnarrOracle.h"
+#include "engine/RarFormat.h"
 #include "engine/TRarWriter.h"
 #include "platform/Crc32.h"
 
@@ -221,4 +222,45 @@ TEST(MediaArchive, SolidArchiveMixingGenerationsStaysInBounds) {
     bytes[second + 24] = 15;
     EXPECT_TRUE(Extract(bytes, "a.txt"));
     EXPECT_FALSE(Extract(bytes, "b.txt"));
+}
+
+TEST(MediaArchive, ReadsHeadersWithSixtyFourBitSizes) {
+    // One stored entry written by hand with the large-size flag: the high
+    // halves of both sizes follow the fixed part, before the name.
+    auto build = [](uint32_t highPacked, uint32_t highUnpacked) {
+        std::string content = "big";
+        std::string name = "Data\\big.bin";
+        std::vector<uint8_t> v(rar::kMarker, rar::kMarker + 7);
+        const uint8_t mainHead[13] = {0, 0, 0x73, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0};
+        v.insert(v.end(), mainHead, mainHead + 13);
+        auto put32 = [&](uint32_t x) {
+            for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+        };
+        size_t head = v.size();
+        uint16_t headSize = uint16_t(32 + 8 + name.size());
+        v.insert(v.end(), {0, 0, 0x74, 0x00, 0x81, uint8_t(headSize), uint8_t(headSize >> 8)});
+        put32(uint32_t(content.size()));
+        put32(uint32_t(content.size()));
+        v.push_back(rar::kHostWin32);
+        put32(Crc32(content.data(), content.size()));
+        put32(0);
+        v.push_back(20);
+        v.push_back(rar::kMethodStored);
+        v.push_back(uint8_t(name.size()));
+        v.push_back(0);
+        put32(0x20);
+        put32(highPacked);
+        put32(highUnpacked);
+        v.insert(v.end(), name.begin(), name.end());
+        uint32_t crc = Crc32(v.data() + head + 2, headSize - 2);
+        v[head] = uint8_t(crc);
+        v[head + 1] = uint8_t(crc >> 8);
+        v.insert(v.end(), content.begin(), content.end());
+        return ToString(v);
+    };
+    std::string content;
+    ASSERT_TRUE(Extract(build(0, 0), "data/BIG.bin", &content));
+    EXPECT_EQ(content, "big");
+    EXPECT_FALSE(Extract(build(1, 1), "data/BIG.bin"));  // 4 GiB + 3 bytes of data are not there
+    EXPECT_FALSE(Extract(build(0, 1), "data/BIG.bin"));  // stored sizes must agree
 }
