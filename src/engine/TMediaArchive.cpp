@@ -154,8 +154,9 @@ bool ExtractAllArchiveFiles(const TMediaArchive& archive, const ArchiveVisitor& 
         } else if (e.unpackedSize > TRarDecoder::kMaxEntrySize) {
             error = "entry too large";
         } else {
-            buffer.resize(size_t(e.unpackedSize));
-            if (decoder.Unpack(e, buffer.data(), error)) keepGoing = visit(entry, buffer.data(), buffer.size());
+            // Files always get a non-null pointer, even when empty: null means a folder.
+            buffer.resize(size_t(e.unpackedSize) + 1);
+            if (decoder.Unpack(e, buffer.data(), error)) keepGoing = visit(entry, buffer.data(), size_t(e.unpackedSize));
         }
         std::free(entry.name);
         if (!error.empty()) return fail("cannot extract " + e.name + ": " + error);

@@ -54,8 +54,8 @@ int ListArchive(const TMediaArchive& archive, TArchiveEntry** outList);
 void FreeArchiveList(TArchiveEntry* list);
 
 // Unpacks every file entry in archive order in one pass (solid archives
-// decode once) and hands each to the visitor; folders are passed with no
-// data. Stops at the first failure (logged) or when the visitor returns
+// decode once) and hands each to the visitor; folders are passed with data
+// null, files (even empty ones) with data not null. Stops at the first failure (logged) or when the visitor returns
 // false. Returns true when the whole archive was read; error (when given)
 // receives the reason of a failure.
 using ArchiveVisitor = std::function<bool(const TArchiveEntry& entry, const uint8_t* data, size_t size)>;

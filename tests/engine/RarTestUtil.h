@@ -41,11 +41,11 @@ inline std::string SampleContent(int kind, size_t size, uint32_t seed) {
     return s;
 }
 
-// Our reader: every file entry in archive order; ok false when it failed.
+// Our reader: every file entry (not folders) in archive order; ok false when it failed.
 inline std::pair<bool, std::vector<std::pair<std::string, std::string>>> ExtractWithOurs(const std::string& bytes) {
     std::vector<std::pair<std::string, std::string>> files;
     bool ok = ExtractAllArchiveFiles(ArchiveOf(bytes), [&](const TArchiveEntry& e, const uint8_t* data, size_t size) {
-        if (!(e.attributes & 0x10) || data) {
+        if (data) {
             std::string name = e.name;
             for (char& c : name)
                 if (c == '\\') c = '/';

@@ -59,6 +59,7 @@ TEST(VelmorTool, CreateListExtractAndAttach) {
     fs::create_directories(dir.Path() / "Data/Shaders");
     WriteWholeFile(dir.File("Data/Shaders/Screen.vsh"), "void main() {}\n");
     WriteWholeFile(dir.File("Data/Scene.xml"), SampleContent(1, 5000, 4));
+    WriteWholeFile(dir.File("Data/empty.txt"), "");
     std::string d = dir.Path().string();
     for (const char* mode : {"--compress", "--solid"}) {
         ASSERT_EQ(RunProgram({kTool, "rar", "create", mode, "a.rar", "Data"}, d, dir.File("o")), 0) << mode;
@@ -67,6 +68,7 @@ TEST(VelmorTool, CreateListExtractAndAttach) {
         ASSERT_EQ(RunProgram({kTool, "rar", "extract", "a.rar", "out"}, d, dir.File("o")), 0);
         EXPECT_EQ(ReadWholeFile(dir.File("out/Data/Scene.xml")), ReadWholeFile(dir.File("Data/Scene.xml")));
         EXPECT_EQ(ReadWholeFile(dir.File("out/Data/Shaders/Screen.vsh")), "void main() {}\n");
+        EXPECT_TRUE(fs::is_regular_file(dir.Path() / "out/Data/empty.txt"));
         fs::remove_all(dir.Path() / "out");
     }
 
