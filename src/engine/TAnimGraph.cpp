@@ -174,7 +174,7 @@ void TAnimGraph::Update(float seconds) {
     if (currentNode < 0) return;
     if (!(seconds > 0)) seconds = 0;
     if (blendRemaining > 0) blendRemaining = std::max(0.0f, blendRemaining - seconds);
-    const double step = std::min(std::trunc(static_cast<double>(seconds) * 1000.0), kMaxStepMs);
+    const double step = std::min(static_cast<double>(std::trunc(seconds * 1000.0f)), kMaxStepMs);
     int64_t time = static_cast<int64_t>(currentTime) + static_cast<int64_t>(step);
     const int64_t length = ClipLength(currentNode);
     if (time <= length) {
