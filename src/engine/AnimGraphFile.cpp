@@ -34,11 +34,12 @@ TAnimNode ReadNode(const TiXmlElement* e) {
 }
 }  // namespace
 
-bool DecodeAnimGraph(const std::string& text, const char* sourceName, TAnimGraphFile& out) {
+bool DecodeAnimGraph(const std::string& text, const char* sourceName, TAnimGraphFile& out, const char** reason) {
     out = TAnimGraphFile();
     const char* name = sourceName ? sourceName : "";
     if (XmlNestingDepth(text) > kMaxXmlNesting) {
         g_Log.WriteLine("AnimGraph: %s nests elements too deeply", name);
+        if (reason) *reason = "elements nest too deeply";
         return false;
     }
     TiXmlDocument doc;
@@ -46,6 +47,7 @@ bool DecodeAnimGraph(const std::string& text, const char* sourceName, TAnimGraph
     const TiXmlElement* root = doc.Error() ? nullptr : doc.FirstChildElement("AnimGraph");
     if (!root) {
         g_Log.WriteLine("AnimGraph: %s is not an animation graph", name);
+        if (reason) *reason = "not an animation graph (no AnimGraph root)";
         return false;
     }
     ReadString(root, "StartNode", out.startNode);

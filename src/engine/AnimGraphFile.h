@@ -51,5 +51,7 @@ struct TAnimGraphFile {
 // Parses the text of an .eap file. False, with one log line naming
 // sourceName, when it does not parse, nests too deeply or has no
 // "AnimGraph" root. Missing values keep the defaults above; a node with
-// links and no default link gets link 0 as its default.
-bool DecodeAnimGraph(const std::string& text, const char* sourceName, TAnimGraphFile& out);
+// links and no default link gets link 0 as its default. When given,
+// *reason receives a failure's description (a static text).
+bool DecodeAnimGraph(const std::string& text, const char* sourceName, TAnimGraphFile& out,
+                     const char** reason = nullptr);

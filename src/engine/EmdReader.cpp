@@ -266,11 +266,13 @@ void ComputeMeshBoxes(TMeshData& mesh) {
     }
 }
 
-bool DecodeEmd(const uint8_t* data, size_t size, const char* sourceName, const char* textureFolder, TMeshData& out) {
+bool DecodeEmd(const uint8_t* data, size_t size, const char* sourceName, const char* textureFolder, TMeshData& out,
+               const char** reason) {
     out = TMeshData();
     const char* name = sourceName ? sourceName : "";
     auto fail = [&](const char* why) {
         g_Log.WriteLine("EMD: %s: %s", name, why);
+        if (reason) *reason = why;
         out = TMeshData();
         return false;
     };

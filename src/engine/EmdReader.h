@@ -13,8 +13,10 @@
 // its folder; sourceName only names the file in log lines. On failure one
 // log line says why, out is left empty and the result is false. An object
 // with more than kMaxObjectCorners unique corners is kept without vertices
-// (it draws nothing) and logged; the rest of the mesh loads.
-bool DecodeEmd(const uint8_t* data, size_t size, const char* sourceName, const char* textureFolder, TMeshData& out);
+// (it draws nothing) and logged; the rest of the mesh loads. When given,
+// *reason receives the failure's description (a static text).
+bool DecodeEmd(const uint8_t* data, size_t size, const char* sourceName, const char* textureFolder, TMeshData& out,
+               const char** reason = nullptr);
 
 // The unique corners, vertex records, base indices and index lists of one
 // object from its source vertices and face groups. boneCount bounds the bone

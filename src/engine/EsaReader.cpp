@@ -27,7 +27,8 @@ bool ReadTrack(TByteReader& in, TEsaTrack& t) {
 }
 }  // namespace
 
-bool DecodeEsa(const uint8_t* data, size_t size, int trackLimit, const char* sourceName, TEsaClip& out) {
+bool DecodeEsa(const uint8_t* data, size_t size, int trackLimit, const char* sourceName, TEsaClip& out,
+               const char** reason) {
     out = TEsaClip();
     const char* name = sourceName ? sourceName : "";
     TByteReader in(data, size);
@@ -36,6 +37,7 @@ bool DecodeEsa(const uint8_t* data, size_t size, int trackLimit, const char* sou
     const uint16_t version = in.U16();
     if (!in.Ok() || std::memcmp(magic, "esa\0", 4) != 0 || version != kEsaVersion) {
         g_Log.WriteLine("ESA: %s: not an ESA clip of version 0x303", name);
+        if (reason) *reason = "not an ESA clip of version 0x303";
         return false;
     }
     out.length = in.I32();
@@ -43,6 +45,7 @@ bool DecodeEsa(const uint8_t* data, size_t size, int trackLimit, const char* sou
     out.boneCount = in.I32();
     if (!in.Ok()) {
         g_Log.WriteLine("ESA: %s: header cut short", name);
+        if (reason) *reason = "header cut short";
         out = TEsaClip();
         return false;
     }

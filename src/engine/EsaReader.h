@@ -11,5 +11,7 @@
 // skeleton's bone count), or -1 for the file's own bone count. A wrong magic
 // or version, or a header cut short, fail with one log line. A file that ends
 // inside its tracks is not a failure: out.tracks holds the tracks read whole,
-// and one log line says how many were missing.
-bool DecodeEsa(const uint8_t* data, size_t size, int trackLimit, const char* sourceName, TEsaClip& out);
+// and one log line says how many were missing. When given, *reason receives
+// a failure's description (a static text).
+bool DecodeEsa(const uint8_t* data, size_t size, int trackLimit, const char* sourceName, TEsaClip& out,
+               const char** reason = nullptr);

@@ -6,9 +6,15 @@
 
 // Groups are declared next to their table entry; each is defined in its own file.
 int SceneCommand(int argc, char** argv);
+int EmdCommand(int argc, char** argv);
+int EsaCommand(int argc, char** argv);
+int EapCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand},
+    {"emd", "inspect EMD mesh files", EmdCommand},
+    {"esa", "inspect ESA animation clips", EsaCommand},
+    {"eap", "inspect animation graphs", EapCommand},
 };
 
 int ToolError(const char* format, ...) {
