@@ -43,7 +43,7 @@ bool DecodeAnimGraph(const std::string& text, const char* sourceName, TAnimGraph
         return false;
     }
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    ParseXmlText(doc, text);
     const TiXmlElement* root = doc.Error() ? nullptr : doc.FirstChildElement("AnimGraph");
     if (!root) {
         g_Log.WriteLine("AnimGraph: %s is not an animation graph", name);

@@ -74,3 +74,10 @@ int XmlNestingDepth(const std::string& text) {
     }
     return deepest;
 }
+
+void ParseXmlText(TiXmlDocument& doc, const std::string& text) {
+    constexpr size_t kLongestUtf8Sequence = 4;
+    std::string padded = text;
+    padded.append(kLongestUtf8Sequence, '\0');
+    doc.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+}

@@ -11,6 +11,7 @@
 
 #include "platform/Math3D.h"
 
+class TiXmlDocument;
 class TiXmlElement;
 
 bool ReadBool(const TiXmlElement* parent, const char* name, bool& target);
@@ -34,3 +35,9 @@ constexpr int kMaxXmlNesting = 200;
 // An upper bound of the element nesting of an XML text: every start tag
 // counts one level deeper, every end tag or empty-element end one level up.
 int XmlNestingDepth(const std::string& text);
+
+// Parses XML text into doc (TinyXML's default encoding rules). The parser
+// steps over a whole UTF-8 sequence when it meets a lead byte, so a lead
+// byte at the very end would carry it past a single terminator: the text is
+// parsed from a copy padded with zero bytes.
+void ParseXmlText(TiXmlDocument& doc, const std::string& text);

@@ -133,8 +133,10 @@ int32_t TAnimGraph::ClipLength(int node) const {
 void TAnimGraph::ResetGraph() {
     currentNode = startNode;
     currentTime = 0;
-    if (currentNode >= 0 && nodes[currentNode].looped)
-        currentTime = static_cast<int32_t>(Random() * static_cast<float>(ClipLength(currentNode)));
+    if (currentNode >= 0 && nodes[currentNode].looped) {
+        const double length = ClipLength(currentNode);
+        currentTime = static_cast<int32_t>(std::min(std::trunc(Random() * length), length));
+    }
     firstTransition = false;
     blendDuration = blendRemaining = 0;
 }
@@ -144,7 +146,9 @@ void TAnimGraph::SwitchTo(int node, float blendTime, bool blend) {
     previousTime = currentTime;
     currentNode = node;
     currentTime = 0;
-    if (!blend) return;
+    // A blend time that is not a positive number (from a hand-edited file)
+    // switches at once.
+    if (!blend || !(blendTime > 0) || !std::isfinite(blendTime)) return;
     blendDuration = blendRemaining = blendTime;
     for (TAnimBone& b : bones) b.blendFrom = b.final;
 }

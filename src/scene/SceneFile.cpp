@@ -145,7 +145,7 @@ int TScene::LoadScene(const char* path, TSceneLoadReport* report) {
         return E_FAIL;
     }
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    ParseXmlText(doc, text);
     const TiXmlElement* scene = doc.Error() ? nullptr : doc.FirstChildElement("Scene");
     if (!scene) {
         g_Log.WriteLine("Scene: %s is not a scene file", path);
