@@ -17,7 +17,8 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name, const std::strin
         } else {
             // A shared folder: the user's id keeps users from blocking each other.
             dir = "/tmp";
-            file += "-" + std::to_string(getuid());
+            file += '-';
+            file += std::to_string(getuid());
         }
     }
     std::string path = dir + "/" + file + ".lock";
