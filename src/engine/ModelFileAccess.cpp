@@ -33,6 +33,14 @@ bool ReadModelFile(const char* path, std::vector<uint8_t>& out) {
     return ok;
 }
 
+const std::vector<uint8_t>* ImageOrFile(const char* module, const char* path, const std::vector<uint8_t>* data,
+                                        std::vector<uint8_t>& own) {
+    if (data) return data;
+    if (ReadModelFile(path, own)) return &own;
+    g_Log.WriteLine("%s: cannot read %s", module, path ? path : "");
+    return nullptr;
+}
+
 // The media archive reader is not part of this build yet: packed requests
 // fail, and the callers report the file as not loaded.
 bool ExtractModelFile(const char* pathInArchive, std::vector<uint8_t>& out) {

@@ -15,6 +15,12 @@ constexpr size_t kMaxModelFileBytes = size_t{1} << 29;
 // empty) when it cannot be opened or read, or is larger than the limit.
 bool ReadModelFile(const char* path, std::vector<uint8_t>& out);
 
+// The file image a loader works on: data when the caller has it, else path
+// read into own. Null, with a log line tagged with module, when it cannot be
+// read.
+const std::vector<uint8_t>* ImageOrFile(const char* module, const char* path, const std::vector<uint8_t>* data,
+                                        std::vector<uint8_t>& own);
+
 // Extracts a file of the media archive into out; false when it is not there.
 bool ExtractModelFile(const char* pathInArchive, std::vector<uint8_t>& out);
 

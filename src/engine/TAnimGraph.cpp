@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/TLogFile.h"
 #include "engine/EsaReader.h"
 #include "engine/MathHelpers.h"
 #include "engine/ModelFileAccess.h"
@@ -42,13 +41,10 @@ float TAnimGraph::Random() const {
 }
 
 bool TAnimGraph::LoadGraph(const char* path) {
-    std::vector<uint8_t> bytes;
-    if (!ReadModelFile(path, bytes)) {
-        g_Log.WriteLine("AnimGraph: cannot read %s", path);
-        return false;
-    }
+    std::vector<uint8_t> own;
+    const std::vector<uint8_t>* bytes = ImageOrFile("AnimGraph", path, nullptr, own);
     TAnimGraphFile file;
-    if (!DecodeAnimGraph(std::string(bytes.begin(), bytes.end()), path, file)) return false;
+    if (!bytes || !DecodeAnimGraph(std::string(bytes->begin(), bytes->end()), path, file)) return false;
     sequences.clear();
     for (const TAnimGraphFileClip& clip : file.clips) g_AnimGraphs.LoadClip(clip.name, clip.path, *this);
     SetNodes(file);
@@ -65,15 +61,9 @@ void TAnimGraph::SetNodes(const TAnimGraphFile& file) {
 
 bool TAnimGraph::LoadSkeleton(const char* path, const std::vector<uint8_t>* data) {
     std::vector<uint8_t> own;
-    if (!data) {
-        if (!ReadModelFile(path, own)) {
-            g_Log.WriteLine("ESA: cannot read %s", path);
-            return false;
-        }
-        data = &own;
-    }
+    data = ImageOrFile("ESA", path, data, own);
     TEsaClip clip;
-    if (!DecodeEsa(data->data(), data->size(), -1, path, clip)) return false;
+    if (!data || !DecodeEsa(data->data(), data->size(), -1, path, clip)) return false;
     bones.assign(clip.tracks.size(), TAnimBone());
     for (size_t i = 0; i < bones.size(); ++i) {
         CopyText(bones[i].name, clip.tracks[i].boneName);
@@ -83,21 +73,13 @@ bool TAnimGraph::LoadSkeleton(const char* path, const std::vector<uint8_t>* data
 }
 
 bool TAnimGraph::LoadClip(const char* name, const char* folder, const std::vector<uint8_t>* data) {
-    std::string path;
+    // Folders begin with a separator and are meant from the current folder:
+    // the path is read relative to it.
+    std::string path = std::string(folder ? folder : "") + (name ? name : "");
+    if (!path.empty() && (path[0] == '\\' || path[0] == '/')) path.erase(0, 1);
     std::vector<uint8_t> own;
-    if (!data) {
-        // Folders begin with a separator and are meant from the current
-        // folder: the path is read relative to it.
-        path = std::string(folder ? folder : "") + (name ? name : "");
-        if (!path.empty() && (path[0] == '\\' || path[0] == '/')) path.erase(0, 1);
-        if (!ReadModelFile(path.c_str(), own)) {
-            g_Log.WriteLine("ESA: cannot read %s", path.c_str());
-            return false;
-        }
-        data = &own;
-    } else {
-        path = std::string(folder ? folder : "") + (name ? name : "");
-    }
+    data = ImageOrFile("ESA", path.c_str(), data, own);
+    if (!data) return false;
     if (bones.empty() && !LoadSkeleton(path.c_str(), data)) return false;
     TEsaClip clip;
     if (!DecodeEsa(data->data(), data->size(), static_cast<int>(bones.size()), path.c_str(), clip)) return false;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/TLogFile.h"
 #include "engine/EmdReader.h"
 #include "engine/ModelFileAccess.h"
 #include "engine/TAnimGraph.h"
@@ -27,14 +26,8 @@ bool TMesh::Load(const char* path, const std::vector<uint8_t>* image) {
     rotation = Matrix();
     UpdateWorld();
     std::vector<uint8_t> own;
-    if (!image) {
-        if (!ReadModelFile(path, own)) {
-            g_Log.WriteLine("EMD: cannot read %s", path ? path : "");
-            return false;
-        }
-        image = &own;
-    }
-    if (!DecodeEmd(image->data(), image->size(), path, FolderOf(path).c_str(), data)) return false;
+    image = ImageOrFile("EMD", path, image, own);
+    if (!image || !DecodeEmd(image->data(), image->size(), path, FolderOf(path).c_str(), data)) return false;
     palette.assign(data.bones.size(), Matrix());
     UpdateWorld();
     return true;
