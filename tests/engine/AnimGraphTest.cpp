@@ -316,3 +316,25 @@ TEST_F(AnimGraphFixture, DefaultLinksPassThroughLogicNodes) {
     graph.Update(0.375f);  // a target that does not exist: stays
     EXPECT_EQ(Current(), "Lost");
 }
+
+TEST_F(AnimGraphFixture, CacheRecordsEachGraphFileOnce) {
+    AddNode(FixtureNode("A", 0, true));
+    ASSERT_TRUE(WriteAnimGraphFile(dir.File("Data/Anims/g.eap").c_str(), file));
+    ScopedCwd cwd(dir.Path());
+    TAnimGraphManager cache;
+    TAnimGraph other;
+    EXPECT_TRUE(cache.LoadGraph("g.eap", "Data/Anims/", graph));
+    EXPECT_TRUE(cache.LoadGraph("g.eap", "Data/Anims/", graph));
+    EXPECT_TRUE(cache.LoadGraph("g.eap", "Data/Anims/", other));
+    ASSERT_EQ(cache.Records().size(), 2u);
+    EXPECT_STREQ(cache.Records()[0].folder, "Data/Anims/");
+    EXPECT_EQ(cache.Records()[1].graph, &other);
+    EXPECT_EQ(other.sequences.size(), 3u);
+
+    // Packed, without a media archive in this program: a clean failure.
+    cache.IsPacked = true;
+    TAnimGraph packed;
+    EXPECT_FALSE(cache.LoadGraph("g.eap", "Data/Anims/", packed));
+    EXPECT_FALSE(cache.LoadClip("clip0.esa", "\\Data\\Anims\\", packed));
+    EXPECT_TRUE(packed.nodes.empty());
+}

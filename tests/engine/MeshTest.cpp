@@ -12,6 +12,7 @@
 #include "engine/TAnimGraph.h"
 #include "engine/TMesh.h"
 #include "engine/TMeshManager.h"
+#include "engine/Skinning.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -193,4 +194,46 @@ TEST(MeshCache, ReusesEntriesByNameAndFolder) {
     EXPECT_EQ(cache.Count(), 2);
     EXPECT_EQ(cache.Get(2), nullptr);
     EXPECT_EQ(cache.Get(-1), nullptr);
+}
+
+TEST(Mesh, SkinnedVerticesFollowTheirBonesAsThePoseChanges) {
+    // Three bones one unit apart. The clip keeps bones 0 and 1 in their bind
+    // places and holds bone 2 at (k, 2, 0) turned k x 10 degrees about y at
+    // key k, so key 0 is the bind pose.
+    TMesh mesh = LoadedMesh(FixtureSkinned(3));
+    TAnimGraph graph;
+    TEsaClip clip = FixtureClip(3, 1000, 100);
+    for (size_t b = 0; b < clip.tracks.size(); ++b) {
+        for (TPositionKey& k : clip.tracks[b].keys.positions)
+            k.position = {b == 2 ? k.position.x : 0, static_cast<float>(b), 0};
+        if (b < 2)
+            for (TRotationKey& k : clip.tracks[b].keys.rotations) k.rotation = Quat();
+    }
+    const std::vector<uint8_t> bytes = WriteEsa(clip);
+    ASSERT_TRUE(graph.LoadClip("c.esa", "", &bytes));
+    TAnimGraphFile file;
+    file.nodes.push_back({FixtureNode("walk", 0, false), 0, 0});
+    graph.SetNodes(file);
+    mesh.SetAnimGraph(&graph);
+    const TMeshObject& o = mesh.Data().objects[0];
+
+    mesh.UpdateAnimation();  // t = 0: every bone at its bind place
+    for (const TSkinnedVertex& v : o.vertices)
+        ExpectVec(SkinnedPosition(v, mesh.Palette()), {v.position[0], v.position[1], v.position[2]});
+
+    graph.currentTime = 500;
+    mesh.UpdateAnimation();
+    // Vertex (0.5, 2, 0) is 3/4 on bone 2, which carries it to (5, 2, 0)
+    // plus its x offset turned 50 degrees, and 1/4 on bone 1, which leaves it.
+    const float a = 50 * kDegToRad;
+    const Vec3 turned{0.5f * std::cos(a), 0, -0.5f * std::sin(a)};
+    const TSkinnedVertex& top = o.vertices[o.baseIndex[5]];
+    ExpectVec(SkinnedPosition(top, mesh.Palette()), (Vec3(5, 2, 0) + turned) * 0.75f + Vec3(0.5f, 2, 0) * 0.25f);
+    // Vertex (0.5, 1, 0) hangs on bones 1 and 0, which stayed.
+    ExpectVec(SkinnedPosition(o.vertices[o.baseIndex[3]], mesh.Palette()), {0.5f, 1, 0});
+    TSkinnedVertex stray = top;
+    stray.bones[0] = 200;  // outside the palette: the vertex stays put there
+    stray.weights[0] = 1;
+    stray.weights[1] = 0;
+    ExpectVec(SkinnedPosition(stray, mesh.Palette()), {0.5f, 2, 0});
 }
