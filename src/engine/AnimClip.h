@@ -65,5 +65,6 @@ struct TAnimSequence {
 // The track's pose at t ms: keys k = t / frame duration and k + 1, rotation
 // slerped and position interpolated linearly by the fraction between the two
 // position keys' times. Keys past the end of a short track are its last key.
-// false for a track without keys (the caller keeps the bind pose then).
+// False when the track lacks position or rotation keys (the caller keeps
+// the bind pose then).
 bool SampleTrack(const TBoneTrack& track, int32_t frameDuration, int32_t t, Matrix& localPose);

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Model files larger than this are refused rather than read into memory.
-constexpr size_t kMaxModelFileBytes = size_t{1} << 29;
+constexpr size_t kMaxModelFileBytes = size_t{1} << 28;
 
 // Reads a whole file. Both '\' and '/' separate folders. False (and out
 // empty) when it cannot be opened or read, or is larger than the limit.
