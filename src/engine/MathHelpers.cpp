@@ -123,3 +123,11 @@ Matrix CubeFaceView(int face, const Vec3& position) {
     LookAtMatrix(view, position, position + kDirs[face], up);
     return view;
 }
+
+Matrix PlacementMatrix(const Quat& q, const Vec3& p) {
+    Matrix m = MatrixRotationQuaternion(q);
+    m.m[3][0] = p.x;
+    m.m[3][1] = p.y;
+    m.m[3][2] = p.z;
+    return m;
+}

@@ -33,3 +33,7 @@ TBox TransformBox(const TBox& box, const Matrix& m);
 
 // View for one cube-map face (0..5 = +X, -X, +Y, -Y, +Z, -Z) from a position.
 Matrix CubeFaceView(int face, const Vec3& position);
+
+// Rotation matrix of q with p as translation: how bones, attachment points
+// and sampled poses are placed.
+Matrix PlacementMatrix(const Quat& q, const Vec3& p);

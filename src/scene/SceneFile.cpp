@@ -10,9 +10,9 @@
 
 #include "app/SceneWriter.h"
 #include "app/TLogFile.h"
+#include "engine/PropertyIO.h"
 #include "engine/TCamera.h"
 #include "platform/TextUtil.h"
-#include "scene/PropertyIO.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX.h"
 #include "scene/TNode_GFX_Desc.h"
@@ -23,9 +23,6 @@
 namespace {
 // Scene files are a few megabytes at most; anything far larger is not one.
 constexpr long kMaxSceneFileSize = 256L * 1024 * 1024;
-// The parser recurses per element level; real scenes nest about eight deep.
-constexpr int kMaxNesting = 200;
-
 bool ReadFileText(const char* path, std::string& text) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
@@ -40,21 +37,6 @@ bool ReadFileText(const char* path, std::string& text) {
     return ok;
 }
 
-// An upper bound of the element nesting: every start tag counts one level
-// deeper, every end tag or empty-element end one level up.
-int NestingDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '<' && text[i + 1] == '/') {
-            --depth;
-        } else if (text[i] == '<' && text[i + 1] != '?' && text[i + 1] != '!') {
-            deepest = std::max(deepest, ++depth);
-        } else if (text[i] == '/' && text[i + 1] == '>') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 }  // namespace
 
 void TScene::RememberPath(const char* path) {
@@ -158,12 +140,12 @@ int TScene::LoadScene(const char* path, TSceneLoadReport* report) {
         g_Log.WriteLine("Scene: cannot read %s", path);
         return E_FAIL;
     }
-    if (NestingDepth(text) > kMaxNesting) {
+    if (XmlNestingDepth(text) > kMaxXmlNesting) {
         g_Log.WriteLine("Scene: %s nests elements too deeply", path);
         return E_FAIL;
     }
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    ParseXmlText(doc, text);
     const TiXmlElement* scene = doc.Error() ? nullptr : doc.FirstChildElement("Scene");
     if (!scene) {
         g_Log.WriteLine("Scene: %s is not a scene file", path);

@@ -2,7 +2,7 @@
 
 #include "app/SceneWriter.h"
 #include "platform/TextUtil.h"
-#include "scene/PropertyIO.h"
+#include "engine/PropertyIO.h"
 
 void TValueContainer::BindValues() {
     // Declaring appends, so it happens exactly once, whoever binds first.

@@ -8,11 +8,17 @@
 int SceneCommand(int argc, char** argv);
 int RarCommandsMain(int argc, char** argv);
 int ResourceCommandsMain(int argc, char** argv);
+int EmdCommand(int argc, char** argv);
+int EsaCommand(int argc, char** argv);
+int EapCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand},
     {"rar", "list, extract and create RAR data archives", RarCommandsMain},
     {"resources", "list, extract and attach resources of a program", ResourceCommandsMain},
+    {"emd", "inspect EMD mesh files", EmdCommand},
+    {"esa", "inspect ESA animation clips", EsaCommand},
+    {"eap", "inspect animation graphs", EapCommand},
 };
 
 int ToolError(const char* format, ...) {

@@ -1,7 +1,8 @@
-#include "scene/PropertyIO.h"
+#include "engine/PropertyIO.h"
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/TextUtil.h"
@@ -58,4 +59,25 @@ void ReadMatrix(const TiXmlElement* parent, const char* name, Matrix& target) {
     if (!m) return;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c) ReadFloat(m, kCells[r][c], target.m[r][c]);
+}
+
+int XmlNestingDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '<' && text[i + 1] == '/') {
+            --depth;
+        } else if (text[i] == '<' && text[i + 1] != '?' && text[i + 1] != '!') {
+            deepest = std::max(deepest, ++depth);
+        } else if (text[i] == '/' && text[i + 1] == '>') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+void ParseXmlText(TiXmlDocument& doc, const std::string& text) {
+    constexpr size_t kLongestUtf8Sequence = 4;
+    std::string padded = text;
+    padded.append(kLongestUtf8Sequence, '\0');
+    doc.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
 }

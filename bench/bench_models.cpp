@@ -1,0 +1,125 @@
+// Model costs: decoding EMD files (throughput in bytes per second), and one
+// animation frame of 100 models of 40 bones each: graph update, pose and
+// palette (time per model per frame).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "contentio/ModelWriters.h"
+#include "engine/EmdReader.h"
+#include "engine/TAnimGraph.h"
+#include "engine/TMesh.h"
+
+namespace {
+constexpr int kBones = 40;
+constexpr int kModels = 100;
+
+// A grid of side x side quads, every vertex weighted to two bones, with
+// normals and two texture-coordinate sets: the shape of an exported character.
+TMeshData GridMesh(int side) {
+    TMeshData mesh;
+    mesh.materials.resize(2);
+    for (TMeshMaterial& m : mesh.materials) m.textureCount = 2;
+    for (int b = 0; b < kBones; ++b) {
+        TMeshBone bone;
+        std::snprintf(bone.name, sizeof bone.name, "bone%d", b);
+        bone.parent = b - 1;
+        bone.position = {0, static_cast<float>(b), 0};
+        mesh.bones.push_back(bone);
+    }
+    TMeshObject o;
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x) {
+            TSourceVertex v;
+            v.position = {static_cast<float>(x), static_cast<float>(y), 0};
+            const int bone = y * (kBones - 1) / side;
+            v.weights = {{bone, 0.7f}, {bone < kBones - 1 ? bone + 1 : bone, 0.3f}};
+            v.normals = {{0, 0, -1}};
+            const Vec2 uv{static_cast<float>(x) / side, static_cast<float>(y) / side};
+            v.uvSets = {{uv}, {uv}};
+            o.sourceVertices.push_back(v);
+        }
+    for (int g = 0; g < 2; ++g) {
+        TFaceGroup group;
+        group.material = g;
+        for (int y = g * side / 2; y < (g + 1) * side / 2; ++y)
+            for (int x = 0; x < side; ++x) {
+                const int i = y * (side + 1) + x;
+                group.positionIndices.insert(group.positionIndices.end(),
+                                             {i, i + side + 1, i + 1, i + 1, i + side + 1, i + side + 2});
+            }
+        group.triangleCount = static_cast<int32_t>(group.positionIndices.size() / 3);
+        group.normalIndices.assign(group.positionIndices.size(), 0);
+        group.uvIndices.assign(2, std::vector<int32_t>(group.positionIndices.size(), 0));
+        o.groups.push_back(group);
+    }
+    mesh.objects.push_back(o);
+    return mesh;
+}
+
+TEsaClip BenchClip(int length, int frame) {
+    TEsaClip clip;
+    clip.length = length;
+    clip.frameDuration = frame;
+    for (int b = 0; b < kBones; ++b) {
+        TEsaTrack t;
+        std::snprintf(t.boneName, sizeof t.boneName, "bone%d", b);
+        t.parent = b - 1;
+        for (int k = 0; k <= length / frame; ++k) {
+            const float a = 0.05f * k + 0.01f * b;
+            t.keys.positions.push_back({k * frame, Vec3(0.1f * std::sin(a), static_cast<float>(b), 0)});
+            t.keys.rotations.push_back({k * frame, Quat{0, std::sin(a / 2), 0, std::cos(a / 2)}});
+        }
+        clip.tracks.push_back(t);
+    }
+    return clip;
+}
+
+void BM_EmdDecode(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = WriteEmd(GridMesh(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        TMeshData mesh;
+        benchmark::DoNotOptimize(DecodeEmd(bytes.data(), bytes.size(), "bench.emd", "", mesh));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.counters["file_kb"] = static_cast<double>(bytes.size()) / 1024.0;
+}
+BENCHMARK(BM_EmdDecode)->Arg(40)->Arg(150);
+
+// Per frame and model: Update, the mesh taking the model's graph, pose and
+// palette copy. Models start at different times so the keys differ.
+void BM_AnimationFrame(benchmark::State& state) {
+    const std::vector<uint8_t> meshBytes = WriteEmd(GridMesh(40));
+    TMesh mesh;
+    if (!mesh.Load("bench.emd", &meshBytes)) {
+        state.SkipWithError("mesh did not load");
+        return;
+    }
+    const std::vector<uint8_t> clipBytes = WriteEsa(BenchClip(2000, 33));
+    std::vector<TAnimGraph> graphs(kModels);
+    TAnimGraphFile file;
+    TAnimGraphFileNode node;
+    node.node.looped = true;
+    file.nodes.push_back(node);
+    for (int i = 0; i < kModels; ++i) {
+        graphs[i].random = [i] { return static_cast<float>(i) / kModels; };
+        graphs[i].LoadClip("walk.esa", "", &clipBytes);
+        graphs[i].SetNodes(file);
+    }
+    for (auto _ : state) {
+        for (TAnimGraph& g : graphs) {
+            g.Update(0.016f);
+            mesh.SetAnimGraph(&g);
+            mesh.UpdateAnimation();
+            benchmark::DoNotOptimize(mesh.Palette().data());
+        }
+    }
+    state.counters["per_model"] =
+        benchmark::Counter(kModels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AnimationFrame)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+BENCHMARK_MAIN();
