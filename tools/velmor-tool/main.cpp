@@ -6,9 +6,11 @@
 
 // Groups are declared next to their table entry; each is defined in its own file.
 int SceneCommand(int argc, char** argv);
+int SoundCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand},
+    {"sound", "check sound files and the sounds a scene plays", SoundCommand},
 };
 
 int ToolError(const char* format, ...) {
