@@ -72,7 +72,7 @@ float TNode_Sound::DistanceFactor(float d) const {
 }
 
 void TNode_Sound::Update(float /*dt*/) {
-    while (dirty > 0) {
+    if (dirty > 0) {
         --dirty;
         // GAP: the speaker mesh is drawn with this matrix once the mesh
         // cache exists.

@@ -26,6 +26,9 @@ public:
     void Release() override;
     TNode_Desc* GetDesc() override;
 
+    // GAP: ApplyManipulator / SyncManipulator (position only) join when the
+    // editor's transform manipulator exists.
+
     // 1 up to distToFall, 0 beyond distance, linear between.
     float DistanceFactor(float d) const;
 
