@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -180,6 +181,28 @@ TEST_F(SoundOutput, EveryFormatDecodesFromFileAndMemory) {
     auto segs = AudibleSegments(Finish());
     EXPECT_EQ(segs.size(), 3 * std::size(cases));
     for (const Segment& s : segs) EXPECT_GT(s.Length(), 0.07);
+}
+
+TEST_F(SoundOutput, SampleCopiesItsDataAStreamDecodesAsItPlays) {
+    std::string wav = ReadBytes(Tone("tone.wav", 0.15));
+    const size_t kHeader = 44;  // the PCM data follows a plain WAV header
+    std::string forSample = wav, forStream = wav;
+    Open();
+    int s = sound.LoadSampleFromMemory(forSample.data(), static_cast<uint32_t>(forSample.size()), 0);
+    int m = sound.LoadStreamFromMemory(forStream.data(), static_cast<uint32_t>(forStream.size()), 0);
+    ASSERT_TRUE(sound.samples[s].loaded);
+    ASSERT_TRUE(sound.streams[m].loaded);
+    // Silence both blocks: the sample has its own copy, the stream has not
+    // decoded anything yet.
+    std::fill(forSample.begin() + kHeader, forSample.end(), '\0');
+    std::fill(forStream.begin() + kHeader, forStream.end(), '\0');
+    sound.PlaySample(s, false);
+    SleepSeconds(0.3);
+    sound.PlayStream(m, false);
+    SleepSeconds(0.3);
+    auto segs = AudibleSegments(Finish());
+    ASSERT_EQ(segs.size(), 1u);
+    EXPECT_NEAR(segs[0].Length(), 0.15, 0.03);
 }
 
 TEST_F(SoundOutput, SampleDefaultsTakeOnlyValuesInRange) {
