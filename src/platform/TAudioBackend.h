@@ -5,6 +5,9 @@
 // Positions use the engine's left-handed convention (+x right, +y up,
 // +z ahead of the listener).
 //
+// One back end is open at a time in a process: the output context is
+// process-wide.
+//
 // Threads: the operations may be called from any thread. A worker thread
 // keeps the streams fed and calls the end-of-playback callbacks; callbacks run
 // while the back end's lock is held, so they may call back into it, and a
