@@ -4,6 +4,8 @@
 // order in which the linker arranges static initialisers.
 #include "nodes/BuiltinTypes.h"
 
+#include "audio/TNode_Music.h"
+#include "audio/TNode_Sound.h"
 #include "nodes/TNode_CameraTrack.h"
 #include "nodes/TNode_GFX_Track.h"
 #include "nodes/TNode_SaverController.h"
@@ -30,6 +32,8 @@ TNode_Desc* (*const kNodeTypes[])() = {
     NodeDesc<TNode_CameraTrack_Desc>,
     NodeDesc<TNode_DualTriger_Desc>,
     NodeDesc<TNode_Triger_Desc>,
+    NodeDesc<TNode_Music_Desc>,
+    NodeDesc<TNode_Sound_Desc>,
 };
 
 // Modifier types in table order.

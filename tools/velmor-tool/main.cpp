@@ -11,6 +11,7 @@ int ResourceCommandsMain(int argc, char** argv);
 int EmdCommand(int argc, char** argv);
 int EsaCommand(int argc, char** argv);
 int EapCommand(int argc, char** argv);
+int SoundCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand},
@@ -19,6 +20,7 @@ static const ToolGroup kGroups[] = {
     {"emd", "inspect EMD mesh files", EmdCommand},
     {"esa", "inspect ESA animation clips", EsaCommand},
     {"eap", "inspect animation graphs", EapCommand},
+    {"sound", "check sound files and the sounds a scene plays", SoundCommand},
 };
 
 int ToolError(const char* format, ...) {

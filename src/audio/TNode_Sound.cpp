@@ -1,0 +1,131 @@
+#include "audio/TNode_Sound.h"
+
+#include "app/SceneWriter.h"
+#include "platform/TextUtil.h"
+#include "engine/TCamera.h"
+#include "scene/NodeTypeIndex.h"
+#include "scene/PropertyIO.h"
+#include "scene/RenderLayerList.h"
+#include "scene/TScene.h"
+
+namespace {
+constexpr const char* kSoundIndexName = "SFX";  // shared with Music nodes
+}  // namespace
+
+void TNode_Sound::Init() {
+    is3D = true;
+    distance = 30.0f;
+    distToFall = 10.0f;
+    looped = false;
+    soundFile[0] = '\0';
+    sample = -1;
+    volume = 1.0f;
+    dirty = 2;
+    RegisterRender(this, RenderNodeCallback, nullptr, 0);
+    AddToTypeIndex(this, kSoundIndexName);
+    // GAP: the editor icon, the mesh "speaker.EMD" from "Data/Editor/Meshes/",
+    // is loaded here once the mesh cache (g_Meshes) exists.
+}
+
+void TNode_Sound::WriteProperties(SceneWriter& w) {
+    w.WriteString(5, "SFX", soundFile);
+    w.WriteBool(5, "SND3D", is3D);
+    w.WriteBool(5, "Looped", looped);
+    w.WriteFloat(5, "Distance", distance);
+    w.WriteFloat(5, "DistToFall", distToFall);
+    w.WriteFloat(5, "Volume", volume);
+}
+
+void TNode_Sound::ReadProperties(const TiXmlElement* props) {
+    ReadString(props, "SFX", soundFile);
+    ReadBool(props, "SND3D", is3D);
+    ReadBool(props, "Looped", looped);
+    ReadFloat(props, "Distance", distance);
+    ReadFloat(props, "DistToFall", distToFall);
+    ReadFloat(props, "Volume", volume);
+    if (!soundFile[0]) return;
+    // Loaded once and let go: the sample table then names the file, which
+    // is how the export knows to ship it.
+    int once = g_Sound.LoadSample(soundFile, 0);
+    g_Sound.StopSample(once);
+    g_Sound.FreeSample(once);
+}
+
+void TNode_Sound::Start() {
+    sample = soundFile[0] ? g_Sound.LoadSample(soundFile, is3D ? kAudioSample3D : 0) : -1;
+    // A placed sound starts silent; Update gives it its volume.
+    g_Sound.SetSampleDefaults(sample, -1, is3D ? 0 : static_cast<int>(volume * 100), -1);
+}
+
+void TNode_Sound::Activate(bool on) {
+    TNode::Activate(on);
+    if (on)
+        g_Sound.PlaySample(sample, looped);
+    else
+        g_Sound.StopSample(sample);
+}
+
+float TNode_Sound::DistanceFactor(float d) const {
+    if (d <= distToFall) return 1.0f;
+    if (d > distance) return 0.0f;
+    return (distance - d) / (distance - distToFall);
+}
+
+void TNode_Sound::Update(float /*dt*/) {
+    if (dirty > 0) {
+        --dirty;
+        // GAP: the speaker mesh is drawn with this matrix once the mesh
+        // cache exists.
+        world = MatrixTranslation(position.x, position.y, position.z);
+    }
+    if (!g_Scene.playing || !is3D) return;
+    // The listener is the camera at the origin looking along +z.
+    Vec3 p = Vec3TransformCoord(position, g_Camera.ViewMatrix());
+    float d = Vec3Length(p);
+    // A camera sitting on the source hears it straight ahead.
+    Vec3 dir = d > 0.0f ? p * (1.0f / d) : Vec3{0, 0, 1};
+    g_Sound.SetSample3DPosition(sample, dir.x, dir.y, dir.z, 0, 0, 0);
+    g_Sound.SetSample3DAttributes(sample, kBackendDistance, kBackendDistance, -1, -1, 0);
+    g_Sound.SetSampleAttributes(sample, -1, static_cast<int>(DistanceFactor(d) * volume * 100), -1);
+}
+
+void TNode_Sound::Render() {
+    if (!g_Scene.showAllIcons && !selected) return;
+    // GAP: needs the render device (DrawCircle) and the mesh cache, not in
+    // this tree yet. When selected: three circles of radius distance about
+    // the node position, one about each axis, colour 0x0FFFFF00, and three
+    // of radius distToFall, colour 0xFF00FF00; then, selected or not, the
+    // speaker mesh with the world matrix Update keeps.
+}
+
+void TNode_Sound::Stop() {
+    g_Sound.StopSample(sample);
+    g_Sound.FreeSample(sample);
+}
+
+void TNode_Sound::Release() {
+    g_Sound.FreeSample(sample);
+    RemoveFromTypeIndex(this, kSoundIndexName);
+    UnregisterRender(this, RenderNodeCallback, nullptr);
+}
+
+TNode_Desc* TNode_Sound::GetDesc() { return &TNode_Sound_Desc::Instance(); }
+
+TNode_Sound_Desc& TNode_Sound_Desc::Instance() {
+    static TNode_Sound_Desc desc;
+    return desc;
+}
+
+TNode* TNode_Sound_Desc::NewNode() { return new TNode_Sound; }
+
+void TNode_Sound_Desc::CopyTypeFields(TNode* to, TNode* from) {
+    auto* t = static_cast<TNode_Sound*>(to);
+    auto* f = static_cast<TNode_Sound*>(from);
+    t->is3D = f->is3D;
+    t->distance = f->distance;
+    t->distToFall = f->distToFall;
+    t->looped = f->looped;
+    CopyText(t->soundFile, f->soundFile);
+    t->sample = f->sample;
+    t->volume = f->volume;
+}
