@@ -37,6 +37,12 @@ bool PlatformInput::CapsLock() const {
     return SDL_WasInit(SDL_INIT_VIDEO) && (SDL_GetModState() & KMOD_CAPS) != 0;
 }
 
+void PlatformInput::SetCapsLock(bool on) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Keymod mod = SDL_GetModState();
+    SDL_SetModState(SDL_Keymod(on ? (mod | KMOD_CAPS) : (mod & ~KMOD_CAPS)));
+}
+
 void PlatformInput::SetRelativeMouse(bool on) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }

@@ -32,6 +32,8 @@ public:
     // buttons 0 left, 1 right, 2 middle, 3 extra: 0x80 = down.
     void TakeMouse(int& dx, int& dy, int& wheel, uint8_t buttons[4]);
     bool CapsLock() const;
+    // Sets the Caps Lock state as the window system keeps it.
+    void SetCapsLock(bool on);
     // Mouse movement reported without the pointer leaving the window.
     void SetRelativeMouse(bool on);
     void Clear();

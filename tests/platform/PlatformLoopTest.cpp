@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/TestUtil.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformInput.h"
 #include "platform/PlatformWindow.h"
@@ -21,6 +22,7 @@ protected:
     std::unique_ptr<PlatformWindow> window;
 
     void SetUp() override {
+        PinSoftwareGlDriver();
         ASSERT_TRUE(PlatformInit());
         FlushPlatformMessages();
         window = PlatformWindow::Create("Velmor", PlatformWindow::kDefaultPosition, PlatformWindow::kDefaultPosition,
