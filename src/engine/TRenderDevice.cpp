@@ -246,6 +246,11 @@ void TRenderDevice::LoadVideoSettings() {
         ResetVideoSettings();
         return;
     }
+    LoadVideoSettings(f);
+    std::fclose(f);
+}
+
+void TRenderDevice::LoadVideoSettings(FILE* f) {
     // Each setting is read from its own line, in a fixed order; keys are
     // not searched for.
     char line[kLineLimit + 1];
@@ -262,7 +267,6 @@ void TRenderDevice::LoadVideoSettings() {
     bool haveDepth = ScanSetting(next(), "ZBuffer_Depth=", 10, &depth);
     ScanSetting(next(), "MultiSampleType=", 10, &multi);
     ScanSetting(next(), "Brightness=", 0, &bright);
-    std::fclose(f);
     if (fullScreen == 1) Windowed = 0;
     if (fullScreen == 0) Windowed = 1;
     if (haveDepth) {

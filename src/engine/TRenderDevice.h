@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,6 +65,8 @@ public:
     // Start-up: 0, or an error code after the message box.
     GfxResult CreateDirect3D();
     void LoadVideoSettings();
+    // Reads the settings from an open file (the caller closes it).
+    void LoadVideoSettings(FILE* file);
     void SaveVideoSettings();
     void ResetVideoSettings();
     void SetVideoMode(int width, int height, int bits, int multiSample);

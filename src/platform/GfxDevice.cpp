@@ -301,6 +301,7 @@ void GfxDevice::SetDefaultStates() {
     rasterDirty = programDirty = layoutDirty = texturesDirty = targetsDirty = true;
     samplerDirty = ~0u;
     ++constantsSerial;
+    ++transformSerial;
 }
 
 GfxResult GfxDevice::TestCooperativeLevel() {
@@ -354,7 +355,10 @@ GfxResult GfxDevice::SetRenderState(D3DRENDERSTATETYPE s, uint32_t value) {
         case D3DRS_FOGEND:
         case D3DRS_FOGDENSITY:
         case D3DRS_TEXTUREFACTOR: ++constantsSerial; break;
-        case D3DRS_CLIPPLANEENABLE: rasterDirty = true; break;
+        case D3DRS_CLIPPLANEENABLE:
+            rasterDirty = true;
+            ++transformSerial;
+            break;
         default: rasterDirty = true; break;
     }
     return D3D_OK;
@@ -405,7 +409,9 @@ GfxResult GfxDevice::SetTexture(uint32_t stage, GfxTexture* texture) {
     return D3D_OK;
 }
 
-GfxTexture* GfxDevice::GetTexture(uint32_t stage) const { return stage < uint32_t(kStages) ? textures[stage] : nullptr; }
+GfxTexture* GfxDevice::GetTexture(uint32_t stage) const {
+    return stage < uint32_t(kStages) ? textures[stage] : nullptr;
+}
 
 GfxResult GfxDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const Matrix& m) {
     Matrix* target = type == D3DTS_WORLD ? &world : type == D3DTS_VIEW ? &view : type == D3DTS_PROJECTION ? &projection
@@ -413,7 +419,7 @@ GfxResult GfxDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const Matrix& m) {
     if (!target) return D3DERR_INVALIDCALL;
     if (*target == m) return D3D_OK;
     *target = m;
-    ++constantsSerial;
+    ++transformSerial;
     return D3D_OK;
 }
 
@@ -446,7 +452,7 @@ GfxResult GfxDevice::GetViewport(GfxViewport* vp) const {
 GfxResult GfxDevice::SetClipPlane(uint32_t index, const float* plane) {
     if (index >= uint32_t(kClipPlanes) || !plane) return D3DERR_INVALIDCALL;
     std::memcpy(clipPlanes[index], plane, sizeof(clipPlanes[index]));
-    ++constantsSerial;
+    ++transformSerial;
     return D3D_OK;
 }
 
@@ -645,7 +651,8 @@ unsigned GfxDevice::FramebufferFor(const GfxSurface& colour, GfxDepthSurface* de
     else
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourName, GLint(colour.level));
     if (depth)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depth->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  depth->HasStencil() ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                   GL_RENDERBUFFER, depth->GlName());
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) std::fprintf(stderr, "gfx: incomplete target (0x%04X)\n", status);
@@ -912,21 +919,22 @@ void GfxDevice::ApplyVertexLayout() {
     layoutDirty = false;
 }
 
-void GfxDevice::UploadConstants(GfxLinkedProgram* p) {
+void GfxDevice::UploadTransforms(GfxLinkedProgram* p) {
     Matrix worldView = MatrixMultiply(world, view);
-    Matrix wvp = MatrixMultiply(worldView, projection);
-    if (p->wvp >= 0) glUniformMatrix4fv(p->wvp, 1, GL_TRUE, &wvp.m[0][0]);
+    if (p->wvp >= 0) {
+        Matrix wvp = MatrixMultiply(worldView, projection);
+        glUniformMatrix4fv(p->wvp, 1, GL_TRUE, &wvp.m[0][0]);
+    }
     if (p->world >= 0) glUniformMatrix4fv(p->world, 1, GL_TRUE, &world.m[0][0]);
     if (p->worldView >= 0) glUniformMatrix4fv(p->worldView, 1, GL_TRUE, &worldView.m[0][0]);
-    if (p->viewport >= 0)
-        glUniform4f(p->viewport, float(viewport.X), float(viewport.Y), float(viewport.Width), float(viewport.Height));
     if (p->clipPlanes >= 0) {
         // Distances are taken in clip space; the fixed pipeline's planes are
         // given in world space and are carried over: c = (View x Proj)^-1 w.
         float planes[kClipPlanes][4];
         std::memcpy(planes, clipPlanes, sizeof(planes));
         Matrix inv;
-        if (p->fixedVertex && MatrixInverse(inv, MatrixMultiply(view, projection))) {
+        if (p->fixedVertex && renderStates[D3DRS_CLIPPLANEENABLE] &&
+            MatrixInverse(inv, MatrixMultiply(view, projection))) {
             for (int i = 0; i < kClipPlanes; ++i)
                 for (int r = 0; r < 4; ++r)
                     planes[i][r] = inv.m[r][0] * clipPlanes[i][0] + inv.m[r][1] * clipPlanes[i][1] +
@@ -934,6 +942,12 @@ void GfxDevice::UploadConstants(GfxLinkedProgram* p) {
         }
         glUniform4fv(p->clipPlanes, kClipPlanes, &planes[0][0]);
     }
+    p->transformSerial = transformSerial;
+}
+
+void GfxDevice::UploadConstants(GfxLinkedProgram* p) {
+    if (p->viewport >= 0)
+        glUniform4f(p->viewport, float(viewport.X), float(viewport.Y), float(viewport.Width), float(viewport.Height));
     const uint32_t* rs = renderStates;
     if (p->tfactor >= 0) {
         float c[4];
@@ -943,8 +957,8 @@ void GfxDevice::UploadConstants(GfxLinkedProgram* p) {
     if (p->alphaFunc >= 0) glUniform1i(p->alphaFunc, rs[D3DRS_ALPHATESTENABLE] ? GLint(rs[D3DRS_ALPHAFUNC]) : 8);
     if (p->alphaRef >= 0) glUniform1f(p->alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
     if (p->fog >= 0) {
-        uint32_t mode = rs[D3DRS_FOGENABLE] ? (rs[D3DRS_FOGTABLEMODE] ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE])
-                                            : 0;
+        uint32_t mode = 0;
+        if (rs[D3DRS_FOGENABLE]) mode = rs[D3DRS_FOGTABLEMODE] ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
         glUniform4f(p->fog, AsFloat(rs[D3DRS_FOGSTART]), AsFloat(rs[D3DRS_FOGEND]), AsFloat(rs[D3DRS_FOGDENSITY]),
                     float(mode == D3DFOG_LINEAR ? 1 : mode == D3DFOG_EXP ? 2 : mode == D3DFOG_EXP2 ? 3 : 0));
     }
@@ -996,15 +1010,15 @@ bool GfxDevice::PrepareDraw() {
     }
     if (!program) return false;
     cache->UseProgram(program->name);
+    if (program->transformSerial != transformSerial) UploadTransforms(program);
     if (program->constantsSerial != constantsSerial) UploadConstants(program);
-    if (vertexShader && program->vsVersion != vertexShader->Version()) {
-        for (const GfxShader::Value& v : vertexShader->Values()) program->SetValue(v.name, v.data.data(), v.data.size());
-        program->vsVersion = vertexShader->Version();
-    }
-    if (pixelShader && program->psVersion != pixelShader->Version()) {
-        for (const GfxShader::Value& v : pixelShader->Values()) program->SetValue(v.name, v.data.data(), v.data.size());
-        program->psVersion = pixelShader->Version();
-    }
+    auto upload = [&](const GfxShader* shader, uint64_t& applied) {
+        if (!shader || applied == shader->Version()) return;
+        for (const GfxShader::Value& v : shader->Values()) program->SetValue(v.name, v.data.data(), v.data.size());
+        applied = shader->Version();
+    };
+    upload(vertexShader, program->vsVersion);
+    upload(pixelShader, program->psVersion);
     if (texturesDirty) {
         for (int s = 0; s < kStages; ++s) {
             GfxTexture* t = textures[s];

@@ -152,6 +152,7 @@ private:
     void ApplyRasterState();
     void ApplySamplers();
     void ApplyVertexLayout();
+    void UploadTransforms(GfxLinkedProgram* p);
     void UploadConstants(GfxLinkedProgram* p);
     void DrawPresentPass(int width, int height);
 
@@ -186,7 +187,7 @@ private:
     // What changed since the last draw.
     bool rasterDirty = true, programDirty = true, layoutDirty = true, texturesDirty = true, targetsDirty = true;
     uint32_t samplerDirty = ~0u;
-    uint64_t constantsSerial = 1;
+    uint64_t constantsSerial = 1, transformSerial = 1;
     GfxLinkedProgram* program = nullptr;
 
     // GL objects of the device itself.

@@ -50,6 +50,7 @@ struct GfxLinkedProgram {
           alphaFunc = -1, fog = -1, fogColor = -1;
     bool fixedVertex = false;      // planes arrive in world space
     uint64_t constantsSerial = 0;  // device constants last uploaded
+    uint64_t transformSerial = 0;
     uint64_t vsVersion = 0, psVersion = 0;
     // Uploads float data to a uniform by name, converting to its type.
     void SetValue(const std::string& name, const float* data, size_t count) const;

@@ -39,7 +39,8 @@ std::unique_ptr<GfxSystem> GfxSystem::Create() {
         int n = SDL_GetNumDisplayModes(d);
         for (int i = 0; i < n; ++i) {
             SDL_DisplayMode m;
-            if (SDL_GetDisplayMode(d, i, &m) == 0 && m.w > 0 && m.h > 0) sizes.push_back({uint32_t(m.w), uint32_t(m.h)});
+            if (SDL_GetDisplayMode(d, i, &m) == 0 && m.w > 0 && m.h > 0)
+                sizes.push_back({uint32_t(m.w), uint32_t(m.h)});
         }
         if (a.desktop.Width > 0) sizes.push_back({a.desktop.Width, a.desktop.Height});
         for (const Size& s : kStandardSizes)

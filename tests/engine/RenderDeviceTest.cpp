@@ -132,7 +132,8 @@ TEST_F(VideoSettings, FileRoundTripAndMissingFile) {
     EXPECT_EQ(dev.Height, 600);
     EXPECT_EQ(dev.Windowed, 0);
     EXPECT_EQ(ReadWholeFile("video.ini"),
-              "FullScreen=1\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\nMultiSampleType=0\nBrightness=100\n");
+              "FullScreen=1\nWidth=800\nHeigth=600\nBitCount=32\nZBuffer_Depth=24\n"
+              "MultiSampleType=0\nBrightness=100\n");
     Load("FullScreen=0\nWidth=1024\nHeigth=768\nBitCount=16\nZBuffer_Depth=16\nMultiSampleType=0\nBrightness=150\n");
     EXPECT_EQ(dev.Windowed, 1);
     EXPECT_EQ(dev.Width, 1024);
@@ -141,7 +142,8 @@ TEST_F(VideoSettings, FileRoundTripAndMissingFile) {
     EXPECT_EQ(dev.Brightness, 150);
     dev.SaveVideoSettings();
     EXPECT_EQ(ReadWholeFile("video.ini"),
-              "FullScreen=0\nWidth=1024\nHeigth=768\nBitCount=16\nZBuffer_Depth=16\nMultiSampleType=0\nBrightness=150\n");
+              "FullScreen=0\nWidth=1024\nHeigth=768\nBitCount=16\nZBuffer_Depth=16\n"
+              "MultiSampleType=0\nBrightness=150\n");
 }
 
 TEST_F(VideoSettings, UnlistedSwappedAndShiftedLines) {

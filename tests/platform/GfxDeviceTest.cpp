@@ -253,7 +253,8 @@ TEST_F(GfxFixture, CubeMapFaceRenderedAndSampled) {
     for (uint32_t face = 0; face < 6; ++face) {
         dev->SetRenderTarget(0, GfxSurface{cube.get(), 0, face});
         dev->SetDepthStencilSurface(depth.get());
-        dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, face == D3DCUBEMAP_FACE_POSITIVE_X ? 0xFFFF0000 : 0xFF00FF00, 1, 0);
+        uint32_t colour = face == D3DCUBEMAP_FACE_POSITIVE_X ? 0xFFFF0000 : 0xFF00FF00;
+        dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1, 0);
     }
     std::vector<uint8_t> data;
     ASSERT_TRUE(cube->Read(0, D3DCUBEMAP_FACE_POSITIVE_X, data));
