@@ -1049,14 +1049,19 @@ GfxResult GfxDevice::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, 
     return D3D_OK;
 }
 
-GfxResult GfxDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, uint32_t, uint32_t,
-                                          uint32_t startIndex, uint32_t count) {
+GfxResult GfxDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, uint32_t minIndex,
+                                          uint32_t numVertices, uint32_t startIndex, uint32_t count) {
     if (loss != Loss::None) return D3D_OK;
     if (count == 0) return D3D_OK;
     if (!indices || !PrepareDraw()) return D3DERR_INVALIDCALL;
     GLsizei n = 0;
     GLenum mode = GlPrimitive(type, count, n);
     if ((size_t(startIndex) + size_t(n)) * 2 > indices->Size()) return D3DERR_INVALIDCALL;
+    // The vertex range the caller names must lie inside the buffer.
+    int64_t lastVertex = int64_t(baseVertex) + int64_t(minIndex) + int64_t(numVertices);
+    if (baseVertex < 0 || streamStride == 0 ||
+        uint64_t(streamOffset) + uint64_t(lastVertex) * streamStride > stream->Size())
+        return D3DERR_INVALIDCALL;
     ApplyVertexLayout();
     cache->BindElementBuffer(indices->GlName());
     glDrawElementsBaseVertex(mode, n, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(size_t(startIndex) * 2),

@@ -13,6 +13,7 @@
 namespace {
 int g_initCount = 0;
 uint32_t g_timerEvent = 0;  // SDL user event type of our timers
+uint32_t g_wakeEvent = 0;   // wakes a waiting loop for a posted message
 std::deque<PlatformMessage> g_queue;
 
 struct TimerKey {
@@ -172,8 +173,11 @@ bool PlatformInit() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    g_timerEvent = SDL_RegisterEvents(1);
-    if (g_timerEvent == uint32_t(-1)) g_timerEvent = 0;
+    uint32_t first = SDL_RegisterEvents(2);
+    if (first != uint32_t(-1)) {
+        g_timerEvent = first;
+        g_wakeEvent = first + 1;
+    }
     g_initCount = 1;
     return true;
 }
@@ -221,8 +225,8 @@ void PostPlatformMessage(PlatformWindow* window, uint32_t msg, uintptr_t wParam,
     if (g_initCount > 0) {
         // Wake a loop that is waiting in GetPlatformMessage.
         SDL_Event e{};
-        e.type = SDL_USEREVENT;
-        SDL_PushEvent(&e);
+        e.type = g_wakeEvent;
+        if (g_wakeEvent) SDL_PushEvent(&e);
     }
 }
 

@@ -100,6 +100,17 @@ void PlatformWindow::Destroy() {
     sdlWindow = nullptr;
 }
 
+uint64_t PlatformWindow::NativeId() const {
+    if (!sdlWindow) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info)) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return uint64_t(info.info.x11.window);
+#endif
+    return 0;
+}
+
 void PlatformWindow::Show(bool visible) {
     if (!sdlWindow || foreign) return;
     SDL_Window* w = static_cast<SDL_Window*>(sdlWindow);

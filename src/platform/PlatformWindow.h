@@ -114,6 +114,9 @@ public:
     uint32_t Id() const { return id; }
     // The SDL window, for the platform layer's own use.
     void* NativeHandle() const { return sdlWindow; }
+    // The window system's id of the window (an X window id), 0 when there
+    // is none (the offscreen driver).
+    uint64_t NativeId() const;
 
     // Calls the procedure at once (or the default one).
     intptr_t Send(uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0);

@@ -351,6 +351,7 @@ TEST_F(GfxFixture, IndexedDrawWithBaseVertex) {
     dev->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 0, 2), D3D_OK);
     EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 4, 2), D3DERR_INVALIDCALL);  // past the end
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 5, 0, 2), D3DERR_INVALIDCALL);  // vertices too
     Read();
     EXPECT_RGB_NEAR(At(5, 5), 0, 255, 0, 0);
     EXPECT_RGB_NEAR(At(60, 60), 0, 255, 0, 0);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/TestUtil.h"
+#include "platform/PlatformDisplays.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformInput.h"
 #include "platform/PlatformWindow.h"
@@ -146,4 +147,14 @@ TEST(PlatformMouseParam, SignedCoordinates) {
     intptr_t lp = MakeMouseLParam(-5, 700);
     EXPECT_EQ(MouseX(lp), -5);
     EXPECT_EQ(MouseY(lp), 700);
+}
+
+TEST(PlatformDisplays, PrimaryDisplayHasBounds) {
+    ASSERT_GE(PlatformDisplayCount(), 1);
+    PlatformDisplay d;
+    ASSERT_TRUE(GetPlatformDisplay(0, d));
+    EXPECT_GT(d.width, 0);
+    EXPECT_GT(d.height, 0);
+    EXPECT_FALSE(GetPlatformDisplay(PlatformDisplayCount(), d));
+    EXPECT_FALSE(GetPlatformDisplay(-1, d));
 }
