@@ -13,7 +13,7 @@ PACKAGES=(
   # fonts rasterised into the demo data
   fonts-dejavu-core
   # headless rendering, X for window embedding and dialogs
-  libgl1-mesa-dri libegl-mesa0 libegl1 xvfb xauth
+  libgl1-mesa-dri libegl-mesa0 libegl1 libglx-mesa0 xvfb xauth
   # archive interop tools used by tests
   libarchive-tools unrar-free
 )

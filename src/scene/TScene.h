@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/GfxTypes.h"  // result codes
 #include "scene/TNode.h"
 
 class TNode_GFX;
@@ -70,8 +71,6 @@ private:
 };
 
 extern TScene g_Scene;
-
-constexpr int E_FAIL = static_cast<int>(0x80004005u);
 
 // Draws one node outside the render pass (reflections): its own entries,
 // and with modifiers those of its modifiers, under the usual visibility rules.

@@ -1,5 +1,6 @@
 #include "common/TestUtil.h"
 
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -43,4 +44,19 @@ std::filesystem::path SharedTestData(const std::string& sub) {
     std::error_code ec;
     if (!std::filesystem::exists(p, ec)) return {};
     return p;
+}
+
+// Mesa unloads its software GL driver (and SDL its EGL library) when the
+// last display goes away;
+// allocations it leaves behind then lose their module name and no
+// suppression can match them. Pinning the driver keeps their names, so
+// tests/lsan.supp applies.
+void PinSoftwareGlDriver() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (const char* path :
+         {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"})
+        if (std::filesystem::exists(path)) dlopen(path, RTLD_NOW | RTLD_NODELETE);
+    for (const char* name : {"libEGL.so.1", "libEGL_mesa.so.0", "libgbm.so.1"}) dlopen(name, RTLD_NOW | RTLD_NODELETE);
 }

@@ -34,3 +34,7 @@ void WriteWholeFile(const std::string& path, const std::string& content);
 
 // The shared test-data folder, or empty when it is absent.
 std::filesystem::path SharedTestData(const std::string& sub);
+
+// Call before creating a GL context in a test: keeps leak reports of the
+// software GL driver attributable (see tests/lsan.supp).
+void PinSoftwareGlDriver();

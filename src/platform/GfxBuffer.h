@@ -1,0 +1,50 @@
+// A vertex or index buffer of the gfx device. It keeps a CPU copy (the
+// "managed" behaviour the engine relies on: contents survive a device
+// reset), hands that copy out by Lock and uploads the written range on
+// Unlock. Index buffers hold 16-bit indices. Created and owned by whoever
+// asked GfxDevice for it.
+// Depends on the device's GL state cache (platform-internal).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/GfxTypes.h"
+
+class GfxStateCache;
+
+class GfxBuffer {
+public:
+    enum class Kind { Vertex, Index };
+    ~GfxBuffer();
+    GfxBuffer(const GfxBuffer&) = delete;
+    GfxBuffer& operator=(const GfxBuffer&) = delete;
+
+    Kind GetKind() const { return kind; }
+    size_t Size() const { return data.size(); }
+    uint32_t Fvf() const { return fvf; }
+
+    // offset and size in bytes; size 0 means to the end. The pointer stays
+    // valid until Unlock.
+    GfxResult Lock(uint32_t offset, uint32_t size, void** out);
+    GfxResult Unlock();
+    const uint8_t* Data() const { return data.data(); }
+
+    unsigned GlName() const { return name; }
+
+private:
+    friend class GfxDevice;
+    GfxBuffer() = default;
+    bool Create(GfxStateCache* cache, std::shared_ptr<bool> alive, Kind kind, size_t bytes, uint32_t fvf);
+
+    GfxStateCache* cache = nullptr;
+    std::shared_ptr<bool> contextAlive;
+    Kind kind = Kind::Vertex;
+    uint32_t fvf = 0;
+    std::vector<uint8_t> data;
+    unsigned name = 0;
+    bool locked = false;
+    size_t lockBegin = 0, lockEnd = 0;
+};

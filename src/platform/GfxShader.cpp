@@ -1,0 +1,160 @@
+#include "platform/GfxShader.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/GfxGL.h"
+
+namespace {
+std::atomic<uint64_t> g_shaderSerial{1};
+
+const char* kVertexPrelude = R"(#version 330 core
+layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec4 a_blendWeights;
+layout(location = 2) in vec4 a_blendIndices;
+layout(location = 3) in vec3 a_normal;
+layout(location = 4) in vec4 a_color;
+layout(location = 5) in vec2 a_texcoord0;
+layout(location = 6) in vec2 a_texcoord1;
+layout(location = 7) in vec2 a_texcoord2;
+layout(location = 8) in vec2 a_texcoord3;
+out vec4 v_color;
+out vec2 v_tex0;
+out vec2 v_tex1;
+out float v_fogDist;
+out float gl_ClipDistance[6];
+uniform vec4 velmor_Viewport;
+uniform vec4 velmor_ClipPlanes[6];
+)";
+
+const char* kPixelPrelude = R"(#version 330 core
+in vec4 v_color;
+in vec2 v_tex0;
+in vec2 v_tex1;
+in float v_fogDist;
+out vec4 fragColor;
+uniform int velmor_AlphaFunc;
+uniform float velmor_AlphaRef;
+)";
+
+// Removes a #version line so the prelude's own stands.
+std::string DropVersion(const std::string& s) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t end = s.find('\n', pos);
+        if (end == std::string::npos) end = s.size();
+        std::string line = s.substr(pos, end - pos);
+        size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line.compare(first, 8, "#version") == 0)
+            out += "\n";
+        else
+            out += line + "\n";
+        pos = end + 1;
+    }
+    return out;
+}
+}  // namespace
+
+unsigned GfxCompileGlShader(bool vertex, const std::string& text, std::string* errors) {
+    GLuint s = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    const char* src = text.c_str();
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        if (errors) {
+            GLint len = 0;
+            glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+            std::string log(size_t(len > 0 ? len : 1), '\0');
+            glGetShaderInfoLog(s, len, nullptr, log.data());
+            *errors = log.c_str();
+        }
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+std::string GfxShader::Wrap(Stage st, const std::string& source, bool clipControl) {
+    std::string text = st == Stage::Vertex ? kVertexPrelude : kPixelPrelude;
+    text += "#define main velmor_user_main\n#line 1\n";
+    text += DropVersion(source);
+    text += "\n#undef main\n";
+    if (st == Stage::Vertex) {
+        text += R"(void main() {
+    v_color = vec4(1.0);
+    v_tex0 = a_texcoord0;
+    v_tex1 = a_texcoord1;
+    v_fogDist = 0.0;
+    velmor_user_main();
+    vec4 p = gl_Position;
+    for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(p, velmor_ClipPlanes[i]);
+    gl_Position.y = -p.y;
+)";
+        if (!clipControl) text += "    gl_Position.z = 2.0 * p.z - p.w;\n";
+        text += "}\n";
+    } else {
+        text += R"(bool velmor_AlphaPass(float a) {
+    float r = velmor_AlphaRef;
+    switch (velmor_AlphaFunc) {
+        case 1: return false;
+        case 2: return a < r;
+        case 3: return a == r;
+        case 4: return a <= r;
+        case 5: return a > r;
+        case 6: return a != r;
+        case 7: return a >= r;
+        default: return true;
+    }
+}
+void main() {
+    fragColor = vec4(1.0);
+    velmor_user_main();
+    if (!velmor_AlphaPass(fragColor.a)) discard;
+}
+)";
+    }
+    return text;
+}
+
+GfxShader::~GfxShader() {
+    if (name && contextAlive && *contextAlive) glDeleteShader(name);
+}
+
+bool GfxShader::Compile(std::shared_ptr<bool> alive, Stage st, const std::string& source, bool clipControl,
+                        std::string* errors) {
+    contextAlive = std::move(alive);
+    stage = st;
+    serial = g_shaderSerial++;
+    name = GfxCompileGlShader(st == Stage::Vertex, Wrap(st, source, clipControl), errors);
+    return name != 0;
+}
+
+void GfxShader::Store(const char* n, const float* v, size_t count) {
+    if (!n || (!v && count)) return;
+    ++version;
+    for (Value& val : values) {
+        if (val.name == n) {
+            val.data.assign(v, v + count);
+            return;
+        }
+    }
+    values.push_back({n, std::vector<float>(v, v + count)});
+}
+
+void GfxShader::SetFloat(const char* n, float v) { Store(n, &v, 1); }
+void GfxShader::SetFloatArray(const char* n, const float* v, uint32_t count) { Store(n, v, count); }
+void GfxShader::SetInt(const char* n, int v) {
+    float f = float(v);
+    Store(n, &f, 1);
+}
+void GfxShader::SetVector(const char* n, const Vec4& v) { Store(n, &v.x, 4); }
+void GfxShader::SetVectorArray(const char* n, const Vec4* v, uint32_t count) {
+    Store(n, v ? &v->x : nullptr, size_t(count) * 4);
+}
+void GfxShader::SetMatrix(const char* n, const Matrix& m) { Store(n, &m.m[0][0], 16); }
+void GfxShader::SetMatrixArray(const char* n, const Matrix* m, uint32_t count) {
+    Store(n, m ? &m->m[0][0] : nullptr, size_t(count) * 16);
+}

@@ -1,0 +1,72 @@
+// A vertex or pixel program of the gfx device, written in GLSL 330 against
+// the conventions the layer adds around it:
+//  - no #version line is needed (one is dropped if present);
+//  - vertex programs read the vertex fields as a_position (vec4; w is 1 for
+//    3-component positions, the reciprocal w for pre-transformed ones),
+//    a_blendWeights, a_blendIndices (0..255 as floats), a_normal, a_color
+//    (0..1, BGRA order already swapped to RGBA), a_texcoord0 .. a_texcoord3,
+//    and write gl_Position in the engine's clip space (row vectors, depth
+//    0..1, y up); they may write v_color, v_tex0, v_tex1 for the fixed pixel
+//    stage; velmor_Viewport holds (x, y, width, height) of the viewport;
+//  - pixel programs read v_color, v_tex0, v_tex1 and write fragColor; the
+//    alpha test of the render state applies to fragColor.a;
+//  - uniforms are set by name; matrices arrive so that `v * m` in GLSL is
+//    the engine's v x M; a sampler uniform whose name ends in a digit N reads
+//    texture stage N (otherwise stage 0).
+// Values set on a shader apply to every draw that uses it; an unknown name
+// is ignored. Created and owned by whoever asked GfxDevice for it.
+// Depends on the platform math module.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Math3D.h"
+
+class GfxShader {
+public:
+    enum class Stage { Vertex, Pixel };
+    struct Value {
+        std::string name;
+        std::vector<float> data;
+    };
+
+    ~GfxShader();
+    GfxShader(const GfxShader&) = delete;
+    GfxShader& operator=(const GfxShader&) = delete;
+
+    Stage GetStage() const { return stage; }
+    void SetFloat(const char* name, float v);
+    void SetFloatArray(const char* name, const float* v, uint32_t count);
+    void SetInt(const char* name, int v);
+    void SetVector(const char* name, const Vec4& v);
+    void SetVectorArray(const char* name, const Vec4* v, uint32_t count);
+    void SetMatrix(const char* name, const Matrix& m);
+    void SetMatrixArray(const char* name, const Matrix* m, uint32_t count);
+
+    // For the device.
+    const std::vector<Value>& Values() const { return values; }
+    uint64_t Version() const { return version; }
+    uint64_t Serial() const { return serial; }
+    unsigned GlName() const { return name; }
+    // Adds the layer's prelude and wrapper to a program text.
+    static std::string Wrap(Stage stage, const std::string& source, bool clipControl);
+
+private:
+    friend class GfxDevice;
+    GfxShader() = default;
+    bool Compile(std::shared_ptr<bool> alive, Stage stage, const std::string& source, bool clipControl,
+                 std::string* errors);
+    void Store(const char* name, const float* v, size_t count);
+
+    std::shared_ptr<bool> contextAlive;
+    Stage stage = Stage::Vertex;
+    unsigned name = 0;
+    uint64_t serial = 0, version = 1;
+    std::vector<Value> values;
+};
+
+// Compiles one GL shader object; 0 and the compiler's text on failure.
+unsigned GfxCompileGlShader(bool vertex, const std::string& text, std::string* errors);

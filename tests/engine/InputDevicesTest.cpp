@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/TestUtil.h"
+#include "engine/TInputDevices.h"
+#include "platform/MessageBox.h"
+#include "platform/PlatformEvents.h"
+#include "platform/PlatformWindow.h"
+
+namespace {
+class Input : public ::testing::Test {
+protected:
+    std::unique_ptr<PlatformWindow> window;
+    TInputDevices input;
+    PlatformInput& platform = PlatformInput::Get();
+    uint32_t time = 0;
+
+    void SetUp() override {
+        PinSoftwareGlDriver();
+        window = PlatformWindow::Create("Velmor", 0, 0, 64, 64, PlatformWindow::kCaption, nullptr);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(input.Create(window.get(), false));
+        platform.SetCapsLock(false);
+    }
+    void TearDown() override {
+        platform.SetCapsLock(false);
+        input.Release();
+        platform.Clear();
+        window.reset();
+    }
+    void Key(uint8_t key, bool down) { platform.OnKey(key, down, ++time); }
+    void Frame() {
+        input.ReadMouse();
+        input.ReadKeyboard();
+    }
+    // The character of one press (with the given keys held first).
+    int Type(uint8_t key, std::initializer_list<uint8_t> held = {}) {
+        for (uint8_t h : held) Key(h, true);
+        Frame();
+        Key(key, true);
+        Key(key, false);
+        Frame();
+        int c = input.KeyToChar();
+        for (uint8_t h : held) Key(h, false);
+        Frame();
+        return c;
+    }
+};
+}  // namespace
+
+TEST_F(Input, PressAndReleaseWithinOneFrame) {
+    Key(DIK_A, true);
+    Key(DIK_A, false);
+    Frame();
+    EXPECT_TRUE(input.WasKeyPressed(DIK_A));
+    EXPECT_FALSE(input.IsKeyDown(DIK_A));
+    EXPECT_EQ(input.KeyToChar(), 'a');
+    Frame();  // the next frame has no events of its own
+    EXPECT_FALSE(input.WasKeyPressed(DIK_A));
+    EXPECT_EQ(input.KeyToChar(), -1);
+    Key(DIK_B, true);
+    Frame();
+    EXPECT_TRUE(input.IsKeyDown(DIK_B));
+    Key(DIK_B, false);
+    Frame();
+    EXPECT_FALSE(input.IsKeyDown(DIK_B));
+    EXPECT_EQ(input.KeyToChar(), -1);  // a release gives no character
+}
+
+TEST_F(Input, TwoKeysOneCharacterAndUnknownKeys) {
+    Key(DIK_Q, true);
+    Key(DIK_W, true);
+    Frame();
+    EXPECT_EQ(input.KeyToChar(), 'q');
+    EXPECT_TRUE(input.WasKeyPressed(DIK_W));
+    Key(DIK_Q, false);
+    Key(DIK_W, false);
+    EXPECT_EQ(Type(DIK_F1), -1);
+    EXPECT_EQ(Type(DIK_ESCAPE), -1);
+}
+
+TEST_F(Input, ShiftAndCapsLock) {
+    struct Case {
+        uint8_t key;
+        bool shift, caps;
+        int expected;
+    } cases[] = {
+        {DIK_1, true, false, '!'},       {DIK_A, false, true, 'A'},       {DIK_A, true, true, 'a'},
+        {DIK_1, false, true, '1'},       {DIK_A, true, false, 'A'},       {DIK_2, true, false, '"'},
+        {DIK_0, true, false, ')'},       {DIK_NUMPAD7, true, false, '7'}, {DIK_SLASH, true, true, '?'},
+        {DIK_APOSTROPHE, false, false, '\''}, {DIK_DIVIDE, false, false, '/'}, {DIK_SPACE, true, true, ' '},
+    };
+    for (const Case& c : cases) {
+        platform.SetCapsLock(c.caps);
+        int got = c.shift ? Type(c.key, {DIK_RSHIFT}) : Type(c.key);
+        EXPECT_EQ(got, c.expected) << "key " << int(c.key) << " shift " << c.shift << " caps " << c.caps;
+    }
+}
+
+TEST_F(Input, MoreThanSixteenEventsKeepTheFirst) {
+    for (int i = 0; i < 10; ++i) {
+        Key(uint8_t(DIK_Q + i), true);
+        Key(uint8_t(DIK_Q + i), false);
+    }
+    Frame();
+    EXPECT_EQ(input.EventCount(), 16);
+    EXPECT_TRUE(input.WasKeyPressed(DIK_Q + 7));
+    EXPECT_FALSE(input.WasKeyPressed(DIK_Q + 8));  // events 17..20 are lost
+    EXPECT_FALSE(input.IsKeyDown(DIK_Q + 9));
+}
+
+TEST_F(Input, MouseDeltasButtonsAndWheel) {
+    platform.OnMouseMove(5, -3);
+    platform.OnMouseMove(2, 1);
+    platform.OnWheel(120);
+    platform.OnMouseButton(1, true);
+    Frame();
+    EXPECT_EQ(input.MouseDeltaX(), 7.0f);
+    EXPECT_EQ(input.MouseDeltaY(), -2.0f);
+    EXPECT_EQ(input.MouseWheel(), 120.0f);
+    EXPECT_TRUE(input.IsMouseButtonDown(1));
+    EXPECT_FALSE(input.IsMouseButtonDown(0));
+    EXPECT_FALSE(input.IsMouseButtonDown(7));
+    Frame();
+    EXPECT_EQ(input.MouseDeltaX(), 0.0f);
+    EXPECT_TRUE(input.IsMouseButtonDown(1));  // still held
+}
+
+TEST_F(Input, UnacquiredOrReleasedDevicesAnswerNothing) {
+    input.Activate(false);
+    Key(DIK_A, true);
+    platform.OnMouseMove(4, 4);
+    Frame();
+    EXPECT_FALSE(input.IsKeyDown(DIK_A));
+    EXPECT_EQ(input.MouseDeltaX(), 0.0f);
+    input.Activate(true);
+    Frame();
+    EXPECT_TRUE(input.IsKeyDown(DIK_A));
+    input.Release();
+    EXPECT_FALSE(input.IsKeyDown(DIK_A));
+    EXPECT_EQ(input.KeyToChar(), -1);
+}
+
+TEST(InputCreate, WithoutWindowShowsTheErrorBox) {
+    std::string seen;
+    auto previous = SetMessageBoxHandler([&](const char* text, const char* caption, MessageBoxIcon) {
+        seen = std::string(text) + "|" + caption;
+    });
+    TInputDevices input;
+    EXPECT_FALSE(input.Create(nullptr, false));
+    SetMessageBoxHandler(previous);
+    EXPECT_EQ(seen, "DirectInput Error|DirectInput Create error");
+    EXPECT_FALSE(input.IsKeyDown(DIK_A));
+    EXPECT_EQ(input.MouseDeltaX(), 0.0f);
+}
+
+TEST(InputTable, SixtyThreeDistinctKeys) {
+    for (int i = 0; i < TInputDevices::kCharTableSize; ++i)
+        for (int j = i + 1; j < TInputDevices::kCharTableSize; ++j)
+            EXPECT_NE(TInputDevices::kCharTable[i].key, TInputDevices::kCharTable[j].key) << i << " " << j;
+}
