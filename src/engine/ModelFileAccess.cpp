@@ -1,25 +1,17 @@
 #include "engine/ModelFileAccess.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "app/TLogFile.h"
-
-namespace {
-std::string WithSlashes(const char* path) {
-    std::string p = path ? path : "";
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    return p;
-}
-}  // namespace
+#include "engine/DataFiles.h"
+#include "engine/TMediaArchive.h"
+#include "platform/PathResolver.h"
+#include "platform/TResourceBundle.h"
 
 bool ReadModelFile(const char* path, std::vector<uint8_t>& out) {
     out.clear();
-    FILE* f = std::fopen(WithSlashes(path).c_str(), "rb");
+    FILE* f = path ? OpenDataFile(path, "rb") : nullptr;
     if (!f) return false;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     long size = ok ? std::ftell(f) : -1;
@@ -41,33 +33,30 @@ const std::vector<uint8_t>* ImageOrFile(const char* module, const char* path, co
     return nullptr;
 }
 
-// The media archive reader is not part of this build yet: packed requests
-// fail, and the callers report the file as not loaded.
 bool ExtractModelFile(const char* pathInArchive, std::vector<uint8_t>& out) {
     out.clear();
-    g_Log.WriteLine("Archive: %s: no media archive to read from", pathInArchive ? pathInArchive : "");
-    return false;
+    TMediaArchive archive;
+    LoadMediaArchive(archive, kResourceIdMediaData);
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!ExtractArchiveFile(&data, &size, pathInArchive, archive, "")) {
+        g_Log.WriteLine("Archive: %s is not in the media archive", pathInArchive ? pathInArchive : "");
+        return false;
+    }
+    out.assign(data, data + size);
+    std::free(data);
+    return true;
 }
 
 bool UseExtractedTempFile(const char* pathInArchive, const char* prefix,
                           const std::function<bool(const char* tempPath)>& use) {
-    std::vector<uint8_t> bytes;
-    if (!ExtractModelFile(pathInArchive, bytes)) return false;
-    const char* dir = std::getenv("TMPDIR");
-    std::string templ = std::string(dir && *dir ? dir : "/tmp") + "/" + (prefix ? prefix : "") + "XXXXXX";
-    int fd = mkstemp(templ.data());
-    if (fd < 0) {
-        g_Log.WriteLine("Archive: %s: no temporary file", pathInArchive);
-        return false;
-    }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    close(fd);
-    bool ok = written == bytes.size() && use(templ.c_str());
-    unlink(templ.c_str());
+    TMediaArchive archive;
+    LoadMediaArchive(archive, kResourceIdMediaData);
+    bool reached = false;
+    const bool ok = ExtractToTempFile(archive, pathInArchive, prefix, [&](const char* tempPath) {
+        reached = true;
+        return use(tempPath);
+    });
+    if (!reached) g_Log.WriteLine("Archive: %s is not in the media archive", pathInArchive ? pathInArchive : "");
     return ok;
 }

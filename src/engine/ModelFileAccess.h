@@ -1,6 +1,8 @@
-// How mesh, clip and graph files are fetched: from the disk, or in packed
-// mode from the executable's media archive (into memory, or through a
-// temporary file for readers that need a path). Depends on the log.
+// How mesh, clip and graph files are fetched: from the disk through the
+// path resolver, or in packed mode from the executable's media archive (into
+// memory, or through a temporary file for readers that need a path).
+// Depends on the path resolver, the media archive, the data-file helpers
+// and the log.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +13,9 @@
 // Model files larger than this are refused rather than read into memory.
 constexpr size_t kMaxModelFileBytes = size_t{1} << 28;
 
-// Reads a whole file. Both '\' and '/' separate folders. False (and out
-// empty) when it cannot be opened or read, or is larger than the limit.
+// Reads a whole file; the path goes through the resolver (either separator,
+// any letter case). False (and out empty) when it cannot be opened or read,
+// or is larger than the limit.
 bool ReadModelFile(const char* path, std::vector<uint8_t>& out);
 
 // The file image a loader works on: data when the caller has it, else path
@@ -21,7 +24,8 @@ bool ReadModelFile(const char* path, std::vector<uint8_t>& out);
 const std::vector<uint8_t>* ImageOrFile(const char* module, const char* path, const std::vector<uint8_t>* data,
                                         std::vector<uint8_t>& own);
 
-// Extracts a file of the media archive into out; false when it is not there.
+// Extracts a file of the media archive (resource 455 of this program) into
+// out; false, logged, when it is not there.
 bool ExtractModelFile(const char* pathInArchive, std::vector<uint8_t>& out);
 
 // Extracts a file of the media archive to a fresh owner-only temporary file

@@ -7,6 +7,7 @@
 
 #include "engine/EsaReader.h"
 #include "engine/MathHelpers.h"
+#include "engine/DataPaths.h"
 #include "engine/ModelFileAccess.h"
 #include "engine/TAnimGraphManager.h"
 #include "platform/TextUtil.h"
@@ -76,7 +77,7 @@ bool TAnimGraph::LoadClip(const char* name, const char* folder, const std::vecto
     // Folders begin with a separator and are meant from the current folder:
     // the path is read relative to it.
     std::string path = std::string(folder ? folder : "") + (name ? name : "");
-    if (!path.empty() && (path[0] == '\\' || path[0] == '/')) path.erase(0, 1);
+    if (!path.empty() && IsPathSeparator(path[0])) path.erase(0, 1);
     std::vector<uint8_t> own;
     data = ImageOrFile("ESA", path.c_str(), data, own);
     if (!data) return false;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/DataPaths.h"
 #include "engine/ModelFileAccess.h"
 #include "engine/TAnimGraph.h"
 #include "platform/TextUtil.h"
@@ -31,7 +32,7 @@ bool TAnimGraphManager::LoadGraph(const char* name, const char* folder, TAnimGra
 bool TAnimGraphManager::LoadClip(const char* name, const char* folder, TAnimGraph& graph) {
     if (!IsPacked) return graph.LoadClip(name, folder, nullptr);
     std::string path = std::string(folder ? folder : "") + (name ? name : "");
-    if (!path.empty() && (path[0] == '\\' || path[0] == '/')) path.erase(0, 1);
+    if (!path.empty() && IsPathSeparator(path[0])) path.erase(0, 1);
     std::vector<uint8_t> bytes;
     if (!ExtractModelFile(path.c_str(), bytes)) return false;
     return graph.LoadClip(path.c_str(), "", &bytes);

@@ -1,20 +1,13 @@
 #include "engine/TMesh.h"
 
 #include <cstring>
-#include <string>
 
+#include "engine/DataPaths.h"
 #include "engine/EmdReader.h"
 #include "engine/ModelFileAccess.h"
 #include "engine/TAnimGraph.h"
 
 namespace {
-// The folder part of a path, separator included; empty when there is none.
-std::string FolderOf(const char* path) {
-    std::string p = path ? path : "";
-    size_t cut = p.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : p.substr(0, cut + 1);
-}
-
 float ScaleOrOne(float s) { return s == 0 ? 1.0f : s; }
 }  // namespace
 
@@ -27,7 +20,9 @@ bool TMesh::Load(const char* path, const std::vector<uint8_t>* image) {
     UpdateWorld();
     std::vector<uint8_t> own;
     image = ImageOrFile("EMD", path, image, own);
-    if (!image || !DecodeEmd(image->data(), image->size(), path, FolderOf(path).c_str(), data)) return false;
+    char folder[kMeshResourceNameLength];
+    FolderPart(path ? path : "", folder);
+    if (!image || !DecodeEmd(image->data(), image->size(), path, folder, data)) return false;
     palette.assign(data.bones.size(), Matrix());
     UpdateWorld();
     return true;
