@@ -2,6 +2,7 @@
 
 #include <stb_image.h>
 #include <stb_image_resize.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstring>
@@ -327,4 +328,16 @@ bool DecompressDXT(uint32_t format, const uint8_t* blocks, size_t size, uint32_t
             }
         }
     return true;
+}
+
+bool WritePngFile(const std::string& path, const std::vector<uint32_t>& argb, uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0 || argb.size() < size_t(width) * height) return false;
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        rgba[i * 4 + 0] = uint8_t(argb[i] >> 16);
+        rgba[i * 4 + 1] = uint8_t(argb[i] >> 8);
+        rgba[i * 4 + 2] = uint8_t(argb[i]);
+        rgba[i * 4 + 3] = uint8_t(argb[i] >> 24);
+    }
+    return stbi_write_png(path.c_str(), int(width), int(height), 4, rgba.data(), int(width) * 4) != 0;
 }

@@ -56,6 +56,9 @@ std::vector<uint8_t> EncodeDDS(const TImageData& image);
 void GenerateMipChain(TImageData& image);
 // Scales an A8R8G8B8 image's level 0 to a new size (drops other levels).
 bool ResizeImage(TImageData& image, uint32_t width, uint32_t height);
+// Writes pixels given as 0xAARRGGBB values (rows top first) as a PNG file.
+bool WritePngFile(const std::string& path, const std::vector<uint32_t>& argb, uint32_t width, uint32_t height);
+
 // Expands DXT1/3/5 blocks into A8R8G8B8 pixels (width x height, tightly packed).
 bool DecompressDXT(uint32_t format, const uint8_t* blocks, size_t size, uint32_t width, uint32_t height,
                    std::vector<uint8_t>& bgra);

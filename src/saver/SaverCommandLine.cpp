@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 // The number after a switch letter: skips to the first digit, reads decimal.
@@ -48,14 +49,6 @@ TSaverCommand ParseSaverCommandLine(const char* line) {
     }
     if (cmd.mode == ChangePassword || cmd.mode == Configure || cmd.mode == Preview)
         cmd.parentWindow = letter ? NumberAfter(sw + 2) : 0;
-    // Our own option for offscreen runs; may follow the switch.
-    if (const char* shots = std::strstr(p, "--screenshots ")) {
-        const char* dir = shots + std::strlen("--screenshots ");
-        while (*dir == ' ') ++dir;
-        const char* end = dir;
-        while (*end && *end != ' ') ++end;
-        cmd.screenshotFolder.assign(dir, end);
-    }
     return cmd;
 }
 
@@ -92,4 +85,36 @@ bool ParseXScreenSaverArguments(int argc, char** argv, const char* windowVariabl
         }
     }
     return found;
+}
+
+TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVariable) {
+    std::vector<char*> rest;
+    std::string captureFolder;
+    float seconds = 5.0f;
+    bool log = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (i > 0 && a == "--log") {
+            log = true;
+        } else if (i > 0 && a == "--capture" && hasValue) {
+            captureFolder = argv[++i];
+        } else if (i > 0 && a == "--seconds" && hasValue) {
+            seconds = static_cast<float>(std::atof(argv[++i]));
+        } else if (i > 0 && (a == "-window-id" || a == "--window-id") && hasValue) {
+            ++i;  // read by ParseXScreenSaverArguments
+        } else if (i > 0 && a == "-root") {
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    TSaverCommand cmd = ParseSaverCommandLine(JoinCommandLine(int(rest.size()), rest.data()).c_str());
+    ParseXScreenSaverArguments(argc, argv, windowVariable, cmd);
+    cmd.log = log;
+    if (!captureFolder.empty()) {
+        cmd.captureFolder = captureFolder;
+        cmd.captureSeconds = seconds > 0 && seconds < 3600 ? seconds : 5.0f;
+        cmd.mode = TestWindow;
+    }
+    return cmd;
 }

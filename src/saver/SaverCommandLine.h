@@ -14,8 +14,12 @@ struct TSaverCommand {
     long parentWindow = 0;
     // An X window to render the live scene into (XScreenSaver); 0 = none.
     unsigned long foreignWindow = 0;
-    // Folder for screenshots of an offscreen run ("--screenshots DIR").
-    std::string screenshotFolder;
+    // "--capture DIR --seconds N": render N seconds of scene time at a fixed
+    // frame rate and write every frame into DIR as a PNG file.
+    std::string captureFolder;
+    float captureSeconds = 5.0f;
+    // "--log": the host writes its log file.
+    bool log = false;
 };
 
 // Reads the whole command line as one text, program path first.
@@ -28,3 +32,8 @@ std::string JoinCommandLine(int argc, char** argv);
 // The XScreenSaver forms, which the one-line parse does not know: returns
 // true and fills command when argv or the environment uses them.
 bool ParseXScreenSaverArguments(int argc, char** argv, const char* windowVariable, TSaverCommand& command);
+
+// The whole command line: our own options ("--log", "--capture DIR",
+// "--seconds N") and XScreenSaver's are taken out, the rest is read as the
+// system's one-line command line.
+TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVariable);

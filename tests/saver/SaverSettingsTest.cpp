@@ -45,7 +45,6 @@ TEST(SaverCommandLine, SwitchesPickTheMode) {
         EXPECT_EQ(cmd.mode, c.mode) << c.line;
         EXPECT_EQ(cmd.parentWindow, c.parent) << c.line;
     }
-    EXPECT_EQ(ParseSaverCommandLine("saver /t --screenshots /tmp/shots").screenshotFolder, "/tmp/shots");
 }
 
 TEST(SaverCommandLine, XScreenSaverForms) {
@@ -65,6 +64,22 @@ TEST(SaverCommandLine, XScreenSaverForms) {
     EXPECT_FALSE(ParseXScreenSaverArguments(1, const_cast<char**>(a3), "not a number", cmd));
     const char* a4[] = {"my saver", "/s"};
     EXPECT_EQ(JoinCommandLine(2, const_cast<char**>(a4)), "\"my saver\" /s");
+
+    // Our own options never decide the mode.
+    const char* a5[] = {"saver", "--log", "/p", "42"};
+    cmd = ParseSaverArguments(4, const_cast<char**>(a5), nullptr);
+    EXPECT_EQ(cmd.mode, Preview);
+    EXPECT_EQ(cmd.parentWindow, 42);
+    EXPECT_TRUE(cmd.log);
+    const char* a6[] = {"saver", "--capture", "/tmp/x", "--seconds", "3"};
+    cmd = ParseSaverArguments(5, const_cast<char**>(a6), nullptr);
+    EXPECT_EQ(cmd.mode, TestWindow);
+    EXPECT_EQ(cmd.captureFolder, "/tmp/x");
+    EXPECT_EQ(cmd.captureSeconds, 3.0f);
+    const char* a7[] = {"saver", "-window-id", "77"};
+    cmd = ParseSaverArguments(3, const_cast<char**>(a7), nullptr);
+    EXPECT_EQ(cmd.mode, FullScreen);
+    EXPECT_EQ(cmd.foreignWindow, 77ul);
 }
 
 TEST(SaverClock, TwelveAndTwentyFourHourGlyphs) {

@@ -15,12 +15,12 @@ void NoteFile(TContentReport& report, bool ok, const std::string& rel) {
 }
 
 void GenerateSounds(const std::string& data, TContentReport& r) {
-    MakeFolder(data + "/Sounds");
-    NoteFile(r, WriteOgg(data + "/Sounds/intro.ogg", MusicIntro()), "Sounds/intro.ogg");
-    NoteFile(r, WriteOgg(data + "/Sounds/loop.ogg", MusicLoop()), "Sounds/loop.ogg");
-    NoteFile(r, WriteWav(data + "/Sounds/chime.wav", ChimeEffect()), "Sounds/chime.wav");
-    NoteFile(r, WriteWav(data + "/Sounds/wind.wav", WindEffect()), "Sounds/wind.wav");
-    NoteFile(r, WriteWav(data + "/Sounds/click.wav", ClickEffect()), "Sounds/click.wav");
+    MakeFolder(data + "/Sound");
+    NoteFile(r, WriteOgg(data + "/Sound/intro.ogg", MusicIntro()), "Sound/intro.ogg");
+    NoteFile(r, WriteOgg(data + "/Sound/loop.ogg", MusicLoop()), "Sound/loop.ogg");
+    NoteFile(r, WriteWav(data + "/Sound/chime.wav", ChimeEffect()), "Sound/chime.wav");
+    NoteFile(r, WriteWav(data + "/Sound/wind.wav", WindEffect()), "Sound/wind.wav");
+    NoteFile(r, WriteWav(data + "/Sound/click.wav", ClickEffect()), "Sound/click.wav");
 }
 
 TContentReport GenerateDemoData(const std::string& outFolder) {
@@ -34,5 +34,6 @@ TContentReport GenerateDemoData(const std::string& outFolder) {
     GenerateFont(data, report);
     GenerateTextures(data, report);
     GenerateSounds(data, report);
+    GenerateScene(data, report);
     return report;
 }

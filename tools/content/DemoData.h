@@ -25,3 +25,4 @@ void GenerateHostFiles(const std::string& dataFolder, TContentReport& report);
 void GenerateFont(const std::string& dataFolder, TContentReport& report);
 void GenerateTextures(const std::string& dataFolder, TContentReport& report);
 void GenerateSounds(const std::string& dataFolder, TContentReport& report);
+void GenerateScene(const std::string& dataFolder, TContentReport& report);

@@ -1,0 +1,94 @@
+// The screensaver host: the screensaver protocol (configure, preview, full
+// screen on every display, test window, password change), the render device
+// at the configured mode, the loading picture, the scene from the data
+// archive played until a closing input, the clock and frames-per-second
+// overlay, and shutdown. CSSWrapper (CSSWrapper.h) is the variant with the
+// graphics controls in its dialog.
+// Depends on the engine, the scene, the audio, the saver settings and the
+// platform's windows and dialogs.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/PlatformWindow.h"
+#include "saver/SaverCommandLine.h"
+#include "saver/SaverConfigFiles.h"
+
+constexpr int kMaxMonitors = 9;
+constexpr uint32_t kFpsTimerId = 7;
+constexpr int kMouseMovesTolerated = 65;
+
+struct MonitorRecord {
+    char description[128] = {};
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool hasMonitor = false;
+    PlatformWindow* window = nullptr;
+};
+
+// Set by SIGTERM and SIGINT: the run ends as after a closing input.
+extern volatile std::sig_atomic_t g_SaverTerminate;
+void InstallSaverSignalHandlers();
+
+class CSSWrapper_BRIX {
+public:
+    CSSWrapper_BRIX();
+    virtual ~CSSWrapper_BRIX();
+    CSSWrapper_BRIX(const CSSWrapper_BRIX&) = delete;
+    CSSWrapper_BRIX& operator=(const CSSWrapper_BRIX&) = delete;
+
+    // Configuration, command line, log, device check, windows.
+    void Init(int argc, char** argv);
+    // Runs the mode; returns when the saver ends.
+    void Main();
+
+    // The window procedure of the host's windows.
+    intptr_t WindowProc(PlatformWindow* window, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+
+    SaverMode mode = Configure;
+    TSaverCommand command;
+    TSaverFiles files;
+    TSaverSettings settings;
+    bool canRun = false;
+    bool quit = false;
+    int mouseMovesLeft = kMouseMovesTolerated;
+    int frameCounter = 0, framesPerSecond = 0;
+    bool presentParity = false;
+    bool logEnabled = false;
+    // Frames written by the capture run.
+    int capturedFrames = 0;
+
+protected:
+    virtual const char* BuiltInRegistryKey() const;
+    virtual bool DialogWithGraphics() const { return false; }
+    virtual void SetupRenderStates();
+    virtual void ShowLoadingScreen();
+    virtual void UpdateView();
+    virtual void RenderFrame();
+
+private:
+    void EnumerateMonitors();
+    bool CreateSaverWindows();
+    void Run();
+    bool CreateRenderDevice(PlatformWindow* window);
+    void LoadScene();
+    void Frame();
+    void LoadDigits();
+    void DrawOverlay();
+    void ShowConfigDialog();
+    void Close(uintptr_t wParam);
+    void SaverShutdown();
+    void CaptureFrame();
+    PlatformWindow* MainWindow() const { return mainWindow; }
+
+    std::vector<MonitorRecord> monitors;
+    std::vector<std::unique_ptr<PlatformWindow>> windows;
+    PlatformWindow* mainWindow = nullptr;
+    bool deviceCreated = false;
+    uint32_t lastTime = 0;
+    struct Overlay;
+    std::unique_ptr<Overlay> overlay;
+};
