@@ -108,6 +108,14 @@ GfxDevice::GfxDevice() : alive(std::make_shared<bool>(true)) {}
 
 GfxDevice::~GfxDevice() {
     if (!glContext) return;
+    *alive = false;
+    // Without its window the context cannot be made current; deleting the
+    // context then frees its objects all the same.
+    if (PlatformWindow::FromId(windowId) != window || !window->NativeHandle()) {
+        programs->ContextLost();
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
+        return;
+    }
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window->NativeHandle()), glContext);
     if (activeQuery) glEndQuery(GL_SAMPLES_PASSED);
     programs.reset();
@@ -118,13 +126,13 @@ GfxDevice::~GfxDevice() {
     glDeleteTextures(1, &lutTexture);
     glDeleteProgram(presentProgram);
     glDeleteSamplers(kSamplers, samplers);
-    *alive = false;
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
 }
 
 GfxResult GfxDevice::Init(PlatformWindow* w, GfxPresentParams& pp) {
     window = w;
+    windowId = w->Id();
     SDL_Window* sdl = static_cast<SDL_Window*>(w->NativeHandle());
     SDL_GLContext ctx = SDL_GL_CreateContext(sdl);
     if (!ctx) {

@@ -11,7 +11,7 @@
 // when a draw needs them, through one state cache that drops unchanged
 // settings.
 // Resources it creates belong to the caller and must be released before the
-// device. Made by GfxSystem::CreateDevice.
+// device; the window must outlive it. Made by GfxSystem::CreateDevice.
 // Depends on SDL2 and libepoxy (in the .cpp files only).
 #pragma once
 
@@ -157,6 +157,7 @@ private:
     void DrawPresentPass(int width, int height);
 
     PlatformWindow* window = nullptr;
+    uint32_t windowId = 0;
     void* glContext = nullptr;
     std::shared_ptr<bool> alive;
     std::unique_ptr<GfxStateCache> cache;
