@@ -155,6 +155,7 @@ private:
     void UploadTransforms(GfxLinkedProgram* p);
     void UploadConstants(GfxLinkedProgram* p);
     void DrawPresentPass(int width, int height);
+    void ResolveBackBuffer();
 
     PlatformWindow* window = nullptr;
     uint32_t windowId = 0;
@@ -195,6 +196,8 @@ private:
     unsigned vao = 0, emptyVao = 0, whiteTexture = 0, lutTexture = 0, presentProgram = 0;
     unsigned samplers[kSamplers] = {};
     unsigned backBufferTexture = 0;
+    unsigned msaaColour = 0, resolveFbo = 0;  // multisampled back buffer only
+    uint32_t samples = 0;
     std::unique_ptr<GfxDepthSurface> autoDepth;
     std::map<std::tuple<unsigned, uint32_t, uint32_t, unsigned>, unsigned> framebuffers;
     GfxGammaRamp gamma;

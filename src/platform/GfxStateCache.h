@@ -30,6 +30,7 @@ public:
     void ForgetTexture(GLuint tex);
     void ForgetBuffer(GLuint b);
     void ForgetFramebuffer(GLuint fbo);
+    GLuint BoundFramebuffer() const { return framebuffer; }
     void ForgetProgram(GLuint p);
 
     void Enable(GLenum cap, bool on);

@@ -471,3 +471,49 @@ TEST(GfxDeviceLife, DeviceOutlivingItsWindowIsReleasedSafely) {
     std::unique_ptr<GfxDevice> none;
     EXPECT_EQ(system->CreateDevice(0, nullptr, 0, pp, &none), D3DERR_INVALIDCALL);
 }
+
+TEST(GfxDeviceLife, MultisampledBackBufferSmoothsEdges) {
+    PinSoftwareGlDriver();
+    auto system = GfxSystem::Create();
+    ASSERT_TRUE(system);
+    EXPECT_EQ(system->CheckDeviceMultiSampleType(0, D3DFMT_X8R8G8B8, true, 4), D3D_OK);
+    EXPECT_NE(system->CheckDeviceMultiSampleType(0, D3DFMT_X8R8G8B8, true, 1), D3D_OK);
+    EXPECT_NE(system->CheckDeviceMultiSampleType(0, D3DFMT_X8R8G8B8, true, 16), D3D_OK);
+    auto window = PlatformWindow::Create("msaa", 0, 0, 32, 32, PlatformWindow::kCaption, nullptr);
+    ASSERT_TRUE(window);
+    GfxPresentParams pp;
+    pp.MultiSampleType = 4;
+    std::unique_ptr<GfxDevice> dev;
+    ASSERT_EQ(system->CreateDevice(0, window.get(), 0, pp, &dev), D3D_OK);
+    int errors = GfxGlErrorCount();
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    // The diagonal of the target: pixels it crosses are partly covered.
+    std::vector<ScreenVertex> tri = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                     {32, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                     {0, 32, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    auto vb = dev->CreateVertexBuffer(sizeof(ScreenVertex) * 3, kFvfScreen);
+    void* p;
+    vb->Lock(0, 0, &p);
+    std::memcpy(p, tri.data(), sizeof(ScreenVertex) * 3);
+    vb->Unlock();
+    dev->SetFVF(kFvfScreen);
+    dev->SetStreamSource(0, vb.get(), 0, sizeof(ScreenVertex));
+    ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    std::vector<uint32_t> px;
+    uint32_t w, h;
+    ASSERT_TRUE(dev->ReadRenderTarget(px, w, h));
+    EXPECT_EQ(Red(px[2 * 32 + 2]), 255);
+    EXPECT_EQ(Red(px[30 * 32 + 30]), 0);
+    int partial = 0;
+    for (int i = 0; i < 32; ++i) {
+        int r = Red(px[size_t(i) * 32 + size_t(31 - i)]);
+        partial += r > 0 && r < 255;
+    }
+    EXPECT_GT(partial, 10);
+    dev->KeepPresentedImage(true);
+    ASSERT_EQ(dev->Present(), D3D_OK);
+    EXPECT_EQ(Red(dev->PresentedImage()[2 * 32 + 2]), 255);
+    EXPECT_EQ(GfxGlErrorCount(), errors);
+}
