@@ -108,6 +108,14 @@ GfxDevice::GfxDevice() : alive(std::make_shared<bool>(true)) {}
 
 GfxDevice::~GfxDevice() {
     if (!glContext) return;
+    *alive = false;
+    // Without its window the context cannot be made current; deleting the
+    // context then frees its objects all the same.
+    if (PlatformWindow::FromId(windowId) != window || !window->NativeHandle()) {
+        programs->ContextLost();
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
+        return;
+    }
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window->NativeHandle()), glContext);
     if (activeQuery) glEndQuery(GL_SAMPLES_PASSED);
     programs.reset();
@@ -118,13 +126,13 @@ GfxDevice::~GfxDevice() {
     glDeleteTextures(1, &lutTexture);
     glDeleteProgram(presentProgram);
     glDeleteSamplers(kSamplers, samplers);
-    *alive = false;
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
 }
 
 GfxResult GfxDevice::Init(PlatformWindow* w, GfxPresentParams& pp) {
     window = w;
+    windowId = w->Id();
     SDL_Window* sdl = static_cast<SDL_Window*>(w->NativeHandle());
     SDL_GLContext ctx = SDL_GL_CreateContext(sdl);
     if (!ctx) {
@@ -218,10 +226,24 @@ bool GfxDevice::CreateBackBuffer() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     if (glGetError() != GL_NO_ERROR) return false;
+    // A multisampled back buffer is drawn into a multisampled image and
+    // resolved into the texture above before it is shown or read.
+    samples = params.MultiSampleType >= 2 ? params.MultiSampleType : 0;
+    if (samples) {
+        glGenRenderbuffers(1, &msaaColour);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaColour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(samples), internal,
+                                         GLsizei(params.BackBufferWidth), GLsizei(params.BackBufferHeight));
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glGenFramebuffers(1, &resolveFbo);
+        cache->BindFramebuffer(resolveFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBufferTexture, 0);
+        if (glGetError() != GL_NO_ERROR) return false;
+    }
     if (params.EnableAutoDepthStencil) {
         autoDepth.reset(new GfxDepthSurface());
         D3DFORMAT f = params.AutoDepthStencilFormat == D3DFMT_UNKNOWN ? D3DFMT_D24S8 : params.AutoDepthStencilFormat;
-        if (!autoDepth->Create(alive, params.BackBufferWidth, params.BackBufferHeight, f, 0)) return false;
+        if (!autoDepth->Create(alive, params.BackBufferWidth, params.BackBufferHeight, f, samples)) return false;
     }
     renderTarget = GfxSurface();
     depthSurface = autoDepth.get();
@@ -240,6 +262,14 @@ void GfxDevice::ReleaseBackBuffer() {
         glDeleteTextures(1, &backBufferTexture);
         backBufferTexture = 0;
     }
+    if (resolveFbo) {
+        cache->ForgetFramebuffer(resolveFbo);
+        glDeleteFramebuffers(1, &resolveFbo);
+        resolveFbo = 0;
+    }
+    if (msaaColour) glDeleteRenderbuffers(1, &msaaColour);
+    msaaColour = 0;
+    samples = 0;
     autoDepth.reset();
     depthSurface = nullptr;
 }
@@ -638,14 +668,19 @@ GfxResult GfxDevice::SetDepthStencilSurface(GfxDepthSurface* surface) {
 }
 
 unsigned GfxDevice::FramebufferFor(const GfxSurface& colour, GfxDepthSurface* depth) {
-    unsigned colourName = colour.texture ? colour.texture->GlName() : backBufferTexture;
-    auto key = std::make_tuple(colourName, colour.level, colour.face, depth ? depth->GlName() : 0u);
+    bool multisampled = !colour.texture && msaaColour;
+    unsigned colourName = colour.texture ? colour.texture->GlName() : multisampled ? msaaColour : backBufferTexture;
+    // Renderbuffer and texture names may coincide: the level tells them apart.
+    auto key = std::make_tuple(colourName, multisampled ? ~0u : colour.level, colour.face,
+                               depth ? depth->GlName() : 0u);
     auto it = framebuffers.find(key);
     if (it != framebuffers.end()) return it->second;
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     cache->BindFramebuffer(fbo);
-    if (colour.texture && colour.texture->Type() == GfxTextureType::Cube)
+    if (multisampled)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColour);
+    else if (colour.texture && colour.texture->Type() == GfxTextureType::Cube)
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + colour.face,
                                colourName, GLint(colour.level));
     else
@@ -697,9 +732,26 @@ GfxResult GfxDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t sten
     return D3D_OK;
 }
 
+void GfxDevice::ResolveBackBuffer() {
+    if (!msaaColour) return;
+    GLint w = GLint(params.BackBufferWidth), h = GLint(params.BackBufferHeight);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferFor(GfxSurface(), autoDepth.get()));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+    cache->Enable(GL_SCISSOR_TEST, false);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    cache->ForgetFramebuffer(cache->BoundFramebuffer());
+    targetsDirty = true;
+}
+
 bool GfxDevice::ReadRenderTarget(std::vector<uint32_t>& argb, uint32_t& w, uint32_t& h) {
     GetSurfaceSize(renderTarget, w, h);
-    BindTargets();
+    if (!renderTarget.texture && msaaColour) {
+        ResolveBackBuffer();
+        cache->BindFramebuffer(resolveFbo);
+        targetsDirty = true;
+    } else {
+        BindTargets();
+    }
     argb.assign(size_t(w) * h, 0);
     glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
     GFX_CHECK("GfxDevice::ReadRenderTarget");
@@ -754,6 +806,7 @@ GfxResult GfxDevice::Present() {
         w = int(params.BackBufferWidth);
         h = int(params.BackBufferHeight);
     }
+    ResolveBackBuffer();
     DrawPresentPass(w, h);
     if (keepPresented) {
         presented.assign(size_t(w) * size_t(h), 0);

@@ -11,7 +11,7 @@
 // when a draw needs them, through one state cache that drops unchanged
 // settings.
 // Resources it creates belong to the caller and must be released before the
-// device. Made by GfxSystem::CreateDevice.
+// device; the window must outlive it. Made by GfxSystem::CreateDevice.
 // Depends on SDL2 and libepoxy (in the .cpp files only).
 #pragma once
 
@@ -155,8 +155,10 @@ private:
     void UploadTransforms(GfxLinkedProgram* p);
     void UploadConstants(GfxLinkedProgram* p);
     void DrawPresentPass(int width, int height);
+    void ResolveBackBuffer();
 
     PlatformWindow* window = nullptr;
+    uint32_t windowId = 0;
     void* glContext = nullptr;
     std::shared_ptr<bool> alive;
     std::unique_ptr<GfxStateCache> cache;
@@ -194,6 +196,8 @@ private:
     unsigned vao = 0, emptyVao = 0, whiteTexture = 0, lutTexture = 0, presentProgram = 0;
     unsigned samplers[kSamplers] = {};
     unsigned backBufferTexture = 0;
+    unsigned msaaColour = 0, resolveFbo = 0;  // multisampled back buffer only
+    uint32_t samples = 0;
     std::unique_ptr<GfxDepthSurface> autoDepth;
     std::map<std::tuple<unsigned, uint32_t, uint32_t, unsigned>, unsigned> framebuffers;
     GfxGammaRamp gamma;

@@ -95,12 +95,12 @@ void GfxStateCache::ForgetProgram(GLuint p) {
 }
 
 void GfxStateCache::Enable(GLenum cap, bool on) {
-    int& s = enableState[CapSlot(cap)];
+    int slot = CapSlot(cap);
     int want = on ? 1 : 0;
-    if (CapSlot(cap) == 7) s = -1;  // not tracked
-    if (Changed(s != want)) {
+    // The last slot stands for capabilities that are not tracked.
+    if (Changed(slot == 7 || enableState[slot] != want)) {
         if (on) glEnable(cap); else glDisable(cap);
-        if (CapSlot(cap) != 7) s = want;
+        if (slot != 7) enableState[slot] = want;
     }
 }
 

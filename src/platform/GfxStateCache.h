@@ -30,6 +30,7 @@ public:
     void ForgetTexture(GLuint tex);
     void ForgetBuffer(GLuint b);
     void ForgetFramebuffer(GLuint fbo);
+    GLuint BoundFramebuffer() const { return framebuffer; }
     void ForgetProgram(GLuint p);
 
     void Enable(GLenum cap, bool on);
@@ -56,7 +57,7 @@ private:
     bool texturesKnown = false;
     GLuint samplers[kUnits] = {};
     bool samplersKnown = false;
-    int enableState[8] = {};  // -1 unknown, 0 off, 1 on
+    int enableState[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // -1 unknown, 0 off, 1 on
     GLenum depthFunc = 0, blendSrc = 0, blendDst = 0, blendEq = 0, cullFace = 0, polygonMode = 0;
     int depthMask = -1;
     uint32_t colorMask = ~0u;

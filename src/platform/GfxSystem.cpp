@@ -13,6 +13,7 @@ namespace {
 struct Size {
     uint32_t w, h;
 };
+constexpr uint32_t kMaxMultiSample = 4;
 // Sizes offered besides the display's own modes.
 const Size kStandardSizes[] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864}, {1280, 960},
                                {1280, 1024}, {1400, 1050}, {1600, 1200}, {1920, 1440}};
@@ -116,8 +117,8 @@ GfxResult GfxSystem::CheckDepthStencilMatch(uint32_t adapter, D3DFORMAT, D3DFORM
 
 GfxResult GfxSystem::CheckDeviceMultiSampleType(uint32_t adapter, D3DFORMAT, bool, uint32_t type) const {
     if (adapter >= adapters.size()) return D3DERR_INVALIDCALL;
-    // The back buffer is a single-sample image.
-    return type == 0 ? D3D_OK : D3DERR_NOTAVAILABLE;
+    // Every OpenGL 3.3 implementation offers at least 4 samples.
+    return type == 0 || (type >= 2 && type <= kMaxMultiSample) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 GfxResult GfxSystem::CreateDevice(uint32_t adapter, PlatformWindow* window, uint32_t, GfxPresentParams& params,
@@ -128,7 +129,8 @@ GfxResult GfxSystem::CreateDevice(uint32_t adapter, PlatformWindow* window, uint
         --failCreations;
         return D3DERR_NOTAVAILABLE;
     }
-    if (params.MultiSampleType != 0) return D3DERR_INVALIDCALL;
+    if (CheckDeviceMultiSampleType(adapter, params.BackBufferFormat, params.Windowed, params.MultiSampleType) != D3D_OK)
+        return D3DERR_INVALIDCALL;
     std::unique_ptr<GfxDevice> device(new GfxDevice());
     GfxResult r = device->Init(window, params);
     if (GfxFailed(r)) return r;

@@ -260,6 +260,14 @@ TEST_F(GfxFixture, CubeMapFaceRenderedAndSampled) {
     ASSERT_TRUE(cube->Read(0, D3DCUBEMAP_FACE_POSITIVE_X, data));
     EXPECT_EQ(data[2], 0xFF);  // B, G, R, A bytes: red
     EXPECT_EQ(data[1], 0x00);
+    // Uploaded cube faces with their mip levels.
+    auto uploaded = dev->CreateCubeTexture(4, 0, 0, D3DFMT_A8R8G8B8);
+    ASSERT_EQ(uploaded->Levels(), 3u);
+    std::vector<uint32_t> face(4, 0xFF0000FF);
+    ASSERT_TRUE(uploaded->Upload(1, D3DCUBEMAP_FACE_NEGATIVE_Z, face.data(), 16));
+    EXPECT_FALSE(uploaded->Upload(1, 6, face.data(), 16));
+    ASSERT_TRUE(uploaded->Read(1, D3DCUBEMAP_FACE_NEGATIVE_Z, data));
+    EXPECT_EQ(data[0], 0xFF);
     dev->SetRenderTarget(0, back);
     dev->SetDepthStencilSurface(dev->AutoDepthStencil());
     // Sampled along +X and +Y by a pixel program chosen by a uniform.
@@ -288,8 +296,12 @@ TEST_F(GfxFixture, ProgramsWithMatricesByName) {
     EXPECT_FALSE(dev->CreateVertexShader("void main() { this is not glsl }", &errors));
     EXPECT_FALSE(errors.empty());
     auto vs = dev->CreateVertexShader(
-        "uniform mat4 view_proj_matrix;\nuniform float scales[2];\n"
-        "void main() { gl_Position = vec4(a_position.xyz * scales[1], 1.0) * view_proj_matrix; v_color = a_color; }\n",
+        "uniform mat4 view_proj_matrix;\nuniform float scales[2];\nuniform mat4 bones[2];\nuniform vec4 tints[3];\n"
+        "void main() {\n"
+        "    vec4 p = vec4(a_position.xyz * scales[1], 1.0) * bones[1];\n"
+        "    gl_Position = p * view_proj_matrix;\n"
+        "    v_color = a_color * tints[2];\n"
+        "}\n",
         &errors);
     ASSERT_TRUE(vs) << errors;
     dev->SetVertexShader(vs.get());
@@ -301,13 +313,17 @@ TEST_F(GfxFixture, ProgramsWithMatricesByName) {
     vs->SetMatrix("view_proj_matrix", vp);
     float scales[2] = {0.0f, 2.0f};
     vs->SetFloatArray("scales", scales, 2);
+    Matrix bones[2] = {MatrixTranslation(9, 9, 9), Matrix()};
+    vs->SetMatrixArray("bones", bones, 2);
+    Vec4 tints[3] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0.5f, 1, 1}};
+    vs->SetVectorArray("tints", tints, 3);
     dev->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     std::vector<StaticVertex> s = {{-1, 1, 0, 0, 0, -1, 0xFFFFFF00, 0, 0},
                                    {1, 1, 0, 0, 0, -1, 0xFFFFFF00, 0, 0},
                                    {-1, -1, 0, 0, 0, -1, 0xFFFFFF00, 0, 0}};
     auto vb = Draw(D3DPT_TRIANGLELIST, s, kFvfStatic, 1);
     Read();
-    EXPECT_RGB_NEAR(At(6, 6), 255, 255, 0, 0);
+    EXPECT_RGB_NEAR(At(6, 6), 255, 128, 0, 1);
     EXPECT_RGB_NEAR(At(58, 58), 0, 0, 0, 0);
     dev->SetVertexShader(nullptr);
 }
@@ -437,4 +453,67 @@ TEST_F(GfxFixture, RedundantStateChangesCostNoGlCalls) {
     dev->SetRenderState(D3DRS_FOGENABLE, 1);
     ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
     EXPECT_EQ(dev->ProgramCount(), programs);
+}
+
+TEST(GfxDeviceLife, DeviceOutlivingItsWindowIsReleasedSafely) {
+    PinSoftwareGlDriver();
+    auto system = GfxSystem::Create();
+    ASSERT_TRUE(system);
+    auto window = PlatformWindow::Create("gone", 0, 0, 32, 32, PlatformWindow::kCaption, nullptr);
+    ASSERT_TRUE(window);
+    GfxPresentParams pp;
+    std::unique_ptr<GfxDevice> dev;
+    ASSERT_EQ(system->CreateDevice(0, window.get(), 0, pp, &dev), D3D_OK);
+    auto texture = dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8);
+    window.reset();
+    dev.reset();
+    texture.reset();  // after its device: nothing left to free
+    std::unique_ptr<GfxDevice> none;
+    EXPECT_EQ(system->CreateDevice(0, nullptr, 0, pp, &none), D3DERR_INVALIDCALL);
+}
+
+TEST(GfxDeviceLife, MultisampledBackBufferSmoothsEdges) {
+    PinSoftwareGlDriver();
+    auto system = GfxSystem::Create();
+    ASSERT_TRUE(system);
+    EXPECT_EQ(system->CheckDeviceMultiSampleType(0, D3DFMT_X8R8G8B8, true, 4), D3D_OK);
+    EXPECT_NE(system->CheckDeviceMultiSampleType(0, D3DFMT_X8R8G8B8, true, 1), D3D_OK);
+    EXPECT_NE(system->CheckDeviceMultiSampleType(0, D3DFMT_X8R8G8B8, true, 16), D3D_OK);
+    auto window = PlatformWindow::Create("msaa", 0, 0, 32, 32, PlatformWindow::kCaption, nullptr);
+    ASSERT_TRUE(window);
+    GfxPresentParams pp;
+    pp.MultiSampleType = 4;
+    std::unique_ptr<GfxDevice> dev;
+    ASSERT_EQ(system->CreateDevice(0, window.get(), 0, pp, &dev), D3D_OK);
+    int errors = GfxGlErrorCount();
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    // The diagonal of the target: pixels it crosses are partly covered.
+    std::vector<ScreenVertex> tri = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                     {32, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                     {0, 32, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    auto vb = dev->CreateVertexBuffer(sizeof(ScreenVertex) * 3, kFvfScreen);
+    void* p;
+    vb->Lock(0, 0, &p);
+    std::memcpy(p, tri.data(), sizeof(ScreenVertex) * 3);
+    vb->Unlock();
+    dev->SetFVF(kFvfScreen);
+    dev->SetStreamSource(0, vb.get(), 0, sizeof(ScreenVertex));
+    ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    std::vector<uint32_t> px;
+    uint32_t w, h;
+    ASSERT_TRUE(dev->ReadRenderTarget(px, w, h));
+    EXPECT_EQ(Red(px[2 * 32 + 2]), 255);
+    EXPECT_EQ(Red(px[30 * 32 + 30]), 0);
+    int partial = 0;
+    for (int i = 0; i < 32; ++i) {
+        int r = Red(px[size_t(i) * 32 + size_t(31 - i)]);
+        partial += r > 0 && r < 255;
+    }
+    EXPECT_GT(partial, 10);
+    dev->KeepPresentedImage(true);
+    ASSERT_EQ(dev->Present(), D3D_OK);
+    EXPECT_EQ(Red(dev->PresentedImage()[2 * 32 + 2]), 255);
+    EXPECT_EQ(GfxGlErrorCount(), errors);
 }
