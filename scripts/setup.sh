@@ -16,6 +16,8 @@ PACKAGES=(
   libgl1-mesa-dri libegl-mesa0 libegl1 libglx-mesa0 xvfb xauth
   # archive interop tools used by tests
   libarchive-tools unrar-free
+  # sends keys to the saver's window in the end-to-end tests
+  xdotool
 )
 
 missing=()
