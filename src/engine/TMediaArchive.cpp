@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/TLogFile.h"
+#include "engine/RarFormat.h"
 #include "engine/TRarArchiveReader.h"
 #include "engine/TRarDecoder.h"
+#include "platform/Crc32.h"
 #include "platform/TResourceBundle.h"
 
 namespace {
@@ -153,7 +155,14 @@ bool ExtractAllArchiveFiles(const TMediaArchive& archive, const ArchiveVisitor& 
             keepGoing = visit(entry, nullptr, 0);
         } else if (e.unpackedSize > TRarDecoder::kMaxEntrySize) {
             error = "entry too large";
-        } else {
+        } else if (e.method == rar::kMethodStored && TRarDecoder::CanUnpack(e, error)) {
+            // Stored bytes are checked and handed over where they lie, without a copy.
+            const uint8_t* data = archive.data + e.dataOffset;
+            if (Crc32(data, size_t(e.unpackedSize)) != e.crc)
+                error = "CRC mismatch";
+            else
+                keepGoing = visit(entry, data, size_t(e.unpackedSize));
+        } else if (error.empty()) {
             // Files always get a non-null pointer, even when empty: null means a folder.
             buffer.resize(size_t(e.unpackedSize) + 1);
             if (decoder.Unpack(e, buffer.data(), error)) keepGoing = visit(entry, buffer.data(), size_t(e.unpackedSize));
