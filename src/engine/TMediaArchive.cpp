@@ -103,25 +103,26 @@ bool ExtractArchiveFile(uint8_t** outData, size_t* outSize, const char* pathInAr
     return false;
 }
 
-int ListArchive(const TMediaArchive& archive, TArchiveEntry** outList) {
+int ListArchive(const TMediaArchive& archive, TArchiveEntry** outList, std::string* error) {
     *outList = nullptr;
     if (!archive.data) return 0;
     TRarArchiveReader reader(archive.data, archive.size);
-    if (!reader.Open()) {
-        g_Log.WriteLine("Archive: %s", reader.Error().c_str());
-        return 0;
-    }
     int count = 0;
-    TArchiveEntry** tail = outList;
-    TRarEntryInfo e;
-    while (reader.Next(e)) {
-        auto* node = new TArchiveEntry;
-        FillEntry(*node, e);
-        *tail = node;
-        tail = &node->next;
-        ++count;
+    if (reader.Open()) {
+        TArchiveEntry** tail = outList;
+        TRarEntryInfo e;
+        while (reader.Next(e)) {
+            auto* node = new TArchiveEntry;
+            FillEntry(*node, e);
+            *tail = node;
+            tail = &node->next;
+            ++count;
+        }
     }
-    if (!reader.Error().empty()) g_Log.WriteLine("Archive: %s", reader.Error().c_str());
+    if (!reader.Error().empty()) {
+        g_Log.WriteLine("Archive: %s", reader.Error().c_str());
+        if (error) *error = reader.Error();
+    }
     return count;
 }
 
