@@ -1,16 +1,18 @@
 // Extraction speed of the data archive: every file of a 64 MiB archive of
 // stored entries through our reader (with the CRC check), against
 // `bsdtar -xOf` on the same archive in the same run, and raw CRC-32 speed.
+// Both read the archive from the page cache.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "engine/TMediaArchive.h"
 #include "engine/TRarWriter.h"
 #include "platform/Crc32.h"
+#include "platform/TempFile.h"
 
 extern char** environ;
 
@@ -38,40 +41,39 @@ std::vector<uint8_t> Noise(size_t size, uint64_t seed) {
     return v;
 }
 
-// The archive on disk, written once per run.
+// The archive on disk, written once per run and removed at exit.
 const std::string& ArchivePath() {
-    static std::string path = [] {
-        std::string p = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/velmor-bench-XXXXXX";
-        int fd = mkstemp(p.data());
-        if (fd >= 0) close(fd);
+    static TTempFile file;
+    static const bool written = [] {
         TRarWriter w;
         for (size_t i = 0; i < kArchiveBytes / kFileBytes; ++i) {
             std::vector<uint8_t> content = Noise(kFileBytes, i);
             w.AddFile("Data\\Files\\file" + std::to_string(i) + ".bin", content.data(), content.size(), 0);
         }
         std::string error;
-        w.WriteFile(p, error);
-        std::atexit([] { unlink(ArchivePath().c_str()); });
-        return p;
+        return file.Create("velmor-bench") && w.WriteFile(file.Path(), error);
     }();
-    return path;
+    (void)written;
+    return file.Path();
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Reads the archive and unpacks every file; the bytes go nowhere, as with -O to /dev/null.
+// Maps the archive as the programs map their own executable and unpacks
+// every file; the bytes go nowhere, as with -O to /dev/null.
 size_t ExtractAllOurs() {
-    std::string bytes = ReadFile(ArchivePath());
-    TMediaArchive archive{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0};
+    int fd = open(ArchivePath().c_str(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return 0;
+    void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) return 0;
+    TMediaArchive archive{static_cast<const uint8_t*>(map), size_t(st.st_size), 0};
     size_t total = 0;
     ExtractAllArchiveFiles(archive, [&](const TArchiveEntry&, const uint8_t* data, size_t size) {
         benchmark::DoNotOptimize(data);
         total += size;
         return true;
     });
+    munmap(map, size_t(st.st_size));
     return total;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ByteOrder.h"
 #include "platform/PathResolver.h"
 
 namespace {
@@ -16,9 +17,6 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kMinInfoSize = 40;
 constexpr size_t kMaxFileSize = 256u << 20;
-
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 }  // namespace
 
@@ -39,14 +37,14 @@ int TBmpImage::Load(const uint8_t* data, size_t size) {
     loaded = false;
     if (size < 2 || data[0] != 'B' || data[1] != 'M') return kNotBitmap;
     if (size < kFileHeaderSize + kMinInfoSize) return kDamaged;
-    uint32_t pixelOffset = Le32(data + 10);
+    uint32_t pixelOffset = LoadLE32(data + 10);
     const uint8_t* info = data + kFileHeaderSize;
-    uint32_t infoSize = Le32(info);
-    int32_t w = int32_t(Le32(info + 4));
-    int32_t h = int32_t(Le32(info + 8));
-    int bits = Le16(info + 14);
-    uint32_t compression = Le32(info + 16);
-    uint32_t colorsUsed = Le32(info + 32);
+    uint32_t infoSize = LoadLE32(info);
+    int32_t w = int32_t(LoadLE32(info + 4));
+    int32_t h = int32_t(LoadLE32(info + 8));
+    int bits = LoadLE16(info + 14);
+    uint32_t compression = LoadLE32(info + 16);
+    uint32_t colorsUsed = LoadLE32(info + 32);
     if (infoSize < kMinInfoSize || infoSize > size - kFileHeaderSize || compression != 0) return kDamaged;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return kDamaged;
     if (w <= 0 || w > kMaxDimension || h == 0 || h < -kMaxDimension || h > kMaxDimension) return kDamaged;
@@ -58,7 +56,7 @@ int TBmpImage::Load(const uint8_t* data, size_t size) {
         if (colorsUsed > 0 && colorsUsed < entries) entries = colorsUsed;
         size_t at = kFileHeaderSize + infoSize;
         if (entries * 4 > size - at) return kDamaged;
-        for (size_t i = 0; i < entries; ++i) pal.push_back(0xFF000000u | (Le32(data + at + 4 * i) & 0xFFFFFF));
+        for (size_t i = 0; i < entries; ++i) pal.push_back(0xFF000000u | (LoadLE32(data + at + 4 * i) & 0xFFFFFF));
         pal.resize(size_t(1) << bits, 0xFF000000u);
     }
     size_t stride = ((size_t(w) * size_t(bits) + 31) / 32) * 4;

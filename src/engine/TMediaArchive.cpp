@@ -4,15 +4,22 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/TLogFile.h"
+#include "engine/RarFormat.h"
 #include "engine/TRarArchiveReader.h"
 #include "engine/TRarDecoder.h"
+#include "platform/Crc32.h"
 #include "platform/TResourceBundle.h"
 
 namespace {
+
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
 
 char Folded(char c) {
     if (c == '\\' || c == '/') return '_';
@@ -101,25 +108,26 @@ bool ExtractArchiveFile(uint8_t** outData, size_t* outSize, const char* pathInAr
     return false;
 }
 
-int ListArchive(const TMediaArchive& archive, TArchiveEntry** outList) {
+int ListArchive(const TMediaArchive& archive, TArchiveEntry** outList, std::string* error) {
     *outList = nullptr;
     if (!archive.data) return 0;
     TRarArchiveReader reader(archive.data, archive.size);
-    if (!reader.Open()) {
-        g_Log.WriteLine("Archive: %s", reader.Error().c_str());
-        return 0;
-    }
     int count = 0;
-    TArchiveEntry** tail = outList;
-    TRarEntryInfo e;
-    while (reader.Next(e)) {
-        auto* node = new TArchiveEntry;
-        FillEntry(*node, e);
-        *tail = node;
-        tail = &node->next;
-        ++count;
+    if (reader.Open()) {
+        TArchiveEntry** tail = outList;
+        TRarEntryInfo e;
+        while (reader.Next(e)) {
+            auto* node = new TArchiveEntry;
+            FillEntry(*node, e);
+            *tail = node;
+            tail = &node->next;
+            ++count;
+        }
     }
-    if (!reader.Error().empty()) g_Log.WriteLine("Archive: %s", reader.Error().c_str());
+    if (!reader.Error().empty()) {
+        g_Log.WriteLine("Archive: %s", reader.Error().c_str());
+        if (error) *error = reader.Error();
+    }
     return count;
 }
 
@@ -144,7 +152,8 @@ bool ExtractAllArchiveFiles(const TMediaArchive& archive, const ArchiveVisitor& 
     if (!reader.Open()) return fail(reader.Error());
     TRarDecoder decoder(archive.data, archive.size, reader.IsSolid());
     TRarEntryInfo e;
-    std::vector<uint8_t> buffer;
+    std::unique_ptr<uint8_t, FreeDeleter> buffer;
+    size_t capacity = 0;
     while (reader.Next(e)) {
         TArchiveEntry entry;
         FillEntry(entry, e);
@@ -153,10 +162,28 @@ bool ExtractAllArchiveFiles(const TMediaArchive& archive, const ArchiveVisitor& 
             keepGoing = visit(entry, nullptr, 0);
         } else if (e.unpackedSize > TRarDecoder::kMaxEntrySize) {
             error = "entry too large";
+        } else if (!TRarDecoder::CanUnpack(e, error)) {
+            // refused before any buffer is sized after the header's claim
+        } else if (e.method == rar::kMethodStored) {
+            // Stored bytes are checked and handed over where they lie, without a copy.
+            const uint8_t* data = archive.data + e.dataOffset;
+            if (Crc32(data, size_t(e.unpackedSize)) != e.crc)
+                error = "CRC mismatch";
+            else
+                keepGoing = visit(entry, data, size_t(e.unpackedSize));
         } else {
-            // Files always get a non-null pointer, even when empty: null means a folder.
-            buffer.resize(size_t(e.unpackedSize) + 1);
-            if (decoder.Unpack(e, buffer.data(), error)) keepGoing = visit(entry, buffer.data(), size_t(e.unpackedSize));
+            // Files always get a non-null pointer, even when empty: null means
+            // a folder. malloc leaves the pages untouched until the decoder
+            // writes them, so a false size claim costs no memory.
+            size_t need = size_t(e.unpackedSize) + 1;
+            if (need > capacity) {
+                buffer.reset(static_cast<uint8_t*>(std::malloc(need)));
+                capacity = buffer ? need : 0;
+            }
+            if (!buffer)
+                error = "out of memory";
+            else if (decoder.Unpack(e, buffer.get(), error))
+                keepGoing = visit(entry, buffer.get(), size_t(e.unpackedSize));
         }
         std::free(entry.name);
         if (!error.empty()) return fail("cannot extract " + e.name + ": " + error);

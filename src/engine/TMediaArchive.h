@@ -50,7 +50,8 @@ bool ExtractArchiveFile(uint8_t** outData, size_t* outSize, const char* pathInAr
                         const char* password);
 
 // Number of file headers; *outList receives them (null when there are none).
-int ListArchive(const TMediaArchive& archive, TArchiveEntry** outList);
+// error (when given) receives why the walk ended early on a damaged archive.
+int ListArchive(const TMediaArchive& archive, TArchiveEntry** outList, std::string* error = nullptr);
 void FreeArchiveList(TArchiveEntry* list);
 
 // Unpacks every file entry in archive order in one pass (solid archives

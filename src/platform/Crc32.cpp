@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
+
 namespace {
 
 using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
@@ -22,10 +24,6 @@ constexpr CrcTables MakeTables() {
 }
 
 constexpr CrcTables kTables = MakeTables();
-
-inline uint32_t LoadLE32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 }  // namespace
 

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
+
 namespace {
 
 constexpr uint8_t kMagic[8] = {'V', 'E', 'L', 'M', 'R', 'S', 'R', 'C'};
@@ -22,8 +24,6 @@ constexpr uint32_t kVersion = 1;
 constexpr size_t kTrailerSize = 32;
 constexpr size_t kRecordSize = 40;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint64_t Le64(const uint8_t* p) { return uint64_t(Le32(p)) | uint64_t(Le32(p + 4)) << 32; }
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
@@ -88,10 +88,10 @@ bool TResourceBundle::Open(const std::string& path) {
     const uint8_t* trailer = bytes + fileSize - kTrailerSize;
     if (std::memcmp(trailer, kMagic, sizeof kMagic) != 0) return true;  // no bundle
 
-    uint32_t version = Le32(trailer + 8);
-    uint32_t count = Le32(trailer + 12);
-    uint64_t start = Le64(trailer + 16);
-    uint64_t dirOffset = Le64(trailer + 24);
+    uint32_t version = LoadLE32(trailer + 8);
+    uint32_t count = LoadLE32(trailer + 12);
+    uint64_t start = LoadLE64(trailer + 16);
+    uint64_t dirOffset = LoadLE64(trailer + 24);
     uint64_t dirEnd = fileSize - kTrailerSize;
     if (version != kVersion || count > kMaxResources || start > dirOffset || dirOffset > dirEnd ||
         dirEnd - dirOffset != uint64_t(count) * kRecordSize)
@@ -101,9 +101,9 @@ bool TResourceBundle::Open(const std::string& path) {
         const uint8_t* rec = bytes + dirOffset + size_t(i) * kRecordSize;
         Entry e;
         e.type.assign(reinterpret_cast<const char*>(rec), strnlen(reinterpret_cast<const char*>(rec), kTypeLength));
-        e.id = Le32(rec + 16);
-        uint64_t offset = Le64(rec + 24);
-        uint64_t size = Le64(rec + 32);
+        e.id = LoadLE32(rec + 16);
+        uint64_t offset = LoadLE64(rec + 24);
+        uint64_t size = LoadLE64(rec + 32);
         if (offset < start || offset > dirOffset || size > dirOffset - offset)
             return Fail("damaged resource bundle in " + path);
         e.data = bytes + offset;

@@ -65,18 +65,16 @@ int List(const char* path) {
     ArchiveSource src;
     if (!src.Open(path)) return ToolError("cannot read %s", path);
     TArchiveEntry* list = nullptr;
-    int count = ListArchive(src.archive, &list);
-    if (count == 0 && src.archive.size > 0) {
-        std::string error;
-        ExtractAllArchiveFiles(src.archive, [](const TArchiveEntry&, const uint8_t*, size_t) { return false; }, &error);
-        if (!error.empty()) return ToolError("%s: %s", path, error.c_str());
-    }
+    std::string error;
+    ListArchive(src.archive, &list, &error);
+    if (!list && !error.empty()) return ToolError("%s: %s", path, error.c_str());
     std::printf("%12s %12s %-8s %-16s %3s %2s  %s\n", "size", "packed", "crc", "time", "ver", "m", "name");
     for (TArchiveEntry* e = list; e; e = e->next)
         std::printf("%12llu %12llu %08x %-16s %3d %2d  %s%s\n", (unsigned long long)e->unpackedSize,
                     (unsigned long long)e->packedSize, e->crc, DosTimeText(e->fileTime).c_str(), e->unpackVersion,
                     e->method - '0', e->name, (e->attributes & 0x10) ? "\\" : "");
     FreeArchiveList(list);
+    if (!error.empty()) return ToolError("%s: %s (listing stops there)", path, error.c_str());
     return 0;
 }
 
