@@ -10,6 +10,8 @@
 
 namespace {
 constexpr const char* kSoundIndexName = "SFX";  // shared with Music nodes
+constexpr const char* kSpeakerMesh = "speaker.EMD";
+constexpr const char* kEditorMeshFolder = "Data/Editor/Meshes/";
 }  // namespace
 
 void TNode_Sound::Init() {
@@ -23,8 +25,7 @@ void TNode_Sound::Init() {
     dirty = 2;
     RegisterRender(this, RenderNodeCallback, nullptr, 0);
     AddToTypeIndex(this, kSoundIndexName);
-    // GAP: the editor icon, the mesh "speaker.EMD" from "Data/Editor/Meshes/",
-    // is loaded here once the mesh cache (g_Meshes) exists.
+    speakerMesh = g_Meshes.Load(kSpeakerMesh, kEditorMeshFolder);
 }
 
 void TNode_Sound::WriteProperties(SceneWriter& w) {
@@ -74,8 +75,7 @@ float TNode_Sound::DistanceFactor(float d) const {
 void TNode_Sound::Update(float /*dt*/) {
     if (dirty > 0) {
         --dirty;
-        // GAP: the speaker mesh is drawn with this matrix once the mesh
-        // cache exists.
+        // The speaker icon is drawn with this matrix.
         world = MatrixTranslation(position.x, position.y, position.z);
     }
     if (!g_Scene.playing || !is3D) return;
@@ -91,11 +91,11 @@ void TNode_Sound::Update(float /*dt*/) {
 
 void TNode_Sound::Render() {
     if (!g_Scene.showAllIcons && !selected) return;
-    // GAP: needs the render device (DrawCircle) and the mesh cache, not in
-    // this tree yet. When selected: three circles of radius distance about
+    // GAP: drawing needs the render device (DrawCircle, and the device the
+    // mesh draws through), not in this tree yet. When selected: three circles of radius distance about
     // the node position, one about each axis, colour 0x0FFFFF00, and three
     // of radius distToFall, colour 0xFF00FF00; then, selected or not, the
-    // speaker mesh with the world matrix Update keeps.
+    // speaker mesh (speakerMesh) with the world matrix Update keeps.
 }
 
 void TNode_Sound::Stop() {
@@ -128,4 +128,5 @@ void TNode_Sound_Desc::CopyTypeFields(TNode* to, TNode* from) {
     CopyText(t->soundFile, f->soundFile);
     t->sample = f->sample;
     t->volume = f->volume;
+    t->speakerMesh = f->speakerMesh;
 }

@@ -10,6 +10,7 @@
 #include "common/TestUtil.h"
 #include "engine/TCamera.h"
 #include "nodes/BuiltinTypes.h"
+#include "platform/MessageBox.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TScene.h"
@@ -19,7 +20,14 @@ namespace {
 class SoundNodes : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterBuiltinTypes(); }
+    // The editor's icon mesh is not here: its warning is noted, not shown.
+    void SetUp() override {
+        previousBox = SetMessageBoxHandler([this](const char* text, const char*, MessageBoxIcon) {
+            boxes.push_back(text);
+        });
+    }
     void TearDown() override {
+        SetMessageBoxHandler(previousBox);
         scene.ClearScene();
         g_Scene.playing = false;
         g_Scene.showAllIcons = false;
@@ -36,6 +44,8 @@ protected:
 
     TempDir dir;
     TScene scene;
+    MessageBoxHandler previousBox;
+    std::vector<std::string> boxes;
 };
 
 // The node's properties as the scene file holds them.
@@ -86,6 +96,12 @@ TEST_F(SoundNodes, DefaultsIndexAndClone) {
     EXPECT_FLOAT_EQ(s->distToFall, 10.0f);
     EXPECT_FALSE(s->looped);
     EXPECT_EQ(s->sample, -1);
+    // The speaker icon comes through the mesh cache.
+    EXPECT_STREQ(s->speakerMesh.name, "speaker.EMD");
+    EXPECT_STREQ(s->speakerMesh.folder, "Data/Editor/Meshes/");
+    EXPECT_GE(s->speakerMesh.index, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("speaker.EMD"), std::string::npos);
     auto* list = FindTypeIndex("SFX");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->size(), 2u);
