@@ -3,6 +3,7 @@
 #include "app/SceneWriter.h"
 #include "platform/TextUtil.h"
 #include "engine/TCamera.h"
+#include "engine/TMesh.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"
 #include "scene/RenderLayerList.h"
@@ -75,8 +76,8 @@ float TNode_Sound::DistanceFactor(float d) const {
 void TNode_Sound::Update(float /*dt*/) {
     if (dirty > 0) {
         --dirty;
-        // The speaker icon is drawn with this matrix.
         world = MatrixTranslation(position.x, position.y, position.z);
+        if (TMesh* speaker = g_Meshes.Get(speakerMesh.index)) speaker->SetPosition(position.x, position.y, position.z);
     }
     if (!g_Scene.playing || !is3D) return;
     // The listener is the camera at the origin looking along +z.
@@ -91,11 +92,12 @@ void TNode_Sound::Update(float /*dt*/) {
 
 void TNode_Sound::Render() {
     if (!g_Scene.showAllIcons && !selected) return;
-    // GAP: drawing needs the render device (DrawCircle, and the device the
-    // mesh draws through), not in this tree yet. When selected: three circles of radius distance about
-    // the node position, one about each axis, colour 0x0FFFFF00, and three
-    // of radius distToFall, colour 0xFF00FF00; then, selected or not, the
-    // speaker mesh (speakerMesh) with the world matrix Update keeps.
+    // GAP: drawing needs the render device (DrawCircle, and the mesh's
+    // Draw), not in this tree yet. When selected: three circles of radius
+    // distance about the node position, one about each axis, colour
+    // 0x0FFFFF00, and three of radius distToFall, colour 0xFF00FF00; then,
+    // selected or not, the speaker mesh placed at the node (the cache shares
+    // it between all sound nodes).
 }
 
 void TNode_Sound::Stop() {

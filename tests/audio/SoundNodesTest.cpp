@@ -292,7 +292,7 @@ TEST_F(SoundNodes, PlacedSoundsPanAndFallOffFlatOnesDoNot) {
     for (TNode_Sound* s : sounds) {
         s->Activate(true);
         s->Update(0.0f);
-        SleepSeconds(0.35);
+        SleepSeconds(0.45);
     }
     for (TNode_Sound* s : sounds) {
         s->Activate(false);
