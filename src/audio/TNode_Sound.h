@@ -1,8 +1,8 @@
 // Sound effect node: one sample, played flat or placed in 3-D at the node's
 // position with its own distance fall-off (full volume up to distToFall,
 // silent beyond distance, linear between). Plays through g_Sound's samples.
-// Depends on the scene framework, the camera, the mesh cache and the sound
-// manager.
+// Depends on the scene framework, the render device (its view is the
+// listener), the mesh cache and the sound manager.
 #pragma once
 
 #include "audio/TSoundManager.h"

@@ -9,6 +9,7 @@
 #include "audio/TNode_Sound.h"
 #include "common/TestUtil.h"
 #include "engine/TCamera.h"
+#include "engine/TRenderDevice.h"
 #include "nodes/BuiltinTypes.h"
 #include "platform/MessageBox.h"
 #include "scene/NodeTypeIndex.h"
@@ -33,6 +34,7 @@ protected:
         g_Scene.showAllIcons = false;
         g_Sound.CloseAudio();
         g_Camera = TCamera();
+        g_Device.SetView(Matrix());
     }
     template <class T>
     T* Add(const char* type, const char* name) {
@@ -273,8 +275,10 @@ TEST_F(SoundNodes, PlacedSoundsPanAndFallOffFlatOnesDoNot) {
     std::string tone = dir.File("tone.wav");
     ASSERT_TRUE(WriteTone(tone, ToneFormat::Wav, 0.2, 440));
     ASSERT_TRUE(g_Sound.InitAudio(nullptr));
-    // The camera at the origin looks along +x; its right is -z.
+    // The camera at the origin looks along +x; its right is -z. The frame
+    // draws (and listens) with the view made from it.
     g_Camera = TCamera();
+    g_Device.SetView(g_Camera.ViewMatrix());
     auto make = [&](const char* name, float z, bool is3D) {
         auto* s = Add<TNode_Sound>("Sound", name);
         std::strcpy(s->soundFile, tone.c_str());
