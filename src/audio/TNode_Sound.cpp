@@ -2,7 +2,8 @@
 
 #include "app/SceneWriter.h"
 #include "platform/TextUtil.h"
-#include "engine/TCamera.h"
+#include "engine/TRenderDevice.h"
+#include "engine/TMesh.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"
 #include "scene/RenderLayerList.h"
@@ -10,6 +11,10 @@
 
 namespace {
 constexpr const char* kSoundIndexName = "SFX";  // shared with Music nodes
+constexpr const char* kSpeakerMesh = "speaker.EMD";
+constexpr const char* kEditorMeshFolder = "Data/Editor/Meshes/";
+constexpr uint32_t kDistanceColour = 0x0FFFFF00;
+constexpr uint32_t kFallColour = 0xFF00FF00;
 }  // namespace
 
 void TNode_Sound::Init() {
@@ -23,8 +28,7 @@ void TNode_Sound::Init() {
     dirty = 2;
     RegisterRender(this, RenderNodeCallback, nullptr, 0);
     AddToTypeIndex(this, kSoundIndexName);
-    // GAP: the editor icon, the mesh "speaker.EMD" from "Data/Editor/Meshes/",
-    // is loaded here once the mesh cache (g_Meshes) exists.
+    speakerMesh = g_Meshes.Load(kSpeakerMesh, kEditorMeshFolder);
 }
 
 void TNode_Sound::WriteProperties(SceneWriter& w) {
@@ -74,13 +78,12 @@ float TNode_Sound::DistanceFactor(float d) const {
 void TNode_Sound::Update(float /*dt*/) {
     if (dirty > 0) {
         --dirty;
-        // GAP: the speaker mesh is drawn with this matrix once the mesh
-        // cache exists.
         world = MatrixTranslation(position.x, position.y, position.z);
+        if (TMesh* speaker = g_Meshes.Get(speakerMesh.index)) speaker->SetPosition(position.x, position.y, position.z);
     }
     if (!g_Scene.playing || !is3D) return;
     // The listener is the camera at the origin looking along +z.
-    Vec3 p = Vec3TransformCoord(position, g_Camera.ViewMatrix());
+    Vec3 p = Vec3TransformCoord(position, g_Device.GetView());
     float d = Vec3Length(p);
     // A camera sitting on the source hears it straight ahead.
     Vec3 dir = d > 0.0f ? p * (1.0f / d) : Vec3{0, 0, 1};
@@ -91,11 +94,17 @@ void TNode_Sound::Update(float /*dt*/) {
 
 void TNode_Sound::Render() {
     if (!g_Scene.showAllIcons && !selected) return;
-    // GAP: needs the render device (DrawCircle) and the mesh cache, not in
-    // this tree yet. When selected: three circles of radius distance about
-    // the node position, one about each axis, colour 0x0FFFFF00, and three
-    // of radius distToFall, colour 0xFF00FF00; then, selected or not, the
-    // speaker mesh with the world matrix Update keeps.
+    if (selected) {
+        // The two ranges, one circle about each axis.
+        for (int plane = 0; plane < 3; ++plane) {
+            g_Device.DrawCircle(position.x, position.y, position.z, distance, plane, kDistanceColour,
+                                kDistanceColour, false);
+            g_Device.DrawCircle(position.x, position.y, position.z, distToFall, plane, kFallColour, kFallColour,
+                                false);
+        }
+    }
+    // GAP: then, selected or not, the speaker mesh placed at the node (the
+    // cache shares it between all sound nodes); meshes cannot draw yet.
 }
 
 void TNode_Sound::Stop() {
@@ -128,4 +137,5 @@ void TNode_Sound_Desc::CopyTypeFields(TNode* to, TNode* from) {
     CopyText(t->soundFile, f->soundFile);
     t->sample = f->sample;
     t->volume = f->volume;
+    t->speakerMesh = f->speakerMesh;
 }

@@ -1,10 +1,12 @@
 // Sound effect node: one sample, played flat or placed in 3-D at the node's
 // position with its own distance fall-off (full volume up to distToFall,
 // silent beyond distance, linear between). Plays through g_Sound's samples.
-// Depends on the scene framework, the camera and the sound manager.
+// Depends on the scene framework, the render device (its view is the
+// listener), the mesh cache and the sound manager.
 #pragma once
 
 #include "audio/TSoundManager.h"
+#include "engine/TMeshManager.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"
 
@@ -39,6 +41,7 @@ public:
     char soundFile[kSoundNameSize] = {};
     int sample = -1;
     float volume = 1.0f;  // 0..1
+    TMeshRef speakerMesh;  // the editor's icon
 };
 
 class TNode_Sound_Desc : public TNode_Desc {

@@ -1,9 +1,13 @@
 #include "audio/TSoundManager.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/TLogFile.h"
+#include "engine/TMediaArchive.h"
+#include "platform/PathResolver.h"
+#include "platform/TResourceBundle.h"
 #include "platform/TextUtil.h"
 
 TSoundManager g_Sound;
@@ -55,19 +59,23 @@ void TSoundManager::SetEffectsVolume(int value) {
     audio.SetConfig(kAudioConfigSampleVolume, value);
 }
 
-namespace {
-// The embedded archive of the running program.
-bool ReadFromEmbeddedArchive(const char* /*path*/, std::vector<uint8_t>& out) {
-    // This build carries no archive reader yet: every packed file is missing.
+bool TSoundManager::ReadFromArchive(const TMediaArchive& archive, const char* path, std::vector<uint8_t>& out) {
     out.clear();
-    return false;
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!ExtractArchiveFile(&data, &size, path, archive, "")) return false;
+    out.assign(data, data + size);
+    std::free(data);
+    return true;
 }
-}  // namespace
 
 void TSoundManager::SetPackedReader(PackedReader reader) { packedReader = std::move(reader); }
 
 bool TSoundManager::ReadPackedFile(const char* path, std::vector<uint8_t>& out) {
-    return packedReader ? packedReader(path, out) : ReadFromEmbeddedArchive(path, out);
+    if (packedReader) return packedReader(path, out);
+    TMediaArchive archive;
+    LoadMediaArchive(archive, static_cast<int>(kResourceIdMediaData));
+    return ReadFromArchive(archive, path, out);
 }
 
 int TSoundManager::LoadSample(const char* path, uint32_t flags) {
@@ -270,12 +278,7 @@ const char* TSoundManager::GetStreamName(int i) const {
     return i >= 0 && i < static_cast<int>(streams.size()) ? streams[static_cast<size_t>(i)].name : "";
 }
 
-std::string TSoundManager::DiskPath(const char* path) {
-    std::string p = path ? path : "";
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    return p;
-}
+std::string TSoundManager::DiskPath(const char* path) { return ResolvePath(path ? path : ""); }
 
 void TSoundManager::CloseAudio() {
     if (!enabled) return;

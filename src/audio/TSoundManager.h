@@ -14,7 +14,8 @@
 // (SetStreamSync), which the back end calls on its own thread; the stream
 // operations they use are safe there.
 //
-// Depends on the platform audio back end and the log.
+// Depends on the platform audio back end and path resolver, the media
+// archive and the log.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "platform/TAudioBackend.h"
+
+struct TMediaArchive;
 
 constexpr int kSoundNameSize = 128;
 
@@ -106,9 +109,12 @@ public:
     // Where packed files come from: the program's embedded archive unless
     // replaced (tests hand in their own archive). An empty reader restores it.
     void SetPackedReader(PackedReader reader);
+    // The bytes of one file of an archive (names match without regard to
+    // case or separator); false when it has no such file.
+    static bool ReadFromArchive(const TMediaArchive& archive, const char* path, std::vector<uint8_t>& out);
 
     // Where a sound file named in a scene is on this disk: scene files
-    // name files with '\' as written on Windows.
+    // name files with '\' and in any letter case, as written on Windows.
     static std::string DiskPath(const char* path);
 
     // Restores the output volume found at InitAudio, frees every sound and

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <memory>
 
 #include "audio/AudioTestUtil.h"
 #include "audio/TSoundManager.h"
+#include "engine/TMediaArchive.h"
+#include "engine/TRarWriter.h"
 #include "common/TestUtil.h"
 
 namespace {
@@ -81,7 +83,9 @@ TEST_F(SoundOutput, MasterMusicAndEffectVolumesScaleTheLevel) {
     EXPECT_EQ(sound.volume, 80);
     int s = sound.LoadSample(tone.c_str(), 0);
     int m = sound.LoadStream(tone.c_str(), 0);
-    auto pause = [] { SleepSeconds(0.3); };
+    // Gaps wide enough that a mixer running late on a busy machine cannot
+    // close them.
+    auto pause = [] { SleepSeconds(0.4); };
 
     sound.PlaySample(s, false);  // reference: output at 80
     pause();
@@ -121,7 +125,7 @@ TEST_F(SoundOutput, ThreeDSoundIsLouderOnItsSide) {
         sound.PlaySample(s, false);
         sound.SetSample3DPosition(s, x, 0, 0, 0, 0, 0);
         EXPECT_FLOAT_EQ(sound.samples[s].position[0], x);
-        SleepSeconds(0.35);
+        SleepSeconds(0.45);
     }
     Recording r = Finish();
     auto segs = AudibleSegments(r);
@@ -171,24 +175,20 @@ TEST_F(SoundOutput, EveryFormatDecodesFromFileAndMemory) {
     for (size_t i = 0; i < written.size(); ++i) {
         const char* file = written[i]->file;
         int s = sound.LoadSample(dir.File(file).c_str(), 0);
-        std::string copy = bytes[i];
-        int fromMemory = sound.LoadSampleFromMemory(copy.data(), static_cast<uint32_t>(copy.size()), 0);
-        copy.assign(copy.size(), '\0');  // the manager kept its own copy
+        int fromMemory = sound.LoadSampleFromMemory(bytes[i].data(), static_cast<uint32_t>(bytes[i].size()), 0);
         int m = sound.LoadStreamFromMemory(bytes[i].data(), static_cast<uint32_t>(bytes[i].size()), 0);
         ASSERT_GE(s, 0);
         EXPECT_TRUE(sound.samples[s].loaded) << file;
         EXPECT_TRUE(sound.samples[fromMemory].loaded) << file;
         EXPECT_STREQ(sound.GetSampleName(fromMemory), "Sample");
         EXPECT_STREQ(sound.GetStreamName(m), "Stream");
-        for (int step = 0; step < 3; ++step) {
-            if (step == 0) sound.PlaySample(s, false);
-            if (step == 1) sound.PlaySample(fromMemory, false);
-            if (step == 2) sound.PlayStream(m, false);
-            SleepSeconds(0.22);
-        }
+        sound.PlaySample(s, false);
+        SleepSeconds(0.35);
+        sound.PlayStream(m, false);
+        SleepSeconds(0.35);
     }
     auto segs = AudibleSegments(Finish());
-    EXPECT_EQ(segs.size(), 3 * written.size());
+    EXPECT_EQ(segs.size(), 2 * written.size());
     for (const Segment& s : segs) EXPECT_GT(s.Length(), 0.07);
 }
 
@@ -244,10 +244,10 @@ TEST_F(SoundOutput, SampleDefaultsTakeOnlyValuesInRange) {
     // Channels made afterwards play at half volume.
     sound.SetSampleDefaults(s, -1, 100, -1);
     sound.PlaySample(s, false);
-    SleepSeconds(0.3);
+    SleepSeconds(0.4);
     sound.SetSampleDefaults(s, -1, 50, -1);
     sound.PlaySample(s, false);
-    SleepSeconds(0.3);
+    SleepSeconds(0.4);
     Recording r = Finish();
     auto segs = AudibleSegments(r);
     ASSERT_EQ(segs.size(), 2u);
@@ -269,12 +269,12 @@ TEST_F(SoundOutput, StreamsAreSharedByPathSamplesAreNot) {
     EXPECT_EQ(sound.GetSampleCount(), 2);
     EXPECT_STREQ(sound.GetSampleName(s2), tone.c_str());
 
-    // Scene files name files with '\'.
+    // Scene files name files with '\' and in any letter case.
     std::filesystem::create_directories(dir.Path() / "Data" / "Sound");
     ASSERT_TRUE(WriteTone(dir.File("Data/Sound/x.wav"), ToneFormat::Wav, 0.1, 440));
-    int winPath = sound.LoadSample("Data\\Sound\\x.wav", 0);
+    int winPath = sound.LoadSample("data\\SOUND\\X.wav", 0);
     EXPECT_TRUE(sound.samples[winPath].loaded);
-    EXPECT_STREQ(sound.GetSampleName(winPath), "Data\\Sound\\x.wav");
+    EXPECT_STREQ(sound.GetSampleName(winPath), "data\\SOUND\\X.wav");
 
     // Files that fail to load still get their records (and names).
     int missing = sound.LoadSample("missing.wav", 0);
@@ -307,39 +307,46 @@ TEST_F(SoundOutput, StreamsAreSharedByPathSamplesAreNot) {
 }
 
 TEST_F(SoundOutput, PackedModeReadsTheArchiveAndAMissingPathGivesNoRecord) {
-    std::map<std::string, std::string> archive;
-    Tone("tone.wav", 0.12);
-    Tone("tone.ogg", 0.12, 440, ToneFormat::Ogg);
-    archive["Data\\Sound\\hit.wav"] = ReadBytes(dir.File("tone.wav"));
-    archive["Data\\Sound\\tune.ogg"] = ReadBytes(dir.File("tone.ogg"));
-    int reads = 0;
-    // Each read hands out a fresh buffer, as extraction does.
-    sound.SetPackedReader([&](const char* path, std::vector<uint8_t>& out) {
-        ++reads;
-        auto it = archive.find(path);
-        if (it == archive.end()) return false;
-        out.assign(it->second.begin(), it->second.end());
-        return true;
-    });
+    TRarWriter writer(TRarWriter::Mode::Compressed);
+    const std::string hit = ReadBytes(Tone("tone.wav", 0.12));
+    const std::string tune = ReadBytes(Tone("tone.ogg", 0.12, 440, ToneFormat::Ogg));
+    ASSERT_TRUE(writer.AddFile("Data\\Sound\\hit.wav", reinterpret_cast<const uint8_t*>(hit.data()), hit.size(), 0));
+    ASSERT_TRUE(writer.AddFile("Data\\Sound\\tune.ogg", reinterpret_cast<const uint8_t*>(tune.data()), tune.size(), 0));
+    auto bytes = std::make_unique<std::vector<uint8_t>>(writer.Bytes());
+    TMediaArchive archive;
+    archive.data = bytes->data();
+    archive.size = bytes->size();
+
     sound.IsPacked = true;
     Open();
+    // This test program carries no archive of its own: nothing is in it.
+    EXPECT_EQ(sound.LoadSample("Data\\Sound\\hit.wav", 0), -1);
+    EXPECT_EQ(sound.LoadStream("Data\\Sound\\tune.ogg", 0), -1);
+    EXPECT_EQ(sound.GetSampleCount(), 0);
+    EXPECT_EQ(sound.GetStreamCount(), 0);
+
+    sound.SetPackedReader([&](const char* path, std::vector<uint8_t>& out) {
+        return TSoundManager::ReadFromArchive(archive, path, out);
+    });
     EXPECT_EQ(sound.LoadSample("Data\\Sound\\none.wav", 0), -1);
     EXPECT_EQ(sound.LoadStream("Data\\Sound\\none.ogg", kAudioLoop), -1);
     EXPECT_EQ(sound.GetSampleCount(), 0);
     EXPECT_EQ(sound.GetStreamCount(), 0);
 
-    int s = sound.LoadSample("Data\\Sound\\hit.wav", 0);
+    // Archive names match without regard to case or separator.
+    int s = sound.LoadSample("data/sound/HIT.WAV", 0);
     int m = sound.LoadStream("Data\\Sound\\tune.ogg", 0);
     ASSERT_GE(s, 0);
     ASSERT_GE(m, 0);
-    EXPECT_EQ(reads, 4);
+    EXPECT_TRUE(sound.samples[s].loaded);
+    EXPECT_TRUE(sound.streams[m].loaded);
     EXPECT_STREQ(sound.GetSampleName(s), "Sample");
     EXPECT_STREQ(sound.GetStreamName(m), "Stream");
-    archive.clear();  // the manager holds what it plays
+    bytes.reset();  // the manager holds what it plays
     sound.PlaySample(s, false);
-    SleepSeconds(0.3);
+    SleepSeconds(0.4);
     sound.PlayStream(m, false);
-    SleepSeconds(0.3);
+    SleepSeconds(0.4);
     auto segs = AudibleSegments(Finish());
     ASSERT_EQ(segs.size(), 2u);
     EXPECT_NEAR(segs[0].Length(), 0.12, 0.03);

@@ -9,7 +9,9 @@
 #include "audio/TNode_Sound.h"
 #include "common/TestUtil.h"
 #include "engine/TCamera.h"
+#include "engine/TRenderDevice.h"
 #include "nodes/BuiltinTypes.h"
+#include "platform/MessageBox.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TScene.h"
@@ -19,12 +21,20 @@ namespace {
 class SoundNodes : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { RegisterBuiltinTypes(); }
+    // The editor's icon mesh is not here: its warning is noted, not shown.
+    void SetUp() override {
+        previousBox = SetMessageBoxHandler([this](const char* text, const char*, MessageBoxIcon) {
+            boxes.push_back(text);
+        });
+    }
     void TearDown() override {
+        SetMessageBoxHandler(previousBox);
         scene.ClearScene();
         g_Scene.playing = false;
         g_Scene.showAllIcons = false;
         g_Sound.CloseAudio();
         g_Camera = TCamera();
+        g_Device.SetView(Matrix());
     }
     template <class T>
     T* Add(const char* type, const char* name) {
@@ -36,6 +46,8 @@ protected:
 
     TempDir dir;
     TScene scene;
+    MessageBoxHandler previousBox;
+    std::vector<std::string> boxes;
 };
 
 // The node's properties as the scene file holds them.
@@ -86,6 +98,12 @@ TEST_F(SoundNodes, DefaultsIndexAndClone) {
     EXPECT_FLOAT_EQ(s->distToFall, 10.0f);
     EXPECT_FALSE(s->looped);
     EXPECT_EQ(s->sample, -1);
+    // The speaker icon comes through the mesh cache.
+    EXPECT_STREQ(s->speakerMesh.name, "speaker.EMD");
+    EXPECT_STREQ(s->speakerMesh.folder, "Data/Editor/Meshes/");
+    EXPECT_GE(s->speakerMesh.index, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("speaker.EMD"), std::string::npos);
     auto* list = FindTypeIndex("SFX");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->size(), 2u);
@@ -257,8 +275,10 @@ TEST_F(SoundNodes, PlacedSoundsPanAndFallOffFlatOnesDoNot) {
     std::string tone = dir.File("tone.wav");
     ASSERT_TRUE(WriteTone(tone, ToneFormat::Wav, 0.2, 440));
     ASSERT_TRUE(g_Sound.InitAudio(nullptr));
-    // The camera at the origin looks along +x; its right is -z.
+    // The camera at the origin looks along +x; its right is -z. The frame
+    // draws (and listens) with the view made from it.
     g_Camera = TCamera();
+    g_Device.SetView(g_Camera.ViewMatrix());
     auto make = [&](const char* name, float z, bool is3D) {
         auto* s = Add<TNode_Sound>("Sound", name);
         std::strcpy(s->soundFile, tone.c_str());
@@ -276,7 +296,7 @@ TEST_F(SoundNodes, PlacedSoundsPanAndFallOffFlatOnesDoNot) {
     for (TNode_Sound* s : sounds) {
         s->Activate(true);
         s->Update(0.0f);
-        SleepSeconds(0.35);
+        SleepSeconds(0.45);
     }
     for (TNode_Sound* s : sounds) {
         s->Activate(false);

@@ -9,6 +9,7 @@
 #include "audio/TNode_Sound.h"
 #include "audio/TSoundManager.h"
 #include "nodes/BuiltinTypes.h"
+#include "platform/MessageBox.h"
 #include "platform/TSoundDecoder.h"
 #include "scene/TScene.h"
 
@@ -52,6 +53,8 @@ int Info(int count, char** files) {
 
 int Scene(const char* path) {
     RegisterBuiltinTypes();
+    // Editor icons the nodes load do not matter here.
+    SetMessageBoxHandler([](const char*, const char*, MessageBoxIcon) {});
     TScene scene;
     scene.Reset();
     if (scene.LoadScene(path) != 0) return ToolError("%s: not a readable scene file", path);
