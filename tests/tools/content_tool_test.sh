@@ -13,7 +13,7 @@ diff -r "$tmp/a" "$tmp/b" >/dev/null || fail "two runs differ: $(diff -rq "$tmp/
 for f in Digits/digit_0.JPG Digits/digit_ddot.JPG Digits/digit_P.JPG Notification/Loader.jpg \
          Notification/loader_rd.tga Bitmap/Preview.bmp Bitmap/Logo.bmp Bitmap/screen_settings.bmp \
          cfg/settings.txt cfg/text.txt GUI/Font.tga GUI/FontWidth.ini Sound/loop.ogg Sound/chime.wav \
-         Textures/flame.ifl; do
+         Textures/flame.ifl Editor/Meshes/speaker.EMD Editor/Meshes/camera.EMD Editor/Meshes/Sphere.EMD Scene.xml; do
   [ -s "$tmp/a/Data/$f" ] || fail "missing $f"
 done
 [ "$(grep -c '=' "$tmp/a/Data/GUI/FontWidth.ini")" -eq 128 ] || fail "font widths"

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ContentAudio.h"
+#include "ContentMesh.h"
 
 bool MakeFolder(const std::string& path) {
     std::error_code ec;
@@ -23,6 +24,14 @@ void GenerateSounds(const std::string& data, TContentReport& r) {
     NoteFile(r, WriteWav(data + "/Sound/click.wav", ClickEffect()), "Sound/click.wav");
 }
 
+void GenerateEditorMeshes(const std::string& data, TContentReport& r) {
+    const std::string folder = data + "/Editor/Meshes";
+    MakeFolder(folder);
+    NoteFile(r, SaveMesh(SphereIcon(), folder + "/Sphere.EMD"), "Editor/Meshes/Sphere.EMD");
+    NoteFile(r, SaveMesh(CameraIcon(), folder + "/camera.EMD"), "Editor/Meshes/camera.EMD");
+    NoteFile(r, SaveMesh(SpeakerIcon(), folder + "/speaker.EMD"), "Editor/Meshes/speaker.EMD");
+}
+
 TContentReport GenerateDemoData(const std::string& outFolder) {
     TContentReport report;
     std::string data = outFolder + "/Data";
@@ -34,6 +43,12 @@ TContentReport GenerateDemoData(const std::string& outFolder) {
     GenerateFont(data, report);
     GenerateTextures(data, report);
     GenerateSounds(data, report);
-    GenerateScene(data, report);
+    GenerateEditorMeshes(data, report);
+    // Nodes load their editor meshes from Data/... below the working folder.
+    std::error_code ec;
+    std::filesystem::path previous = std::filesystem::current_path(ec);
+    std::filesystem::current_path(outFolder, ec);
+    GenerateScene("Data", report);
+    std::filesystem::current_path(previous, ec);
     return report;
 }

@@ -25,4 +25,5 @@ void GenerateHostFiles(const std::string& dataFolder, TContentReport& report);
 void GenerateFont(const std::string& dataFolder, TContentReport& report);
 void GenerateTextures(const std::string& dataFolder, TContentReport& report);
 void GenerateSounds(const std::string& dataFolder, TContentReport& report);
+void GenerateEditorMeshes(const std::string& dataFolder, TContentReport& report);
 void GenerateScene(const std::string& dataFolder, TContentReport& report);

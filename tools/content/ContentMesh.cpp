@@ -1,0 +1,133 @@
+#include "ContentMesh.h"
+
+#include <cmath>
+
+#include "contentio/ModelWriters.h"
+#include "platform/TextUtil.h"
+
+namespace {
+constexpr float kPi = 3.14159265f;
+}
+
+int TMeshBuilder::AddMaterial(const char* texture) {
+    TMeshMaterial m;
+    m.textureCount = 1;
+    CopyText(m.textures[0].name, texture);
+    mesh.materials.push_back(m);
+    return static_cast<int>(mesh.materials.size()) - 1;
+}
+
+void TMeshBuilder::Triangle(int material, const Vec3 p[3], const Vec3 n[3], const Vec2 uv[3]) {
+    TFaceGroup* group = nullptr;
+    for (TFaceGroup& g : object.groups)
+        if (g.material == material) group = &g;
+    if (!group) {
+        object.groups.emplace_back();
+        group = &object.groups.back();
+        group->material = material;
+        group->uvIndices.resize(1);
+    }
+    // Every corner is a source vertex of its own, with one normal and one
+    // texture coordinate: simple, and the decoder merges nothing it need not.
+    for (int i = 0; i < 3; ++i) {
+        TSourceVertex v;
+        v.position = p[i];
+        v.normals = {Vec3Normalize(n[i])};
+        v.uvSets = {{uv[i]}};
+        object.sourceVertices.push_back(v);
+        group->positionIndices.push_back(static_cast<int32_t>(object.sourceVertices.size()) - 1);
+        group->normalIndices.push_back(0);
+        group->uvIndices[0].push_back(0);
+    }
+    ++group->triangleCount;
+}
+
+void TMeshBuilder::Quad(int material, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& normal) {
+    const Vec3 n[3] = {normal, normal, normal};
+    const Vec3 t1[3] = {a, b, c}, t2[3] = {a, c, d};
+    const Vec2 u1[3] = {{0, 1}, {0, 0}, {1, 0}}, u2[3] = {{0, 1}, {1, 0}, {1, 1}};
+    Triangle(material, t1, n, u1);
+    Triangle(material, t2, n, u2);
+}
+
+void TMeshBuilder::Box(int material, const Vec3& lo, const Vec3& hi) {
+    auto P = [&](int x, int y, int z) { return Vec3{x ? hi.x : lo.x, y ? hi.y : lo.y, z ? hi.z : lo.z}; };
+    Quad(material, P(0, 0, 0), P(0, 1, 0), P(1, 1, 0), P(1, 0, 0), {0, 0, -1});
+    Quad(material, P(1, 0, 1), P(1, 1, 1), P(0, 1, 1), P(0, 0, 1), {0, 0, 1});
+    Quad(material, P(0, 0, 1), P(0, 1, 1), P(0, 1, 0), P(0, 0, 0), {-1, 0, 0});
+    Quad(material, P(1, 0, 0), P(1, 1, 0), P(1, 1, 1), P(1, 0, 1), {1, 0, 0});
+    Quad(material, P(0, 1, 0), P(0, 1, 1), P(1, 1, 1), P(1, 1, 0), {0, 1, 0});
+    Quad(material, P(0, 0, 1), P(0, 0, 0), P(1, 0, 0), P(1, 0, 1), {0, -1, 0});
+}
+
+void TMeshBuilder::Sphere(int material, const Vec3& c, float r, int rings, int segments) {
+    auto at = [&](int ring, int seg, Vec3& n, Vec2& uv) {
+        float theta = kPi * ring / rings, phi = 2 * kPi * seg / segments;
+        n = {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+        uv = {float(seg) / segments, float(ring) / rings};
+        return c + n * r;
+    };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            Vec3 n[4], p[4];
+            Vec2 uv[4];
+            p[0] = at(i, j, n[0], uv[0]);
+            p[1] = at(i, j + 1, n[1], uv[1]);
+            p[2] = at(i + 1, j + 1, n[2], uv[2]);
+            p[3] = at(i + 1, j, n[3], uv[3]);
+            const Vec3 pa[3] = {p[0], p[1], p[2]}, na[3] = {n[0], n[1], n[2]};
+            const Vec2 ua[3] = {uv[0], uv[1], uv[2]};
+            const Vec3 pb[3] = {p[0], p[2], p[3]}, nb[3] = {n[0], n[2], n[3]};
+            const Vec2 ub[3] = {uv[0], uv[2], uv[3]};
+            if (i > 0) Triangle(material, pa, na, ua);
+            if (i + 1 < rings) Triangle(material, pb, nb, ub);
+        }
+}
+
+void TMeshBuilder::Cylinder(int material, float r0, float r1, float z0, float z1, int segments, const Vec3& o) {
+    float slope = (r0 - r1) / (z1 - z0);
+    for (int j = 0; j < segments; ++j) {
+        float a0 = 2 * kPi * j / segments, a1 = 2 * kPi * (j + 1) / segments;
+        Vec3 d0{std::cos(a0), std::sin(a0), 0}, d1{std::cos(a1), std::sin(a1), 0};
+        Vec3 n0 = Vec3Normalize({d0.x, d0.y, slope}), n1 = Vec3Normalize({d1.x, d1.y, slope});
+        Vec3 a = o + d0 * r0 + Vec3{0, 0, z0}, b = o + d0 * r1 + Vec3{0, 0, z1};
+        Vec3 c = o + d1 * r1 + Vec3{0, 0, z1}, d = o + d1 * r0 + Vec3{0, 0, z0};
+        const Vec3 p1[3] = {a, b, c}, nn1[3] = {n0, n0, n1}, p2[3] = {a, c, d}, nn2[3] = {n0, n1, n1};
+        const Vec2 u1[3] = {{0, 1}, {0, 0}, {1, 0}}, u2[3] = {{0, 1}, {1, 0}, {1, 1}};
+        Triangle(material, p1, nn1, u1);
+        Triangle(material, p2, nn2, u2);
+    }
+}
+
+TMeshData TMeshBuilder::Build(const char* objectName) const {
+    TMeshData out = mesh;
+    TMeshObject o = object;
+    CopyText(o.name, objectName);
+    out.objects.push_back(o);
+    return out;
+}
+
+bool SaveMesh(const TMeshData& mesh, const std::string& path) { return WriteBinaryFile(path.c_str(), WriteEmd(mesh)); }
+
+TMeshData SphereIcon() {
+    TMeshBuilder b;
+    b.Sphere(b.AddMaterial("glow.tga"), {0, 0, 0}, 1, 8, 12);
+    return b.Build("sphere");
+}
+
+TMeshData CameraIcon() {
+    TMeshBuilder b;
+    int body = b.AddMaterial("metal.png");
+    b.Box(body, {-0.5f, -0.35f, -0.6f}, {0.5f, 0.35f, 0.4f});
+    b.Cylinder(body, 0.2f, 0.3f, 0.4f, 0.8f, 12, {0, 0, 0});
+    return b.Build("camera");
+}
+
+TMeshData SpeakerIcon() {
+    TMeshBuilder b;
+    int body = b.AddMaterial("crate.png");
+    int cone = b.AddMaterial("metal.png");
+    b.Box(body, {-0.4f, -0.5f, -0.4f}, {0.4f, 0.5f, 0.2f});
+    b.Cylinder(cone, 0.3f, 0.05f, 0.2f, 0.35f, 12, {0, 0, 0});
+    return b.Build("speaker");
+}
