@@ -40,7 +40,6 @@ const TVertexLayout kLayouts[VF_Count] = {
 
 // Width factor that keeps a rotated quad square on a 4:3 viewport.
 constexpr float kAspect43 = 1.3333334f;
-constexpr float kDegToRad = 0.017453292f;
 
 bool SameElement(const D3DVERTEXELEMENT9& a, const D3DVERTEXELEMENT9& b) {
     return a.Stream == b.Stream && a.Offset == b.Offset && a.Type == b.Type && a.Method == b.Method &&

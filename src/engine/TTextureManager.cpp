@@ -250,12 +250,12 @@ GfxResult TTextureManager::CreateObject(Entry& e) {
         case TK_Texture:
         case TK_RenderTarget:
             e.texture = dev->CreateTexture(e.width, e.height, 1,
-                                           e.kind == TK_RenderTarget ? D3DUSAGE_RENDERTARGET : D3DUSAGE_DYNAMIC,
+                                           e.kind == TK_RenderTarget ? uint32_t(D3DUSAGE_RENDERTARGET) : uint32_t(D3DUSAGE_DYNAMIC),
                                            e.format);
             break;
         case TK_CubeMap:
         case TK_RenderTargetCube:
-            e.texture = dev->CreateCubeTexture(e.width, 1, e.kind == TK_RenderTargetCube ? D3DUSAGE_RENDERTARGET : 0,
+            e.texture = dev->CreateCubeTexture(e.width, 1, e.kind == TK_RenderTargetCube ? uint32_t(D3DUSAGE_RENDERTARGET) : 0u,
                                                e.format);
             break;
         case TK_DepthSurface:

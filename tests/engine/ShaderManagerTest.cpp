@@ -3,6 +3,7 @@
 // effects run pass by pass, all drawn for real.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "EngineGfxFixture.h"
