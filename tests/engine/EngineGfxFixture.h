@@ -1,4 +1,5 @@
-// A render device on a hidden 128 x 96 window (4:3) with fresh texture,
+// A render device (its windowed back buffer is 800 x 600) drawing into a
+// 128 x 96 viewport at the top left (4:3), with fresh texture,
 // shader and buffer managers, for tests that draw through the engine's
 // managers and read the pixels back. The working folder is a scratch folder
 // with the log open in it.
@@ -58,6 +59,7 @@ protected:
         g_Device.SetRenderState(D3DRS_LIGHTING, 0);
         g_Device.SetRenderState(D3DRS_ZENABLE, 0);
         g_Device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        UseTestViewport();
         errorsBefore = GfxGlErrorCount();
         textures = std::make_unique<TTextureManager>();
         textures->Init(D3DFMT_X8R8G8B8, window.get());
@@ -75,6 +77,9 @@ protected:
         window.reset();
         g_Log.CloseLog();
     }
+
+    // Targets reset the viewport to their whole size; tests draw into this one.
+    void UseTestViewport() { g_Device.SetViewport(0, 0, kWidth, kHeight); }
 
     std::string Log() const { return ReadWholeFile(dir.File("Log.txt")); }
 

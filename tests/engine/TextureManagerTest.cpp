@@ -253,7 +253,8 @@ TEST_F(EngineGfx, RenderTargetDrawnIntoThenSampled) {
     DrawQuad(0.5f, 0, 0.5f, 1, 0xFF0000FF);  // right half blue
     textures->PopRenderTarget();
     EXPECT_EQ(dev->GetRenderTarget().texture, nullptr);
-    EXPECT_EQ(g_Device.GetViewport().Width, uint32_t(kWidth));
+    EXPECT_EQ(g_Device.GetViewport().Width, g_Device.GetBackBufferWidth());
+    UseTestViewport();
 
     Clear(0xFFFFFFFF);
     textures->Bind(0, target);
@@ -276,6 +277,7 @@ TEST_F(EngineGfx, RenderTargetDrawnIntoThenSampled) {
     textures->SetRenderTarget(target, 0, depth);
     Clear(0xFF00FF00);
     textures->PopRenderTarget();
+    UseTestViewport();
     Clear(0xFF000000);
     textures->Bind(0, target);
     DrawQuad();
