@@ -18,12 +18,10 @@ TEST_F(EngineGfx, BuffersShareDeclarationsAndRecreateInPlace) {
     EXPECT_EQ(buffers->DeclarationCount(), before + 2);
     EXPECT_EQ(buffers->StrideOf(skinned), 64u);
 
-    GfxBuffer* old = buffers->VertexBuffer(b);
     const TBufferRef kept = b;
     ASSERT_GE(buffers->CreateVertexBuffer(b, VF_Static, 60), 0);
     EXPECT_EQ(b, kept);
     EXPECT_EQ(buffers->VertexBuffer(b)->Size(), 60u * 36u);
-    (void)old;
     EXPECT_EQ(buffers->VertexBufferCount(), 4);
     // A ref outside the list appends.
     TBufferRef stray = 99;
