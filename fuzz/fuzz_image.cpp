@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the image decoders (DDS, PNG, JPG, TGA, BMP) and
-// writes back what decodes as DDS, which must decode again the same.
+// writes back what decodes as DDS, which must decode again the same and
+// convert to 32-bit pixels and to DXT5 blocks.
 #include <cstdint>
 #include <cstdlib>
 
@@ -15,5 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> dds = EncodeDDS(image);
     TImageData again;
     if (!DecodeImage(dds.data(), dds.size(), again) || again.surfaces != image.surfaces) std::abort();
+    // The conversions the texture cache makes: to 32-bit, then to blocks.
+    if (!ConvertImageFormat(again, ImageFormat::A8R8G8B8)) std::abort();
+    if (!ConvertImageFormat(again, ImageFormat::DXT5) || again.info.format != ImageFormat::DXT5) std::abort();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/ImageCodec.h"
 
+#include <stb_dxt.h>
 #include <stb_image.h>
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
@@ -340,4 +341,116 @@ bool WritePngFile(const std::string& path, const std::vector<uint32_t>& argb, ui
         rgba[i * 4 + 3] = uint8_t(argb[i] >> 24);
     }
     return stbi_write_png(path.c_str(), int(width), int(height), 4, rgba.data(), int(width) * 4) != 0;
+}
+
+namespace {
+const MaskFormat* FindMask(uint32_t format) {
+    for (const MaskFormat& m : kMaskFormats)
+        if (m.format == format) return &m;
+    return nullptr;
+}
+
+int LowBit(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
+
+uint8_t Unpack(uint32_t v, uint32_t mask) {
+    if (!mask) return 255;
+    uint32_t max = mask >> LowBit(mask);
+    return uint8_t(((v & mask) >> LowBit(mask)) * 255 / max);
+}
+
+uint32_t Pack(uint8_t c, uint32_t mask) {
+    if (!mask) return 0;
+    uint32_t max = mask >> LowBit(mask);
+    return ((uint32_t(c) * max + 127) / 255) << LowBit(mask);
+}
+
+// One slice of w x h pixels to B, G, R, A bytes.
+bool SliceToBgra(uint32_t format, const uint8_t* src, size_t size, uint32_t w, uint32_t h, std::vector<uint8_t>& out) {
+    if (IsCompressedFormat(format)) return DecompressDXT(format, src, size, w, h, out);
+    const MaskFormat* m = FindMask(format);
+    if (!m || size < SurfaceBytes(format, w, h)) return false;
+    const size_t bytes = m->bits / 8, count = size_t(w) * h;
+    out.resize(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v = 0;
+        for (size_t b = 0; b < bytes; ++b) v |= uint32_t(src[i * bytes + b]) << (8 * b);
+        uint8_t* px = &out[i * 4];
+        px[2] = Unpack(v, m->r);
+        px[1] = m->format == L8 ? px[2] : Unpack(v, m->g);
+        px[0] = m->format == L8 ? px[2] : Unpack(v, m->b);
+        px[3] = Unpack(v, m->a);
+    }
+    return true;
+}
+
+void CompressSlice(uint32_t format, const std::vector<uint8_t>& bgra, uint32_t w, uint32_t h, std::vector<uint8_t>& out) {
+    const bool dxt1 = format == DXT1, explicitAlpha = format == DXT2 || format == DXT3;
+    const bool premultiply = format == DXT2 || format == DXT4;
+    const uint32_t bw = std::max(1u, (w + 3) / 4), bh = std::max(1u, (h + 3) / 4);
+    out.assign(SurfaceBytes(format, w, h), 0);
+    uint8_t* dst = out.data();
+    for (uint32_t by = 0; by < bh; ++by)
+        for (uint32_t bx = 0; bx < bw; ++bx) {
+            uint8_t rgba[64];
+            for (int i = 0; i < 16; ++i) {
+                // Blocks past the edge repeat the last row and column.
+                uint32_t x = std::min(bx * 4 + i % 4, w - 1), y = std::min(by * 4 + i / 4, h - 1);
+                const uint8_t* p = &bgra[(size_t(y) * w + x) * 4];
+                uint32_t a = p[3];
+                for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = uint8_t(premultiply ? (p[2 - c] * a + 127) / 255 : p[2 - c]);
+                rgba[i * 4 + 3] = p[3];
+            }
+            if (explicitAlpha) {
+                for (int i = 0; i < 16; ++i) dst[i / 2] |= uint8_t(((rgba[i * 4 + 3] * 15 + 127) / 255) << (4 * (i & 1)));
+                stb_compress_dxt_block(dst + 8, rgba, 0, STB_DXT_HIGHQUAL);
+                dst += 16;
+            } else {
+                stb_compress_dxt_block(dst, rgba, dxt1 ? 0 : 1, STB_DXT_HIGHQUAL);
+                dst += dxt1 ? 8 : 16;
+            }
+        }
+}
+
+void PackSlice(const MaskFormat& m, const std::vector<uint8_t>& bgra, std::vector<uint8_t>& out) {
+    const size_t bytes = m.bits / 8, count = bgra.size() / 4;
+    out.assign(count * bytes, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = &bgra[i * 4];
+        uint32_t v = m.format == L8 ? (p[2] * 77u + p[1] * 150u + p[0] * 29u + 128) / 256
+                                    : Pack(p[2], m.r) | Pack(p[1], m.g) | Pack(p[0], m.b) | Pack(p[3], m.a);
+        for (size_t b = 0; b < bytes; ++b) out[i * bytes + b] = uint8_t(v >> (8 * b));
+    }
+}
+}  // namespace
+
+bool ConvertImageFormat(TImageData& image, uint32_t format) {
+    const uint32_t from = image.info.format;
+    if (from == format) return true;
+    const MaskFormat* target = FindMask(format);
+    if (!target && !IsCompressedFormat(format)) return false;
+    if (!FindMask(from) && !IsCompressedFormat(from)) return false;
+    TImageData converted = image;
+    converted.info.format = format;
+    for (auto& face : converted.surfaces) {
+        uint32_t w = image.info.width, h = image.info.height, d = image.info.depth;
+        for (auto& level : face) {
+            const size_t inSlice = SurfaceBytes(from, w, h);
+            std::vector<uint8_t> result, bgra, packed;
+            for (uint32_t z = 0; z < d; ++z) {
+                if (inSlice == 0 || level.size() < inSlice * (z + 1)) return false;
+                if (!SliceToBgra(from, level.data() + inSlice * z, inSlice, w, h, bgra)) return false;
+                if (target)
+                    PackSlice(*target, bgra, packed);
+                else
+                    CompressSlice(format, bgra, w, h, packed);
+                result.insert(result.end(), packed.begin(), packed.end());
+            }
+            level = std::move(result);
+            w = Half(w);
+            h = Half(h);
+            d = Half(d);
+        }
+    }
+    image = std::move(converted);
+    return true;
 }

@@ -62,3 +62,8 @@ bool WritePngFile(const std::string& path, const std::vector<uint32_t>& argb, ui
 // Expands DXT1/3/5 blocks into A8R8G8B8 pixels (width x height, tightly packed).
 bool DecompressDXT(uint32_t format, const uint8_t* blocks, size_t size, uint32_t width, uint32_t height,
                    std::vector<uint8_t>& bgra);
+// Rewrites every surface in another format, going through A8R8G8B8: DXT
+// blocks are expanded and compressed (DXT2 and DXT4 store colours
+// multiplied by alpha), uncompressed layouts are unpacked and packed by
+// their channel masks. False, image unchanged, for a format it cannot do.
+bool ConvertImageFormat(TImageData& image, uint32_t format);

@@ -12,6 +12,8 @@ int EmdCommand(int argc, char** argv);
 int EsaCommand(int argc, char** argv);
 int EapCommand(int argc, char** argv);
 int SoundCommand(int argc, char** argv);
+int TextureCommand(int argc, char** argv);
+int ShadersCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand},
@@ -21,6 +23,8 @@ static const ToolGroup kGroups[] = {
     {"esa", "inspect ESA animation clips", EsaCommand},
     {"eap", "inspect animation graphs", EapCommand},
     {"sound", "check sound files and the sounds a scene plays", SoundCommand},
+    {"texture", "inspect image files (format, size, mip levels, kind)", TextureCommand},
+    {"shaders", "compile a folder of shaders and effects offscreen", ShadersCommand},
 };
 
 int ToolError(const char* format, ...) {
