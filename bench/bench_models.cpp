@@ -1,16 +1,21 @@
 // Model costs: decoding EMD files (throughput in bytes per second), and one
 // animation frame of 100 models of 40 bones each: graph update, pose and
-// palette (time per model per frame).
+// palette (time per model per frame), and the same with the palette handed
+// to the skinning effect's "Bones" on a real device.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "contentio/ModelWriters.h"
 #include "engine/EmdReader.h"
 #include "engine/TAnimGraph.h"
 #include "engine/TMesh.h"
+#include "engine/TRenderDevice.h"
+#include "engine/TShaderManager.h"
+#include "platform/PlatformWindow.h"
 
 namespace {
 constexpr int kBones = 40;
@@ -89,8 +94,9 @@ void BM_EmdDecode(benchmark::State& state) {
 BENCHMARK(BM_EmdDecode)->Arg(40)->Arg(150);
 
 // Per frame and model: Update, the mesh taking the model's graph, pose and
-// palette copy. Models start at different times so the keys differ.
-void BM_AnimationFrame(benchmark::State& state) {
+// palette copy (and, with an effect, the palette set as its "Bones").
+// Models start at different times so the keys differ.
+void AnimationFrame(benchmark::State& state, TShaderRef effect) {
     const std::vector<uint8_t> meshBytes = WriteEmd(GridMesh(40));
     TMesh mesh;
     if (!mesh.Load("bench.emd", &meshBytes)) {
@@ -112,14 +118,36 @@ void BM_AnimationFrame(benchmark::State& state) {
         for (TAnimGraph& g : graphs) {
             g.Update(0.016f);
             mesh.SetAnimGraph(&g);
-            mesh.UpdateAnimation();
+            mesh.UpdateAnimation(effect.index >= 0 ? &effect : nullptr);
             benchmark::DoNotOptimize(mesh.Palette().data());
         }
     }
     state.counters["per_model"] =
         benchmark::Counter(kModels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_AnimationFrame(benchmark::State& state) { AnimationFrame(state, TShaderRef()); }
 BENCHMARK(BM_AnimationFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_AnimationFrameToEffect(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    auto window = PlatformWindow::Create("bench", 0, 0, 64, 64, PlatformWindow::kCaption, nullptr);
+    g_Device.Windowed = 1;
+    if (!window || g_Device.CreateDirect3D() != D3D_OK || g_Device.CreateDevice(window.get()) != 0) {
+        state.SkipWithError("no device");
+        return;
+    }
+    g_Shaders.Clear();
+    g_Shaders.LoadFolder(VELMOR_SOURCE_DIR "/data/Shaders/");
+    const TShaderRef effect = g_Shaders.FindEffect("Single_anim");
+    if (effect.index < 0)
+        state.SkipWithError("no skinning effect");
+    else
+        AnimationFrame(state, effect);
+    g_Shaders.Clear();
+    g_Device.Release();
+}
+BENCHMARK(BM_AnimationFrameToEffect)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

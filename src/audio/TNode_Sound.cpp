@@ -103,8 +103,12 @@ void TNode_Sound::Render() {
                                 false);
         }
     }
-    // GAP: then, selected or not, the speaker mesh placed at the node (the
-    // cache shares it between all sound nodes); meshes cannot draw yet.
+    // The cache shares one speaker mesh between all sound nodes, so each
+    // places it at itself before drawing.
+    if (TMesh* speaker = g_Meshes.Get(speakerMesh.index)) {
+        speaker->SetPosition(position.x, position.y, position.z);
+        speaker->Draw();
+    }
 }
 
 void TNode_Sound::Stop() {

@@ -6,6 +6,7 @@
 #include "engine/EmdReader.h"
 #include "engine/ModelFileAccess.h"
 #include "engine/TAnimGraph.h"
+#include "engine/TRenderDevice.h"
 
 namespace {
 float ScaleOrOne(float s) { return s == 0 ? 1.0f : s; }
@@ -15,6 +16,7 @@ TMesh::TMesh() { UpdateWorld(); }
 
 bool TMesh::Load(const char* path, const std::vector<uint8_t>* image) {
     data = TMeshData();
+    uploaded = false;
     palette.clear();
     rotation = Matrix();
     UpdateWorld();
@@ -25,6 +27,10 @@ bool TMesh::Load(const char* path, const std::vector<uint8_t>* image) {
     if (!image || !DecodeEmd(image->data(), image->size(), path, folder, data)) return false;
     palette.assign(data.bones.size(), Matrix());
     UpdateWorld();
+    if (g_Device.GetDevice()) {
+        LoadTextures();
+        Upload();
+    }
     return true;
 }
 
@@ -77,10 +83,12 @@ void TMesh::UpdateWorld() {
     world.m[3][2] += position.z;
 }
 
-void TMesh::UpdateAnimation() {
+void TMesh::UpdateAnimation(const TShaderRef* effect) {
     if (!graph) return;
     graph->ComputePose();
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = i < graph->bones.size() ? graph->bones[i].final : Matrix();
+    if (effect && effect->index >= 0 && !palette.empty())
+        g_Shaders.SetMatrixArray(*effect, "Bones", palette.data(), static_cast<uint32_t>(palette.size()));
 }
 
 void TMesh::SetAnimGraph(TAnimGraph* g) {

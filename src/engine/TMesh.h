@@ -3,13 +3,15 @@
 // scale, centred on the mesh box), and the skinning palette filled from an
 // attached animation graph.
 //
-// Drawing (Draw, DrawWithEffect), uploading the vertex and index lists and
-// loading or releasing the material textures belong to the texture, shader
-// and buffer managers, which this engine does not have yet; they join this
-// class when those managers exist. Everything here works without a device.
+// The device side (TMeshDraw.cpp) uploads the vertex and index lists to the
+// buffer pool, loads the material textures and draws, with the fixed stage
+// or inside an effect technique. A mesh loaded while there is no device
+// decodes all the same and uploads on its first draw, so everything but
+// drawing works without a device.
 //
-// Depends on the EMD decoder, the animation graph, the math helpers and
-// the model file access.
+// Depends on the EMD decoder, the animation graph, the math helpers, the
+// model file access and the render device with its texture, shader and
+// buffer managers.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@
 
 #include "engine/MathHelpers.h"
 #include "engine/MeshData.h"
+#include "engine/TShaderManager.h"
 
 class TAnimGraph;
 
@@ -44,9 +47,26 @@ public:
     void FitHeight(float h);
 
     // With a graph: computes its pose and copies the final bone matrices
-    // into the palette (bones the graph lacks get the identity). The palette
-    // is what the "Bones" effect parameter receives.
-    void UpdateAnimation();
+    // into the palette (bones the graph lacks get the identity), then hands
+    // the palette to the effect's "Bones" parameter when one is given.
+    void UpdateAnimation(const TShaderRef* effect = nullptr);
+
+    // Fixed-stage drawing at the mesh's world matrix: the groups that are
+    // not blended, then the blended ones (the loader marks every group
+    // blended, so models draw with alpha blending and their alpha test).
+    void Draw();
+    // The same two passes inside every pass of an effect technique, with the
+    // palette reaching "Bones" first.
+    void DrawWithEffect(const TShaderRef& effect, const char* technique);
+    // Frees the material textures' device objects; loading them again
+    // (LoadTextures) makes them anew from their files.
+    void ReleaseTextures();
+    // Loads every material texture, beside the mesh first, then from the
+    // shared texture folder.
+    void LoadTextures();
+    // Builds the vertex and index buffers; false without a device.
+    bool Upload();
+    bool Uploaded() const { return uploaded; }
     // Attaches the graph (not owned; null detaches) and hands it the bind
     // and inverse bind matrices of the bones both have.
     void SetAnimGraph(TAnimGraph* graph);
@@ -79,7 +99,15 @@ public:
     bool texturesEnabled = true;
     uint16_t trianglesDrawn = 0;
 
+    static constexpr const char* kSharedTextureFolder = "Data\\Textures\\";
+    static constexpr uint32_t kDrawAlphaRef = 20;
+
 private:
+    bool ReadyToDraw();
+    void DrawPass(int pass, const TShaderRef* effect);
+    void BeginPass(int pass);
+    void EndPass(int pass);
+    void BindMaterial(int material);
     void UpdateRotation();
     void UpdateWorld();
 
@@ -94,4 +122,5 @@ private:
     Vec3 scale{1, 1, 1};
     Matrix scaleCentre;
     Matrix world;
+    bool uploaded = false;
 };

@@ -262,6 +262,17 @@ void TShaderManager::EndTechnique(const TShaderRef& ref) {
 
 void TShaderManager::OnLostDevice() {}
 
+void TShaderManager::Clear() {
+    vertexShaders.clear();
+    pixelShaders.clear();
+    effects.clear();
+    failures.clear();
+    saved.clear();
+    currentVertex = currentPixel = currentEffect = currentTechnique = -1;
+    passCount = nextPass = 0;
+    savedVertex = savedPixel = nullptr;
+}
+
 // Programs are compiled again from the text kept at load, so a packed run
 // needs no files; handles and the programs in use stay as they were.
 void TShaderManager::OnResetDevice() {

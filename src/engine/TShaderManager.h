@@ -83,6 +83,9 @@ public:
 
     void OnLostDevice();
     void OnResetDevice();
+    // Forgets every program and effect, for a device that goes away for
+    // good (handles found before name nothing afterwards).
+    void Clear();
 
     int VertexShaderCount() const { return int(vertexShaders.size()); }
     int PixelShaderCount() const { return int(pixelShaders.size()); }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "audio/TNode_Sound.h"
 #include "common/TestUtil.h"
+#include "contentio/ModelWriters.h"
 #include "engine/TRenderDevice.h"
 #include "nodes/BuiltinTypes.h"
 #include "platform/MessageBox.h"
@@ -52,6 +54,27 @@ protected:
             int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
             if (g > 150 && b < 80) (r > 150 ? yellow : green) += 1;
         }
+    }
+    // A white unit cube as the editor's speaker icon.
+    void WriteSpeakerIcon() {
+        TMeshData mesh;
+        TMeshObject o;
+        for (int i = 0; i < 8; ++i) {
+            TSourceVertex v;
+            v.position = {i & 1 ? 1.0f : 0.0f, i & 2 ? 1.0f : 0.0f, i & 4 ? 1.0f : 0.0f};
+            v.normals = {{0, 1, 0}};
+            o.sourceVertices.push_back(v);
+        }
+        TFaceGroup g;
+        g.positionIndices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                             2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+        g.triangleCount = 12;
+        g.normalIndices.assign(g.positionIndices.size(), 0);
+        o.groups.push_back(g);
+        mesh.objects.push_back(o);
+        std::filesystem::create_directories("Data/Editor/Meshes");
+        const std::vector<uint8_t> bytes = WriteEmd(mesh);
+        WriteWholeFile("Data/Editor/Meshes/speaker.EMD", std::string(bytes.begin(), bytes.end()));
     }
     void Draw(TNode* node) {
         g_Device.Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
@@ -100,4 +123,33 @@ TEST_F(SoundNodeRender, SelectedSoundShowsItsTwoRanges) {
     EXPECT_GT(innerGreen, 0);
     EXPECT_EQ(outerGreen, 0);
     DestroyNode(node);
+}
+
+TEST_F(SoundNodeRender, EverySoundShowsTheSharedSpeakerIconAtItself) {
+    WriteSpeakerIcon();
+    g_Device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    TNode* left = CreateNode("Sound");
+    TNode* right = CreateNode("Sound");
+    left->position = {-20, 0, 0};
+    right->position = {20, 0, 0};
+    // Each icon at its own node: 20 units at 100 away is 145 pixels off the centre.
+    auto whiteAt = [&](int x, int y) {
+        std::vector<uint32_t> px;
+        uint32_t w, h;
+        g_Device.GetDevice()->ReadRenderTarget(px, w, h);
+        return (px[size_t(y) * w + size_t(x)] & 0xFFFFFF) == 0xFFFFFF;
+    };
+    g_Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    left->Update(0);
+    right->Update(0);
+    left->Render();  // icons hidden
+    EXPECT_FALSE(whiteAt(400 - 145, 300));
+    g_Scene.showAllIcons = true;
+    left->Render();
+    right->Render();
+    EXPECT_TRUE(whiteAt(400 - 145, 300));
+    EXPECT_TRUE(whiteAt(400 + 145, 300));
+    EXPECT_FALSE(whiteAt(400, 300));
+    DestroyNode(left);
+    DestroyNode(right);
 }

@@ -1,0 +1,177 @@
+// Meshes drawn for real through the global texture, shader and buffer
+// managers: fixed stage and the model effects, read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "EngineGfxFixture.h"
+#include "ModelFixtures.h"
+#include "contentio/ModelWriters.h"
+#include "engine/TAnimGraph.h"
+#include "engine/TMesh.h"
+
+namespace {
+// The back buffer is 800 x 600; tests draw into a 128 x 96 corner of it.
+class MeshGfx : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 128, kHeight = 96;
+    TempDir dir;
+    ScopedCwd cwd{dir.Path()};
+    std::unique_ptr<PlatformWindow> window;
+    Matrix view, projection;
+
+    void SetUp() override {
+        PinSoftwareGlDriver();
+        g_Log.OpenLog(dir.File("Log.txt").c_str());
+        window = PlatformWindow::Create("Velmor", 0, 0, kWidth, kHeight, PlatformWindow::kCaption, nullptr);
+        ASSERT_TRUE(window);
+        ASSERT_EQ(g_Device.CreateDirect3D(), D3D_OK);
+        g_Device.LoadVideoSettings();
+        g_Device.Windowed = 1;
+        ASSERT_EQ(g_Device.CreateDevice(window.get()), 0);
+        g_Device.SetRenderState(D3DRS_LIGHTING, 0);
+        g_Device.SetRenderState(D3DRS_ZENABLE, 0);
+        g_Device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        g_Device.SetViewport(0, 0, kWidth, kHeight);
+        g_Textures.Init(D3DFMT_X8R8G8B8, window.get());
+        g_Buffers.Init(window.get());
+        g_Shaders.Clear();
+        ASSERT_EQ(g_Shaders.LoadFolder((std::filesystem::path(VELMOR_SOURCE_DIR) / "data" / "Shaders/").string().c_str()),
+                  0);
+        view = MatrixLookAtLH({0, 0, -8}, {0, 0, 0}, {0, 1, 0});
+        projection = MatrixPerspectiveFovLH(45 * kDegToRad, 4.0f / 3.0f, 1, 100);
+        g_Device.SetView(view);
+        g_Device.SetProjection(projection);
+    }
+    void TearDown() override {
+        g_Textures.ReleaseAll();
+        g_Shaders.Clear();
+        g_Device.Release();
+        window.reset();
+        g_Log.CloseLog();
+    }
+
+    void Clear() { g_Device.Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0); }
+
+    std::vector<uint32_t> Pixels() {
+        std::vector<uint32_t> px;
+        uint32_t w = 0, h = 0;
+        g_Device.GetDevice()->ReadRenderTarget(px, w, h);
+        std::vector<uint32_t> corner;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) corner.push_back(px[size_t(y) * w + size_t(x)]);
+        return corner;
+    }
+    // The pixel a world point lands on.
+    uint32_t PixelAt(const std::vector<uint32_t>& px, const Vec3& world) {
+        const Vec3 ndc = Vec3TransformCoord(world, view * projection);
+        const int x = int((ndc.x + 1) * 0.5f * kWidth), y = int((1 - ndc.y) * 0.5f * kHeight);
+        EXPECT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << "off screen";
+        return px[size_t(std::clamp(y, 0, kHeight - 1)) * kWidth + size_t(std::clamp(x, 0, kWidth - 1))];
+    }
+
+    void DrawWith(TMesh& mesh, const char* effectName, const Vec4& colour) {
+        TShaderRef effect = g_Shaders.FindEffect(effectName);
+        ASSERT_GE(effect.index, 0) << effectName;
+        g_Shaders.SetMatrix(effect, "matWorldViewProj", mesh.World() * view * projection);
+        g_Shaders.SetMatrix(effect, "mWorld", mesh.World());
+        g_Shaders.SetFloatArray(effect, "Color", &colour.x, 4);
+        const Vec4 eye{0, 0, -8, 1};
+        g_Shaders.SetFloatArray(effect, "view_position", &eye.x, 4);
+        mesh.DrawWithEffect(effect, "RenderEMD");
+    }
+};
+
+TMesh LoadMesh(const TMeshData& source) {
+    const std::vector<uint8_t> bytes = WriteEmd(source);
+    TMesh mesh;
+    EXPECT_TRUE(mesh.Load("Data\\Meshes\\m.emd", &bytes));
+    EXPECT_TRUE(mesh.Uploaded());
+    return mesh;
+}
+
+bool Covered(uint32_t pixel) { return RedOf(pixel) + GreenOf(pixel) + BlueOf(pixel) > 60; }
+}  // namespace
+
+TEST_F(MeshGfx, StaticMeshDrawsAtItsBoxCentreWhateverTheFileOrigin) {
+    // The file's box lies far from the origin; the model shows where its position says.
+    TMesh mesh = LoadMesh(FixtureBox({10, 20, 30}, {12, 22, 32}));
+    for (const Vec3 at : {Vec3{0, 0, 0}, Vec3{2, -1, 0}}) {
+        mesh.SetPosition(at.x, at.y, at.z);
+        Clear();
+        mesh.Draw();
+        std::vector<uint32_t> px = Pixels();
+        EXPECT_COLOUR_NEAR(PixelAt(px, at), 255, 255, 255, 2);  // untextured: white
+        EXPECT_FALSE(Covered(PixelAt(px, at + Vec3{1.6f, 0, 0})));
+        EXPECT_FALSE(Covered(PixelAt(px, at - Vec3{1.6f, 0, 0})));
+        EXPECT_EQ(mesh.trianglesDrawn, 12);
+
+        Clear();
+        DrawWith(mesh, "Single", {1, 0, 0, 1});  // tinted red by the effect
+        px = Pixels();
+        const uint32_t centre = PixelAt(px, at);
+        EXPECT_GT(RedOf(centre), 60);
+        EXPECT_LT(GreenOf(centre) + BlueOf(centre), 10);
+        EXPECT_FALSE(Covered(PixelAt(px, at + Vec3{1.6f, 0, 0})));
+    }
+}
+
+TEST_F(MeshGfx, TexturesComeFromBesideTheMeshOrTheSharedFolder) {
+    std::filesystem::create_directories(dir.File("Data/Textures"));
+    ASSERT_TRUE(WritePngFile(dir.File("Data/Textures/box.png"), std::vector<uint32_t>(16 * 16, 0xFF00C000u), 16, 16));
+    TMesh mesh = LoadMesh(FixtureBox({0, 0, 0}, {2, 2, 2}));
+    Clear();
+    mesh.Draw();
+    EXPECT_COLOUR_NEAR(PixelAt(Pixels(), {0, 0, 0}), 0, 0xC0, 0, 3);
+
+    // Released textures bind nothing (unbound stages read white) until loaded again.
+    mesh.ReleaseTextures();
+    Clear();
+    mesh.Draw();
+    EXPECT_COLOUR_NEAR(PixelAt(Pixels(), {0, 0, 0}), 255, 255, 255, 2);
+    mesh.LoadTextures();
+    Clear();
+    mesh.Draw();
+    EXPECT_COLOUR_NEAR(PixelAt(Pixels(), {0, 0, 0}), 0, 0xC0, 0, 3);
+}
+
+TEST_F(MeshGfx, SkinnedMeshMovesWithItsBonesThroughTheAnimEffect) {
+    // A strip of three bones; the clip carries the top bone to x = 5 by
+    // t = 500 while the lower two stay, so the upper half of the strip
+    // leans far to the right.
+    TMesh mesh = LoadMesh(FixtureSkinned(3));
+    TAnimGraph graph;
+    TEsaClip clip = FixtureClip(3, 1000, 100);
+    for (size_t b = 0; b < clip.tracks.size(); ++b) {
+        for (TPositionKey& k : clip.tracks[b].keys.positions)
+            k.position = {b == 2 ? k.position.x : 0, static_cast<float>(b), 0};
+        if (b < 2)
+            for (TRotationKey& k : clip.tracks[b].keys.rotations) k.rotation = Quat();
+    }
+    const std::vector<uint8_t> bytes = WriteEsa(clip);
+    ASSERT_TRUE(graph.LoadClip("c.esa", "", &bytes));
+    TAnimGraphFile file;
+    file.nodes.push_back({FixtureNode("walk", 0, false), 0, 0});
+    graph.SetNodes(file);
+    mesh.SetAnimGraph(&graph);
+    char effectName[64] = "Single";
+    mesh.AppendAnimSuffix(effectName);
+    ASSERT_STREQ(effectName, "Single_anim");
+
+    // The mesh is centred on its box: world = file position - (0, 1, 0).
+    const Vec3 upperMiddle{0, 0.75f, 0}, leaned{2.8f, 0.75f, 0}, lower{0, -0.5f, 0};
+    std::vector<uint32_t> before, after;
+    for (int t : {0, 500}) {
+        graph.currentTime = t;
+        Clear();
+        DrawWith(mesh, effectName, {1, 1, 1, 1});
+        (t == 0 ? before : after) = Pixels();
+    }
+    EXPECT_TRUE(Covered(PixelAt(before, upperMiddle)));
+    EXPECT_FALSE(Covered(PixelAt(before, leaned)));
+    EXPECT_FALSE(Covered(PixelAt(after, upperMiddle)));
+    EXPECT_TRUE(Covered(PixelAt(after, leaned)));
+    // The lower half hangs on the bones that stayed.
+    EXPECT_TRUE(Covered(PixelAt(before, lower)));
+    EXPECT_TRUE(Covered(PixelAt(after, lower)));
+}
