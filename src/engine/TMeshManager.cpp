@@ -50,3 +50,5 @@ TMesh* TMeshManager::Get(int index) {
     if (index < 0 || index >= static_cast<int>(entries.size()) || !entries[index].loaded) return nullptr;
     return entries[index].mesh.get();
 }
+
+void TMeshManager::Clear() { entries.clear(); }

@@ -8,6 +8,7 @@
 #include "audio/TNode_Sound.h"
 #include "common/TestUtil.h"
 #include "contentio/ModelWriters.h"
+#include "engine/TMeshManager.h"
 #include "engine/TRenderDevice.h"
 #include "nodes/BuiltinTypes.h"
 #include "platform/MessageBox.h"
@@ -39,6 +40,7 @@ protected:
     }
     void TearDown() override {
         g_Scene.showAllIcons = false;
+        g_Meshes.Clear();  // the icon written here belongs to this test's folder
         g_Device.SetView(Matrix());
         g_Device.Release();
         window.reset();
