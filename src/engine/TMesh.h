@@ -45,6 +45,9 @@ public:
     void SetScale(float sx, float sy, float sz);
     // Uniform scale that makes the mesh box h units high.
     void FitHeight(float h);
+    // Draws a mesh shared by several nodes at one node's matrix; the next
+    // transform change computes the world matrix again.
+    void SetWorldMatrix(const Matrix& m) { world = m; }
 
     // With a graph: computes its pose and copies the final bone matrices
     // into the palette (bones the graph lacks get the identity), then hands

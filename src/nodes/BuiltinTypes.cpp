@@ -7,7 +7,9 @@
 #include "audio/TNode_Music.h"
 #include "audio/TNode_Sound.h"
 #include "nodes/TNode_CameraTrack.h"
+#include "nodes/TNode_GFX_Attach.h"
 #include "nodes/TNode_GFX_Track.h"
+#include "nodes/TNode_Model.h"
 #include "nodes/TNode_SaverController.h"
 #include "nodes/TNode_Track.h"
 #include "scene/TNode_DualTriger.h"
@@ -27,6 +29,7 @@ TNode_GFX_Desc* GFXDesc() {
 }
 
 TNode_Desc* (*const kNodeTypes[])() = {
+    NodeDesc<TNode_Model_Desc>,
     NodeDesc<TNode_SaverController_Desc>,
     NodeDesc<TNode_Track_Desc>,
     NodeDesc<TNode_CameraTrack_Desc>,
@@ -38,6 +41,7 @@ TNode_Desc* (*const kNodeTypes[])() = {
 
 // Modifier types in table order.
 TNode_GFX_Desc* (*const kGFXTypes[])() = {
+    GFXDesc<TNode_GFX_Attach_Desc>,
     GFXDesc<TNode_GFX_Track_Desc>,
 };
 }  // namespace

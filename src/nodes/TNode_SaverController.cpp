@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/TCamera.h"
+#include "engine/TRenderDevice.h"
 #include "nodes/TNode_CameraTrack.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/TScene.h"
@@ -95,4 +96,7 @@ void TNode_SaverController::Update(float dt) {
 
 void TNode_SaverController::Stop() { ApplyProjection(EditorDefaultProjection()); }
 
-void TNode_SaverController::ApplyProjection(const Matrix& m) { projection = m; }
+void TNode_SaverController::ApplyProjection(const Matrix& m) {
+    projection = m;
+    g_Device.SetProjection(m);
+}

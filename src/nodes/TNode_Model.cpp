@@ -1,0 +1,230 @@
+#include "nodes/TNode_Model.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "app/SceneWriter.h"
+#include "engine/MathHelpers.h"
+#include "engine/TAnimGraph.h"
+#include "engine/TAnimGraphManager.h"
+#include "engine/TCamera.h"
+#include "engine/TMesh.h"
+#include "engine/TRenderDevice.h"
+#include "engine/TShaderManager.h"
+#include "platform/TextUtil.h"
+#include "scene/NodeTypeIndex.h"
+#include "scene/PropertyIO.h"
+#include "scene/RenderLayerList.h"
+#include "scene/TScene.h"
+
+namespace {
+const char* const kRotationNames[3][3] = {{"m11", "m12", "m13"}, {"m21", "m22", "m23"}, {"m31", "m32", "m33"}};
+
+// "appear" and "vanish" take their duration in seconds; 0 fades at once.
+float FadeSpeedFor(const char* text) {
+    float seconds = 0;
+    if (std::sscanf(text, "%f", &seconds) != 1 || !(seconds > 0)) return std::numeric_limits<float>::infinity();
+    return 1.0f / seconds;
+}
+}  // namespace
+
+TNode_Model_Desc& TNode_Model_Desc::Instance() {
+    static TNode_Model_Desc desc;
+    return desc;
+}
+
+void TNode_Model_Desc::CopyTypeFields(TNode* to, TNode* from) {
+    auto* t = static_cast<TNode_Model*>(to);
+    auto* f = static_cast<TNode_Model*>(from);
+    t->mesh = f->mesh;
+    CopyText(t->AnimGraphName, f->AnimGraphName);
+    t->R = f->R;
+    t->G = f->G;
+    t->B = f->B;
+    t->Alpha = f->Alpha;
+    t->AlphaRef = f->AlphaRef;
+    t->fadeSpeed = f->fadeSpeed;
+    t->targetAlpha = f->targetAlpha;
+    t->savedAlpha = f->savedAlpha;
+    CopyText(t->Techique, f->Techique);
+    t->LoadAnimGraph();
+}
+
+TNode_Model::TNode_Model() = default;
+TNode_Model::~TNode_Model() = default;
+
+TNode_Desc* TNode_Model::GetDesc() { return &TNode_Model_Desc::Instance(); }
+
+TMesh* TNode_Model::Mesh() const { return g_Meshes.Get(mesh.index); }
+
+void TNode_Model::Init() {
+    renderLayer = 1;
+    RegisterRender(this, RenderNodeCallback, nullptr, renderLayer);
+    LoadMesh(kDefaultMesh, kEditorMeshFolder);
+    AddToTypeIndex(this, "Model");
+    dirty = 2;
+}
+
+void TNode_Model::Release() {
+    animGraph.reset();
+    UnregisterRender(this, RenderNodeCallback, nullptr);
+    RemoveFromTypeIndex(this, "Model");
+}
+
+void TNode_Model::LoadMesh(const char* name, const char* folder) {
+    mesh = g_Meshes.Load(name, folder);
+    dirty = 2;
+}
+
+void TNode_Model::LoadAnimGraph() {
+    animGraph.reset();
+    TMesh* m = Mesh();
+    if (!m || !AnimGraphName[0]) return;
+    animGraph = std::make_unique<TAnimGraph>();
+    g_AnimGraphs.LoadGraph(AnimGraphName, kMeshFolder, *animGraph);
+    m->SetAnimGraph(animGraph.get());
+}
+
+void TNode_Model::WriteProperties(SceneWriter& w) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) w.WriteFloat(5, kRotationNames[r][c], rotation.m[r][c]);
+    w.WriteString(5, "FileName", mesh.name);
+    w.WriteString(5, "Path", mesh.folder);
+    w.WriteString(5, "AnimGraphName", AnimGraphName);
+    w.WriteString(5, "Techique", Techique);
+    w.WriteFloat(5, "R", R);
+    w.WriteFloat(5, "G", G);
+    w.WriteFloat(5, "B", B);
+    w.WriteFloat(5, "Alpha", Alpha);
+    w.WriteFloat(5, "AlphaRef", AlphaRef);
+}
+
+void TNode_Model::ReadProperties(const TiXmlElement* props) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) ReadFloat(props, kRotationNames[r][c], rotation.m[r][c]);
+    char fileName[kMeshResourceNameLength];
+    char folder[kMeshResourceNameLength];
+    CopyText(fileName, mesh.name);
+    CopyText(folder, kMeshFolder);
+    ReadString(props, "FileName", fileName);
+    ReadString(props, "Path", folder);
+    LoadMesh(fileName, folder);
+    animGraph.reset();
+    AnimGraphName[0] = '\0';
+    if (Mesh() && ReadString(props, "AnimGraphName", AnimGraphName)) LoadAnimGraph();
+    ReadString(props, "Techique", Techique);
+    ReadFloat(props, "R", R);
+    ReadFloat(props, "G", G);
+    ReadFloat(props, "B", B);
+    ReadFloat(props, "Alpha", Alpha);
+    ReadFloat(props, "AlphaRef", AlphaRef);
+    targetAlpha = savedAlpha = Alpha;
+}
+
+void TNode_Model::PlaceMesh(TMesh& m) {
+    m.FitHeight(scale.y);
+    m.SetRotationMatrix(rotation);
+    m.SetPosition(position.x, position.y, position.z);
+}
+
+void TNode_Model::Update(float dt) {
+    TMesh* m = Mesh();
+    if (!m) return;
+    if (dirty > 0) {
+        --dirty;
+        PlaceMesh(*m);
+        world = m->World();
+        TBox box;
+        box.min = m->Data().boxMin;
+        box.max = m->Data().boxMax;
+        box = TransformBox(box, rotation);
+        boxMin = box.min;
+        boxMax = box.max;
+    }
+    if (g_Scene.playing) {
+        if (std::isinf(fadeSpeed)) {
+            Alpha = targetAlpha;
+        } else if (Alpha < targetAlpha) {
+            Alpha = std::min(Alpha + dt * fadeSpeed, targetAlpha);
+        } else {
+            Alpha = std::max(Alpha - dt * fadeSpeed, targetAlpha);
+        }
+    }
+    if (animGraph) animGraph->Update(dt);
+}
+
+void TNode_Model::Render() {
+    TMesh* m = Mesh();
+    if (!m || Alpha < kInvisibleAlpha) return;
+    // Several nodes may share the mesh: it takes this node's settings for
+    // the draw and gives them back afterwards.
+    m->SetWorldMatrix(world);
+    m->alphaRef = static_cast<uint32_t>(std::clamp(AlphaRef, 0.0f, 1.0f) * 255);
+    m->SetAnimGraph(animGraph.get());
+    m->texturesEnabled = true;
+    if (Alpha < 1) {
+        m->alphaBlend = true;
+        m->customAlphaRef = true;
+    }
+
+    char effectName[sizeof Techique + 8];
+    CopyText(effectName, Techique);
+    m->AppendAnimSuffix(effectName);
+    TShaderRef effect = g_Shaders.FindEffect(effectName);
+    if (effect.index < 0 || !g_Device.SupportsVertexShader(2, 0)) {
+        CopyText(effectName, kDefaultEffect);
+        m->AppendAnimSuffix(effectName);
+        effect = g_Shaders.FindEffect(effectName);
+    }
+
+    if (effect.index >= 0) {
+        const float colour[4] = {R, G, B, Alpha};
+        const float eye[4] = {g_Camera.xc, g_Camera.yc, g_Camera.zc, 1};
+        g_Shaders.SetFloatArray(effect, "Color", colour, 4);
+        g_Shaders.SetFloatArray(effect, "view_position", eye, 4);
+        g_Device.SetWorld(world);
+        g_Shaders.SetMatrix(effect, "matWorldViewProj", world * g_Device.GetView() * g_Device.GetProjection());
+        g_Shaders.SetMatrix(effect, "mRot", rotation);
+        g_Shaders.SetMatrix(effect, "mWorld", world);
+        g_Shaders.SetMatrix(effect, "mView", g_Device.GetView());
+        g_Shaders.SetMatrix(effect, "mInvView", g_Device.GetInvView());
+        g_Device.SetWorld(Matrix());
+        m->DrawWithEffect(effect, kTechnique);
+    } else {
+        // Without the model effects (a data tree that lacks them) the mesh
+        // still shows, untinted, through the fixed stage.
+        m->Draw();
+    }
+
+    m->alphaBlend = false;
+    m->customAlphaRef = false;
+    m->SetAnimGraph(nullptr);
+}
+
+void TNode_Model::Start() {
+    savedAlpha = targetAlpha = Alpha;
+    if (animGraph) animGraph->ResetGraph();
+}
+
+void TNode_Model::Stop() {
+    Alpha = targetAlpha = savedAlpha;
+    Show(true);
+    if (animGraph) animGraph->ResetGraph();
+}
+
+void TNode_Model::Command(const char* command, int count, const TCommandParams params) {
+    const bool hasParam = count > 0 && params && params[0][0] != '\0';
+    if (EqualsNoCase(command, "appear") || EqualsNoCase(command, "vanish")) {
+        if (!hasParam) return;
+        targetAlpha = EqualsNoCase(command, "appear") ? 1.0f : 0.0f;
+        fadeSpeed = FadeSpeedFor(params[0]);
+        return;
+    }
+    if (EqualsNoCase(command, "Link")) {
+        if (hasParam && animGraph) animGraph->SendCommand(params[0]);
+        return;
+    }
+    TNode::Command(command, count, params);
+}
