@@ -7,11 +7,19 @@
 #include "app/SceneWriter.h"
 #include "app/TLogFile.h"
 #include "engine/TCamera.h"
+#include "engine/TMesh.h"
+#include "engine/TRenderDevice.h"
+#include "nodes/TPathDrawing.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"
 #include "scene/RenderLayerList.h"
+#include "scene/TScene.h"
 
 namespace {
+constexpr const char* kIconMesh = "camera.EMD";
+constexpr const char* kEditorMeshFolder = "Data/Editor/Meshes/";
+constexpr float kIconHeight = 0.35f;
+
 Matrix Projection(float m11, float m22) {
     Matrix m;
     m.m[0][0] = m11;
@@ -52,6 +60,7 @@ void TNode_CameraTrack::Init() {
     renderLayer = 1;
     RegisterRender(this, RenderNodeCallback, nullptr, renderLayer);
     AddToTypeIndex(this, "CameraTrack");
+    icon = g_Meshes.Load(kIconMesh, kEditorMeshFolder);
     path.pointCount = 1;
     TCameraPoint& p = path.points[0];
     p.x = g_Camera.xc;
@@ -69,8 +78,17 @@ void TNode_CameraTrack::Release() {
 }
 
 void TNode_CameraTrack::Render() {
-    // Path and icon are drawn by the editor while the node is selected; the
-    // editor's drawing joins with the editor.
+    // Paths are an authoring aid: shown while selected, never in the saver,
+    // and not while the editor looks through this camera.
+    if (g_Scene.playing || !selected || previewing) return;
+    DrawPathForEditor(path, lines, selectedPoint);
+    if (TMesh* mesh = g_Meshes.Get(icon.index)) {
+        mesh->FitHeight(kIconHeight);
+        mesh->SetRotationMatrix(MatrixRotationX(motion.pitch * kDegToRad) *
+                                MatrixRotationY((motion.yaw - 90) * kDegToRad));
+        mesh->SetPosition(motion.position.x, motion.position.y, motion.position.z);
+        mesh->Draw();
+    }
 }
 
 void TNode_CameraTrack::RebuildPath() {

@@ -4,6 +4,8 @@
 // camera tracks in random order. Drawn only in the editor.
 #pragma once
 
+#include "engine/TBufferPool.h"
+#include "engine/TMeshManager.h"
 #include "nodes/TPath.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"
@@ -32,6 +34,8 @@ public:
     float FOV = 45.0f;
     TPathMotion motion;
     bool previewing = false;
+    TBufferRef lines = -1;  // the editor's picture of the path
+    TMeshRef icon;          // the camera drawn at the motion position
 };
 
 // Projection with horizontal field fov (degrees) and a vertical field of

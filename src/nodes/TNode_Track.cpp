@@ -5,9 +5,17 @@
 #include "app/SceneWriter.h"
 #include "app/TLogFile.h"
 #include "engine/TCamera.h"
+#include "engine/TRenderDevice.h"
+#include "nodes/TPathDrawing.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"
 #include "scene/RenderLayerList.h"
+#include "scene/TScene.h"
+
+namespace {
+constexpr float kMotionRadius = 0.35f;
+constexpr uint32_t kMotionColour = 0xAAFFFF00;
+}  // namespace
 
 TNode_Track_Desc& TNode_Track_Desc::Instance() {
     static TNode_Track_Desc desc;
@@ -48,8 +56,10 @@ void TNode_Track::RebuildPath() {
 }
 
 void TNode_Track::Render() {
-    // The path is drawn by the editor while the node is selected; the
-    // editor's drawing joins with the editor.
+    // Paths are an authoring aid: shown while selected, never in the saver.
+    if (g_Scene.playing || !selected) return;
+    DrawPathForEditor(path, lines, selectedPoint);
+    g_Device.DrawSphere(motion.position.x, motion.position.y, motion.position.z, kMotionRadius, kMotionColour);
 }
 
 void TNode_Track::WriteProperties(SceneWriter& w) {

@@ -2,6 +2,7 @@
 // only in the editor.
 #pragma once
 
+#include "engine/TBufferPool.h"
 #include "nodes/TPath.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"
@@ -24,6 +25,7 @@ public:
     int32_t selectedPoint = 0;
     TPathMotion motion;
     float turnRate = 0.1f;
+    TBufferRef lines = -1;  // the editor's picture of the path
 };
 
 class TNode_Track_Desc : public TNode_Desc {

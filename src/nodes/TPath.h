@@ -56,6 +56,8 @@ inline bool PointTarget(const TCameraPoint& p, Vec3& target) {
     if (p.UseTPoint) target = {p.tx, p.ty, p.tz};
     return p.UseTPoint;
 }
+inline bool PointAutoTangent(const TTrackPoint&) { return false; }
+inline bool PointAutoTangent(const TCameraPoint& p) { return p.autoGenTangent; }
 inline float PointRotSpeed(const TTrackPoint&, float turnRate) { return turnRate; }
 inline float PointRotSpeed(const TCameraPoint& p, float) { return p.RotSpeed; }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ModelFixtures.h"
+#include "fixtures/ModelFixtures.h"
 #include "contentio/ModelWriters.h"
 #include "engine/EsaReader.h"
 #include "engine/TAnimGraph.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ModelFixtures.h"
+#include "fixtures/ModelFixtures.h"
 #include "contentio/ModelWriters.h"
 #include "engine/EmdReader.h"
 #include "engine/MathHelpers.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/TLogFile.h"
+#include "common/PixelCheck.h"
 #include "common/TestUtil.h"
 #include "engine/TBufferPool.h"
 #include "engine/TRenderDevice.h"
@@ -22,18 +23,6 @@
 #include "platform/GfxGL.h"
 #include "platform/ImageCodec.h"
 #include "platform/PlatformWindow.h"
-
-inline int RedOf(uint32_t c) { return int((c >> 16) & 0xFF); }
-inline int GreenOf(uint32_t c) { return int((c >> 8) & 0xFF); }
-inline int BlueOf(uint32_t c) { return int(c & 0xFF); }
-
-#define EXPECT_COLOUR_NEAR(pixel, r, g, b, tolerance)                                         \
-    do {                                                                                      \
-        uint32_t p_ = (pixel);                                                                \
-        EXPECT_LE(std::abs(RedOf(p_) - (r)), (tolerance)) << std::hex << "pixel 0x" << p_;   \
-        EXPECT_LE(std::abs(GreenOf(p_) - (g)), (tolerance)) << std::hex << "pixel 0x" << p_; \
-        EXPECT_LE(std::abs(BlueOf(p_) - (b)), (tolerance)) << std::hex << "pixel 0x" << p_;  \
-    } while (0)
 
 class EngineGfx : public ::testing::Test {
 protected:

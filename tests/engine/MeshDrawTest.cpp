@@ -2,72 +2,24 @@
 // managers: fixed stage and the model effects, read back pixel by pixel.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "EngineGfxFixture.h"
-#include "ModelFixtures.h"
+#include "fixtures/GlobalGfxFixture.h"
+#include "fixtures/ModelFixtures.h"
+#include "platform/ImageCodec.h"
 #include "contentio/ModelWriters.h"
 #include "engine/TAnimGraph.h"
 #include "engine/TMesh.h"
 
 namespace {
-// The back buffer is 800 x 600; tests draw into a 128 x 96 corner of it.
-class MeshGfx : public ::testing::Test {
+class MeshGfx : public GlobalGfx {
 protected:
-    static constexpr int kWidth = 128, kHeight = 96;
-    TempDir dir;
-    ScopedCwd cwd{dir.Path()};
-    std::unique_ptr<PlatformWindow> window;
     Matrix view, projection;
 
     void SetUp() override {
-        PinSoftwareGlDriver();
-        g_Log.OpenLog(dir.File("Log.txt").c_str());
-        window = PlatformWindow::Create("Velmor", 0, 0, kWidth, kHeight, PlatformWindow::kCaption, nullptr);
-        ASSERT_TRUE(window);
-        ASSERT_EQ(g_Device.CreateDirect3D(), D3D_OK);
-        g_Device.LoadVideoSettings();
-        g_Device.Windowed = 1;
-        ASSERT_EQ(g_Device.CreateDevice(window.get()), 0);
-        g_Device.SetRenderState(D3DRS_LIGHTING, 0);
-        g_Device.SetRenderState(D3DRS_ZENABLE, 0);
-        g_Device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        g_Device.SetViewport(0, 0, kWidth, kHeight);
-        g_Textures.Init(D3DFMT_X8R8G8B8, window.get());
-        g_Buffers.Init(window.get());
-        g_Shaders.Clear();
-        ASSERT_EQ(g_Shaders.LoadFolder((std::filesystem::path(VELMOR_SOURCE_DIR) / "data" / "Shaders/").string().c_str()),
-                  0);
+        GlobalGfx::SetUp();
         view = MatrixLookAtLH({0, 0, -8}, {0, 0, 0}, {0, 1, 0});
         projection = MatrixPerspectiveFovLH(45 * kDegToRad, 4.0f / 3.0f, 1, 100);
         g_Device.SetView(view);
         g_Device.SetProjection(projection);
-    }
-    void TearDown() override {
-        g_Textures.ReleaseAll();
-        g_Shaders.Clear();
-        g_Device.Release();
-        window.reset();
-        g_Log.CloseLog();
-    }
-
-    void Clear() { g_Device.Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0); }
-
-    std::vector<uint32_t> Pixels() {
-        std::vector<uint32_t> px;
-        uint32_t w = 0, h = 0;
-        g_Device.GetDevice()->ReadRenderTarget(px, w, h);
-        std::vector<uint32_t> corner;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) corner.push_back(px[size_t(y) * w + size_t(x)]);
-        return corner;
-    }
-    // The pixel a world point lands on.
-    uint32_t PixelAt(const std::vector<uint32_t>& px, const Vec3& world) {
-        const Vec3 ndc = Vec3TransformCoord(world, view * projection);
-        const int x = int((ndc.x + 1) * 0.5f * kWidth), y = int((1 - ndc.y) * 0.5f * kHeight);
-        EXPECT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << "off screen";
-        return px[size_t(std::clamp(y, 0, kHeight - 1)) * kWidth + size_t(std::clamp(x, 0, kWidth - 1))];
     }
 
     void DrawWith(TMesh& mesh, const char* effectName, const Vec4& colour) {
@@ -89,8 +41,6 @@ TMesh LoadMesh(const TMeshData& source) {
     EXPECT_TRUE(mesh.Uploaded());
     return mesh;
 }
-
-bool Covered(uint32_t pixel) { return RedOf(pixel) + GreenOf(pixel) + BlueOf(pixel) > 60; }
 }  // namespace
 
 TEST_F(MeshGfx, StaticMeshDrawsAtItsBoxCentreWhateverTheFileOrigin) {

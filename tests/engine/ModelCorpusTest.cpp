@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ModelFixtures.h"
+#include "fixtures/ModelFixtures.h"
 #include "common/TestUtil.h"
 #include "contentio/ModelWriters.h"
 #include "platform/TextUtil.h"

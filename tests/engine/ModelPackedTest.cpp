@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "ModelFixtures.h"
+#include "fixtures/ModelFixtures.h"
 #include "RarTestUtil.h"
 #include "RunProgram.h"
 #include "common/TestUtil.h"
