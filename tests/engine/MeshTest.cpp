@@ -204,14 +204,7 @@ TEST(Mesh, SkinnedVerticesFollowTheirBonesAsThePoseChanges) {
     // key k, so key 0 is the bind pose.
     TMesh mesh = LoadedMesh(FixtureSkinned(3));
     TAnimGraph graph;
-    TEsaClip clip = FixtureClip(3, 1000, 100);
-    for (size_t b = 0; b < clip.tracks.size(); ++b) {
-        for (TPositionKey& k : clip.tracks[b].keys.positions)
-            k.position = {b == 2 ? k.position.x : 0, static_cast<float>(b), 0};
-        if (b < 2)
-            for (TRotationKey& k : clip.tracks[b].keys.rotations) k.rotation = Quat();
-    }
-    const std::vector<uint8_t> bytes = WriteEsa(clip);
+    const std::vector<uint8_t> bytes = WriteEsa(FixtureLeanClip());
     ASSERT_TRUE(graph.LoadClip("c.esa", "", &bytes));
     TAnimGraphFile file;
     file.nodes.push_back({FixtureNode("walk", 0, false), 0, 0});
