@@ -1,0 +1,163 @@
+// Models and paths drawn for real: opacity, a scene played through its
+// camera track with a model walking a track, and the editor's path picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/TCamera.h"
+#include "fixtures/GlobalGfxFixture.h"
+#include "fixtures/ModelFixtures.h"
+#include "nodes/BuiltinTypes.h"
+#include "nodes/TNode_CameraTrack.h"
+#include "nodes/TNode_GFX_Track.h"
+#include "nodes/TNode_Model.h"
+#include "nodes/TNode_Track.h"
+#include "platform/TextUtil.h"
+#include "scene/TScene.h"
+#include "scene/TypeTables.h"
+
+namespace {
+class ModelRender : public GlobalGfx {
+protected:
+    void SetUp() override {
+        RegisterBuiltinTypes();
+        GlobalGfx::SetUp();
+        std::filesystem::create_directories("Data/Meshes");
+        WriteFigureFiles("Data/Meshes/", "\\Data\\Meshes\\");
+    }
+    void TearDown() override {
+        g_Scene.ClearScene();
+        g_Scene.playing = false;
+        GlobalGfx::TearDown();
+    }
+    template <class T>
+    static T* Add(const char* type, const char* name, bool controller = false) {
+        TNode* n = CreateNode(type);
+        n->SetName(name);
+        (controller ? g_Scene.controllers : g_Scene.objects).push_back(n);
+        return static_cast<T*>(n);
+    }
+    static void LookAtOrigin() {
+        g_Device.SetView(MatrixLookAtLH({0, 0, -8}, {0, 0, 0}, {0, 1, 0}));
+        g_Device.SetProjection(MatrixPerspectiveFovLH(45 * kDegToRad, 4.0f / 3.0f, 1, 100));
+    }
+};
+}  // namespace
+
+TEST_F(ModelRender, OpacityDecidesWhetherAndHowAModelIsDrawn) {
+    LookAtOrigin();
+    auto* m = Add<TNode_Model>("Model", "Box");
+    m->LoadMesh("box.emd", TNode_Model::kMeshFolder);
+    m->scale = {2, 2, 2};
+    m->Update(0);
+    auto brightness = [&](float alpha) {
+        m->Alpha = alpha;
+        Clear();
+        m->Render();
+        const uint32_t p = PixelAt(Pixels(), {0, 0, 0});
+        return RedOf(p) + GreenOf(p) + BlueOf(p);
+    };
+    const int opaque = brightness(1), half = brightness(0.5f), faint = brightness(0.04f);
+    EXPECT_GT(opaque, 200);
+    EXPECT_LT(half, opaque * 8 / 10);
+    EXPECT_GT(half, opaque * 2 / 10);
+    EXPECT_EQ(faint, 0);
+
+    // The tint reaches the effect; a missing effect falls back to "Single".
+    m->Alpha = 1;
+    m->R = 0;
+    m->B = 0;
+    CopyText(m->Techique, "NoSuchEffect");
+    Clear();
+    m->Render();
+    const uint32_t green = PixelAt(Pixels(), {0, 0, 0});
+    EXPECT_GT(GreenOf(green), 60);
+    EXPECT_EQ(RedOf(green) + BlueOf(green), 0);
+}
+
+TEST_F(ModelRender, ModelWalksItsTrackSeenThroughTheCameraTrack) {
+    // A rail along x at the origin, walked at 2 units a second.
+    auto* rail = Add<TNode_Track>("Track", "Rail");
+    rail->path.pointCount = 4;
+    for (int i = 0; i < 4; ++i) {
+        rail->path.points[i] = {};
+        rail->path.points[i].x = -6.0f + 4.0f * i;
+        rail->path.points[i].Speed = 0.2f;
+    }
+    rail->RebuildPath();
+    auto* walker = Add<TNode_Model>("Model", "Walker");
+    walker->LoadMesh("figure.emd", TNode_Model::kMeshFolder);
+    walker->scale = {2, 2, 2};
+    auto* onRail = static_cast<TNode_GFX_Track*>(CreateGFX("Track"));
+    onRail->Attach(walker);
+    CopyText(onRail->TrackName, "Rail");
+    walker->gfx.push_back(onRail);
+    // The camera drifts slowly sideways above and behind, looking at the origin.
+    auto* cam = Add<TNode_CameraTrack>("CameraTrack", "Cam");
+    cam->path.pointCount = 4;
+    for (int i = 0; i < 4; ++i) {
+        TCameraPoint& p = cam->path.points[i];
+        p = {};
+        p.x = -1.0f + i;
+        p.y = 3;
+        p.z = -14;
+        p.Speed = 0.05f;
+        p.UseTPoint = true;
+    }
+    cam->FOV = 60;
+    cam->RebuildPath();
+    Add<TNode>("SaverController", "Director", true);
+
+    g_Scene.Play();
+    auto frame = [&](float seconds) {
+        for (int i = 0; i < int(seconds * 25); ++i) g_Scene.Update(0.04f);
+        g_Device.SetView(g_Camera.ViewMatrix());
+        Clear();
+        g_Scene.RenderPass(false);
+        return Pixels();
+    };
+    const std::vector<uint32_t> early = frame(1);
+    const Vec3 first = walker->position;  // the figure is drawn centred on it
+    EXPECT_NEAR(first.x, -4, 0.3f);
+    // The camera track's projection is in use, and the camera sits on its path.
+    EXPECT_NEAR(g_Device.GetProjection().m[0][0], 1 / std::tan(30 * kDegToRad), 1e-4f);
+    EXPECT_NEAR(g_Camera.zc, -14, 1e-3f);
+    EXPECT_TRUE(Covered(PixelAt(early, first)));
+
+    const std::vector<uint32_t> later = frame(3);
+    const Vec3 second = walker->position;
+    EXPECT_NEAR(second.x - first.x, 6, 0.5f);
+    EXPECT_TRUE(Covered(PixelAt(later, second)));
+    EXPECT_FALSE(Covered(PixelAt(later, first)));
+    EXPECT_FALSE(Covered(PixelAt(early, second)));
+    g_Scene.Stop();
+}
+
+TEST_F(ModelRender, PathsShowOnlyWhileSelectedAndNotPlaying) {
+    LookAtOrigin();
+    auto* rail = Add<TNode_Track>("Track", "Rail");
+    rail->path.pointCount = 4;
+    for (int i = 0; i < 4; ++i) {
+        rail->path.points[i] = {};
+        rail->path.points[i].x = -3.0f + 2.0f * i;
+        rail->path.points[i].y = i == 1 || i == 2 ? 1.5f : 0.0f;
+    }
+    rail->RebuildPath();
+    auto covered = [&] {
+        Clear();
+        g_Scene.RenderPass(false);
+        int n = 0;
+        for (uint32_t p : Pixels()) n += Covered(p);
+        return n;
+    };
+    EXPECT_EQ(covered(), 0);  // not selected
+    rail->SetSelected(true);
+    const int shown = covered();
+    EXPECT_GT(shown, 150);
+    // The curve's middle lies between the handles' height and the keys'.
+    const Vec3 middle = rail->path.Curve(0, 0.5f);
+    EXPECT_NEAR(middle.y, 1.125f, 1e-4f);
+    EXPECT_TRUE(Covered(PixelAt(Pixels(), middle)));
+    g_Scene.playing = true;
+    EXPECT_EQ(covered(), 0);
+}
