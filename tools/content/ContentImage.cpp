@@ -11,6 +11,9 @@
 #include <map>
 #include <memory>
 
+#include "contentio/ModelWriters.h"
+#include "platform/ImageCodec.h"
+
 namespace {
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -140,6 +143,43 @@ bool TContentImage::SaveBmp(const std::string& path) const {
     for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
         std::copy_n(&pixels[i * 4], 3, &rgb[i * 3]);
     return stbi_write_bmp(path.c_str(), width, height, 3, rgb.data()) != 0;
+}
+
+namespace {
+// Our RGBA bytes as the codec's A8R8G8B8 level (B, G, R, A in memory).
+std::vector<uint8_t> ArgbLevel(const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> out(rgba);
+    for (size_t i = 0; i + 3 < out.size(); i += 4) std::swap(out[i], out[i + 2]);
+    return out;
+}
+
+bool SaveImageData(const std::string& path, TImageData& image, uint32_t format) {
+    image.info.format = ImageFormat::A8R8G8B8;
+    GenerateMipChain(image);
+    if (format != ImageFormat::A8R8G8B8 && !ConvertImageFormat(image, format)) return false;
+    return WriteBinaryFile(path.c_str(), EncodeDDS(image));
+}
+}  // namespace
+
+bool TContentImage::SaveDds(const std::string& path, uint32_t format) const {
+    TImageData image;
+    image.info.width = static_cast<uint32_t>(width);
+    image.info.height = static_cast<uint32_t>(height);
+    image.surfaces = {{ArgbLevel(pixels)}};
+    return SaveImageData(path, image, format);
+}
+
+bool SaveCubeDds(const std::string& path, const std::vector<TContentImage>& faces, uint32_t format) {
+    if (faces.size() != 6) return false;
+    TImageData image;
+    image.info.width = static_cast<uint32_t>(faces[0].Width());
+    image.info.height = static_cast<uint32_t>(faces[0].Height());
+    image.info.kind = TImageKind::Cube;
+    for (const TContentImage& f : faces) {
+        if (f.Width() != faces[0].Width() || f.Height() != faces[0].Height()) return false;
+        image.surfaces.push_back({ArgbLevel(f.Pixels())});
+    }
+    return SaveImageData(path, image, format);
 }
 
 float Fbm(float x, float y, float z, int octaves, int wrap) {

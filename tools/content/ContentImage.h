@@ -39,11 +39,18 @@ public:
     bool SaveJpg(const std::string& path, int quality = 92) const;
     bool SaveTga(const std::string& path) const;
     bool SaveBmp(const std::string& path) const;
+    // A DDS file with the full mip chain, in one of the codec's formats
+    // (ImageFormat::DXT1, DXT5, A8R8G8B8...).
+    bool SaveDds(const std::string& path, uint32_t format) const;
 
 private:
     int width, height;
     std::vector<uint8_t> pixels;
 };
+
+// A cube-map DDS file from six square faces of one size, in the order
+// +x, -x, +y, -y, +z, -z, with the full mip chain of each.
+bool SaveCubeDds(const std::string& path, const std::vector<TContentImage>& faces, uint32_t format);
 
 // Fractal noise in about -1..1, tileable with the given period (a power of
 // two, or 0 for none).

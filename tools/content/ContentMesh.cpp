@@ -34,12 +34,25 @@ void TMeshBuilder::Triangle(int material, const Vec3 p[3], const Vec3 n[3], cons
         v.position = p[i];
         v.normals = {Vec3Normalize(n[i])};
         v.uvSets = {{uv[i]}};
+        if (skin) v.weights = skin(p[i]);
         object.sourceVertices.push_back(v);
         group->positionIndices.push_back(static_cast<int32_t>(object.sourceVertices.size()) - 1);
         group->normalIndices.push_back(0);
         group->uvIndices[0].push_back(0);
     }
     ++group->triangleCount;
+}
+
+void TMeshBuilder::Facet(int material, const Vec3 p[3], const Vec3 n[3], const Vec2 uv[3]) {
+    const Vec3 face = Vec3Cross(p[1] - p[0], p[2] - p[0]);
+    if (Vec3Length(face) < 1e-9f) return;
+    if (Vec3Dot(face, n[0] + n[1] + n[2]) >= 0) {
+        Triangle(material, p, n, uv);
+        return;
+    }
+    const Vec3 q[3] = {p[0], p[2], p[1]}, m[3] = {n[0], n[2], n[1]};
+    const Vec2 w[3] = {uv[0], uv[2], uv[1]};
+    Triangle(material, q, m, w);
 }
 
 void TMeshBuilder::Quad(int material, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& normal) {
@@ -92,11 +105,82 @@ void TMeshBuilder::Cylinder(int material, float r0, float r1, float z0, float z1
         Vec3 n0 = Vec3Normalize({d0.x, d0.y, slope}), n1 = Vec3Normalize({d1.x, d1.y, slope});
         Vec3 a = o + d0 * r0 + Vec3{0, 0, z0}, b = o + d0 * r1 + Vec3{0, 0, z1};
         Vec3 c = o + d1 * r1 + Vec3{0, 0, z1}, d = o + d1 * r0 + Vec3{0, 0, z0};
-        const Vec3 p1[3] = {a, b, c}, nn1[3] = {n0, n0, n1}, p2[3] = {a, c, d}, nn2[3] = {n0, n1, n1};
-        const Vec2 u1[3] = {{0, 1}, {0, 0}, {1, 0}}, u2[3] = {{0, 1}, {1, 0}, {1, 1}};
+        const Vec3 p1[3] = {a, c, b}, nn1[3] = {n0, n1, n0}, p2[3] = {a, d, c}, nn2[3] = {n0, n1, n1};
+        const Vec2 u1[3] = {{0, 1}, {1, 0}, {0, 0}}, u2[3] = {{0, 1}, {1, 1}, {1, 0}};
         Triangle(material, p1, nn1, u1);
         Triangle(material, p2, nn2, u2);
     }
+}
+
+void TMeshBuilder::Capsule(int material, const Vec3& a, const Vec3& b, float ra, float rb, int segments) {
+    const Vec3 d = Vec3Normalize(b - a);
+    const Vec3 side = std::fabs(d.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+    const Vec3 u = Vec3Normalize(Vec3Cross(side, d)), w = Vec3Cross(d, u);
+    // Rings from the tip beyond a to the tip beyond b: centre, radius and
+    // the axial part of the normal.
+    constexpr int kCapRings = 3;
+    struct Ring {
+        Vec3 centre;
+        float radius, axial;
+    };
+    std::vector<Ring> rings;
+    for (int i = 0; i <= kCapRings; ++i) {
+        float t = -kPi / 2 + kPi / 2 * i / kCapRings;
+        rings.push_back({a + d * (ra * std::sin(t)), ra * std::cos(t), std::sin(t)});
+    }
+    for (int i = 0; i <= kCapRings; ++i) {
+        float t = kPi / 2 * i / kCapRings;
+        rings.push_back({b + d * (rb * std::sin(t)), rb * std::cos(t), std::sin(t)});
+    }
+    const float total = float(rings.size() - 1);
+    auto corner = [&](int ring, int seg, Vec3& p, Vec3& n, Vec2& uv) {
+        float phi = 2 * kPi * seg / segments;
+        Vec3 radial = u * std::cos(phi) + w * std::sin(phi);
+        const Ring& r = rings[ring];
+        p = r.centre + radial * r.radius;
+        n = Vec3Normalize(radial * std::sqrt(std::fmax(0.0f, 1 - r.axial * r.axial)) + d * r.axial);
+        uv = {float(seg) / segments, ring / total};
+    };
+    for (int i = 0; i + 1 < int(rings.size()); ++i)
+        for (int j = 0; j < segments; ++j) {
+            Vec3 p[4], n[4];
+            Vec2 uv[4];
+            corner(i, j, p[0], n[0], uv[0]);
+            corner(i, j + 1, p[1], n[1], uv[1]);
+            corner(i + 1, j + 1, p[2], n[2], uv[2]);
+            corner(i + 1, j, p[3], n[3], uv[3]);
+            const Vec3 pa[3] = {p[0], p[1], p[2]}, na[3] = {n[0], n[1], n[2]};
+            const Vec3 pb[3] = {p[0], p[2], p[3]}, nb[3] = {n[0], n[2], n[3]};
+            const Vec2 ua[3] = {uv[0], uv[1], uv[2]}, ub[3] = {uv[0], uv[2], uv[3]};
+            Facet(material, pa, na, ua);
+            Facet(material, pb, nb, ub);
+        }
+}
+
+void TMeshBuilder::Disc(int material, const Vec3& c, const Vec3& normal, float r, int segments) {
+    const Vec3 d = Vec3Normalize(normal);
+    const Vec3 side = std::fabs(d.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+    const Vec3 u = Vec3Normalize(Vec3Cross(side, d)), w = Vec3Cross(d, u);
+    const Vec3 n[3] = {d, d, d};
+    for (int j = 0; j < segments; ++j) {
+        float a0 = 2 * kPi * j / segments, a1 = 2 * kPi * (j + 1) / segments;
+        const Vec3 p[3] = {c, c + (u * std::cos(a0) + w * std::sin(a0)) * r, c + (u * std::cos(a1) + w * std::sin(a1)) * r};
+        const Vec2 uv[3] = {{0.5f, 0.5f},
+                            {0.5f + 0.5f * std::cos(a0), 0.5f + 0.5f * std::sin(a0)},
+                            {0.5f + 0.5f * std::cos(a1), 0.5f + 0.5f * std::sin(a1)}};
+        Facet(material, p, n, uv);
+    }
+}
+
+void TMeshBuilder::Deform(const std::function<Vec3(const Vec3&)>& f) {
+    for (TSourceVertex& v : object.sourceVertices) v.position = f(v.position);
+    for (const TFaceGroup& g : object.groups)
+        for (size_t i = 0; i + 2 < g.positionIndices.size(); i += 3) {
+            TSourceVertex* c[3];
+            for (int k = 0; k < 3; ++k) c[k] = &object.sourceVertices[g.positionIndices[i + k]];
+            Vec3 n = Vec3Normalize(Vec3Cross(c[1]->position - c[0]->position, c[2]->position - c[0]->position));
+            for (TSourceVertex* v : c) v->normals = {n};
+        }
 }
 
 TMeshData TMeshBuilder::Build(const char* objectName) const {

@@ -3,7 +3,10 @@
 #include <filesystem>
 
 #include "ContentAudio.h"
+#include "ContentFigure.h"
 #include "ContentMesh.h"
+#include "ContentProps.h"
+#include "contentio/ModelWriters.h"
 
 bool MakeFolder(const std::string& path) {
     std::error_code ec;
@@ -32,6 +35,26 @@ void GenerateEditorMeshes(const std::string& data, TContentReport& r) {
     NoteFile(r, SaveMesh(SpeakerIcon(), folder + "/speaker.EMD"), "Editor/Meshes/speaker.EMD");
 }
 
+void GenerateModels(const std::string& data, TContentReport& r) {
+    MakeFolder(data + "/Meshes");
+    MakeFolder(data + "/Anims");
+    auto mesh = [&](const TMeshData& m, const std::string& name) {
+        NoteFile(r, SaveMesh(m, data + "/Meshes/" + name), "Meshes/" + name);
+    };
+    mesh(FigureMesh(), "figure.emd");
+    for (const TFigureClip& c : FigureClips()) {
+        const std::string rel = std::string("Anims/") + c.file;
+        NoteFile(r, WriteBinaryFile((data + "/" + rel).c_str(), WriteEsa(c.clip)), rel);
+    }
+    NoteFile(r, WriteAnimGraphFile((data + "/Meshes/figure.eap").c_str(), FigureGraph("\\Data\\Anims\\")),
+             "Meshes/figure.eap");
+    for (int i = 0; i < 3; ++i) mesh(RockMesh(i), std::string("rock_") + char('a' + i) + ".emd");
+    mesh(PillarMesh(), "pillar.emd");
+    mesh(TreeMesh(), "tree.emd");
+    mesh(CrateMesh(), "crate.emd");
+    mesh(LanternMesh(), "lantern.emd");
+}
+
 TContentReport GenerateDemoData(const std::string& outFolder) {
     TContentReport report;
     std::string data = outFolder + "/Data";
@@ -44,6 +67,7 @@ TContentReport GenerateDemoData(const std::string& outFolder) {
     GenerateTextures(data, report);
     GenerateSounds(data, report);
     GenerateEditorMeshes(data, report);
+    GenerateModels(data, report);
     // Nodes load their editor meshes from Data/... below the working folder.
     std::error_code ec;
     std::filesystem::path previous = std::filesystem::current_path(ec);

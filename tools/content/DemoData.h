@@ -26,4 +26,6 @@ void GenerateFont(const std::string& dataFolder, TContentReport& report);
 void GenerateTextures(const std::string& dataFolder, TContentReport& report);
 void GenerateSounds(const std::string& dataFolder, TContentReport& report);
 void GenerateEditorMeshes(const std::string& dataFolder, TContentReport& report);
+// The figure (mesh, clips in Anims/, graph) and the props, under Meshes/.
+void GenerateModels(const std::string& dataFolder, TContentReport& report);
 void GenerateScene(const std::string& dataFolder, TContentReport& report);

@@ -1,10 +1,19 @@
 // The demo scene: a camera flight over several camera tracks played in
-// random order, music with an intro and a loop, positioned sounds, a sound
-// carried along a track, and triggers that keep the scene alive.
+// random order, animated figures walking along tracks and told what to do
+// by triggers, props on the ground and one carried in a hand, music with an
+// intro and a loop, positioned sounds, a sound carried along a track, and
+// triggers that keep the scene alive.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
+#include "ContentFigure.h"
+#include "ContentImage.h"
+#include "ContentProps.h"
+#include "DemoAttachModifier.h"
 #include "DemoData.h"
+#include "DemoModelNode.h"
 #include "audio/TNode_Music.h"
 #include "audio/TNode_Sound.h"
 #include "engine/TCamera.h"
@@ -49,9 +58,175 @@ void CameraLoop(TNode_CameraTrack* t, int keys, float rx, float rz, float y, flo
     t->RebuildPath();
 }
 
-void SetCommand(CommandRecord& r, const char* target, const char* command) {
+void SetCommand(CommandRecord& r, const char* target, const char* command, const char* p1 = "") {
     CopyText(r.target, target);
     CopyText(r.command, command);
+    CopyText(r.params[0], p1);
+}
+
+// The figure faces +z, the track turns a node's +x along the way: turning
+// a further 270 degrees makes the figure face where it walks.
+constexpr float kFigureTrackRotate = 270;
+constexpr float kFigureHeight = 1.8f;
+
+// A model is drawn centred on its mesh box and scaled to its height: the
+// height of its centre above the ground when the mesh's y = 0 stands on it.
+float CentreAboveGround(const TMeshData& mesh, float height) {
+    float lo = 1e30f, hi = -1e30f;
+    for (const TMeshObject& o : mesh.objects)
+        for (const TSourceVertex& v : o.sourceVertices) {
+            lo = std::min(lo, v.position.y);
+            hi = std::max(hi, v.position.y);
+        }
+    return hi > lo ? (hi + lo) / 2 * height / (hi - lo) : height / 2;
+}
+
+TDemoModel* AddModel(TScene& scene, const char* name, const char* folder, const char* file, const TMeshData& mesh,
+                     float x, float z, float height, float yawDegrees) {
+    auto* m = static_cast<TDemoModel*>(TDemoModel_Desc::Instance().Create());
+    m->SetName(name);
+    m->SetTreePath(folder);
+    CopyText(m->FileName, file);
+    m->scale = {height, height, height};
+    m->position = {x, CentreAboveGround(mesh, height), z};
+    m->rotation = MatrixRotationY(yawDegrees * kPi / 180);
+    scene.objects.push_back(m);
+    return m;
+}
+
+// A closed walk round an ellipse at the height of a figure's centre; the
+// speed makes about 1.3 units a second, the pace of the walk clip.
+TNode_Track* AddWalkTrack(TScene& scene, const char* name, float cx, float cz, float rx, float rz, float y) {
+    auto* t = Add<TNode_Track>(scene, "Track", name, "Figures");
+    constexpr int kKeys = 6;
+    t->path.pointCount = kKeys * 3 + 1;
+    for (int i = 0; i <= kKeys * 3; ++i) {
+        float a = 2 * kPi * i / (kKeys * 3);
+        t->path.points[i] = {cx + rx * std::cos(a), y, cz + rz * std::sin(a), 0.13f};
+    }
+    t->path.loped = true;
+    t->RebuildPath();
+    return t;
+}
+
+TDemoModel* AddFigure(TScene& scene, const char* name, float x, float z, float yaw, Rgba tint) {
+    static const TMeshData figure = FigureMesh();
+    TDemoModel* m = AddModel(scene, name, "Figures", "figure.emd", figure, x, z, kFigureHeight, yaw);
+    CopyText(m->AnimGraphName, "figure.eap");
+    m->R = tint.r;
+    m->G = tint.g;
+    m->B = tint.b;
+    return m;
+}
+
+void WalkAlong(TDemoModel* figure, const char* track, const char* whenRoundTrigger = "") {
+    auto* along = static_cast<TNode_GFX_Track*>(CreateGFX("Track"));
+    along->Attach(figure);
+    CopyText(along->TrackName, track);
+    CopyText(along->TrigerName, whenRoundTrigger);
+    along->Rotate = kFigureTrackRotate;
+    figure->gfx.push_back(along);
+}
+
+void AddFigures(TScene& scene) {
+    const float y = CentreAboveGround(FigureMesh(), kFigureHeight);
+    AddWalkTrack(scene, "Stroll", 0, 0, 8, 6, y);
+    AddWalkTrack(scene, "Round the pillars", 2, 1, 13, 11, y);
+    TDemoModel* walker = AddFigure(scene, "Walker", 8, 0, 0, {0.75f, 0.35f, 0.3f, 1});
+    WalkAlong(walker, "Stroll");
+    TDemoModel* wanderer = AddFigure(scene, "Wanderer", 15, 1, 0, {0.35f, 0.5f, 0.8f, 1});
+    WalkAlong(wanderer, "Round the pillars", "Greeter waves");
+    // Turned to face the middle of the scene.
+    AddFigure(scene, "Greeter", 3.5f, -2.5f, -54, {0.4f, 0.7f, 0.4f, 1});
+
+    // The walker carries a lantern in its right hand.
+    static const TMeshData lanternMesh = LanternMesh();
+    TDemoModel* lantern = AddModel(scene, "Lantern", "Figures", "lantern.emd", lanternMesh, 8, 0, 0.3f, 0);
+    auto* hold = static_cast<TDemoAttach*>(TDemoAttach_Desc::Instance().Create());
+    hold->Attach(lantern);
+    CopyText(hold->AttachName, "Walker");
+    hold->LocatorIndex = 0;  // "hand"
+    hold->Offset = MatrixTranslation(0, -0.16f, 0.02f);
+    lantern->gfx.push_back(hold);
+
+    // Both walkers set off once the scene runs.
+    auto* go = Add<TNode_Triger>(scene, "Triger", "Set off", "Logic");
+    go->timeToSend = 0.5f;
+    go->commands.resize(2);
+    SetCommand(go->commands[0], "Walker", "Link", "walk");
+    SetCommand(go->commands[1], "Wanderer", "Link", "walk");
+
+    // Every 12 seconds the walker waves and, two seconds on, walks again.
+    auto* wave = Add<TNode_Triger>(scene, "Triger", "Walker waves", "Logic");
+    wave->timeToSend = 12.0f;
+    wave->commands.resize(3);
+    SetCommand(wave->commands[0], "Walker", "Link", "wave");
+    SetCommand(wave->commands[1], "Walker walks on", "Activate");
+    SetCommand(wave->commands[2], "Walker waves", "Activate");
+    auto* on = Add<TNode_Triger>(scene, "Triger", "Walker walks on", "Logic");
+    on->activeOnStartUp = false;
+    on->timeToSend = 2.0f;
+    on->commands.resize(1);
+    SetCommand(on->commands[0], "Walker", "Link", "walk");
+
+    // Each time the wanderer has gone round, the greeter waves at it.
+    auto* greet = Add<TNode_Triger>(scene, "Triger", "Greeter waves", "Logic");
+    greet->activeOnStartUp = false;
+    greet->timeToSend = 0.1f;
+    greet->commands.resize(1);
+    SetCommand(greet->commands[0], "Greeter", "Link", "wave");
+
+    // The greeter glances round now and then.
+    auto* look = Add<TNode_Triger>(scene, "Triger", "Greeter looks", "Logic");
+    look->timeToSend = 7.0f;
+    look->commands.resize(2);
+    SetCommand(look->commands[0], "Greeter", "Link", "look");
+    SetCommand(look->commands[1], "Greeter looks", "Activate");
+
+    // The wanderer fades out over two seconds and back in, again and again.
+    auto* ghost = Add<TNode_DualTriger>(scene, "DualTriger", "Wanderer fades", "Logic");
+    CopyText(ghost->cmd1Name, "vanish");
+    CopyText(ghost->cmd1P[0], "2");
+    CopyText(ghost->cmd2Name, "appear");
+    CopyText(ghost->cmd2P[0], "2");
+    ghost->delay1 = 15.0f;
+    ghost->delay2 = 5.0f;
+    ghost->sendBoth = false;
+    std::array<char, kTargetNameSize> target{};
+    CopyText(target.data(), target.size(), "Wanderer");
+    ghost->targets.push_back(target);
+}
+
+void AddProps(TScene& scene) {
+    const TMeshData rocks[3] = {RockMesh(0), RockMesh(1), RockMesh(2)};
+    const char* rockFiles[3] = {"rock_a.emd", "rock_b.emd", "rock_c.emd"};
+    struct Placed {
+        const char* name;
+        int kind;
+        float x, z, height, yaw;
+    };
+    const Placed placedRocks[] = {{"Rock 1", 0, -6, 7, 1.3f, 20},   {"Rock 2", 1, 9, -6, 1.6f, 110},
+                                  {"Rock 3", 2, 2, 11, 1.0f, 200},  {"Rock 4", 0, -11, -4, 0.8f, 300},
+                                  {"Rock 5", 2, -3, -9, 1.9f, 75},  {"Rock 6", 1, 17, 9, 1.1f, 160}};
+    for (const Placed& p : placedRocks)
+        AddModel(scene, p.name, "Props", rockFiles[p.kind], rocks[p.kind], p.x, p.z, p.height, p.yaw);
+
+    const TMeshData pillar = PillarMesh();
+    for (int i = 0; i < 4; ++i) {
+        float a = kPi / 4 + kPi / 2 * i;
+        std::string name = "Pillar " + std::to_string(i + 1);
+        AddModel(scene, name.c_str(), "Props", "pillar.emd", pillar, 18 * std::cos(a), 18 * std::sin(a), 5, 45);
+    }
+    const TMeshData tree = TreeMesh();
+    const Placed trees[] = {{"Tree 1", 0, -16, 12, 6, 0}, {"Tree 2", 0, 20, -14, 7, 120}, {"Tree 3", 0, -22, -10, 5.5f, 240}};
+    for (const Placed& p : trees) AddModel(scene, p.name, "Props", "tree.emd", tree, p.x, p.z, p.height, p.yaw);
+
+    // Crates stacked by the greeter.
+    const TMeshData crate = CrateMesh();
+    AddModel(scene, "Crate 1", "Props", "crate.emd", crate, 2.2f, -4, 1, 10);
+    AddModel(scene, "Crate 2", "Props", "crate.emd", crate, 3.4f, -4.3f, 1, -15);
+    TDemoModel* top = AddModel(scene, "Crate 3", "Props", "crate.emd", crate, 2.8f, -4.1f, 0.8f, 40);
+    top->position.y += 1.0f;
 }
 }  // namespace
 
@@ -69,6 +244,18 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     auto* low = Add<TNode_CameraTrack>(scene, "CameraTrack", "Flight low", "Cameras");
     CameraLoop(low, 6, 22, 26, 3, 1, kPi / 3, 1.5f);
     low->FOV = 60;
+    // Close round the figures, always looking at them.
+    auto* close = Add<TNode_CameraTrack>(scene, "CameraTrack", "Flight close", "Cameras");
+    CameraLoop(close, 6, 12, 10, 2.2f, 0.6f, kPi / 5, 1.0f);
+    close->FOV = 55;
+    for (int k = 0; k < close->path.pointCount; k += 3) {
+        TCameraPoint& p = close->path.points[k];
+        p.UseTPoint = true;
+        p.tx = 1;
+        p.ty = 1.2f;
+        p.tz = 0;
+    }
+    close->RebuildPath();
     auto* dive = Add<TNode_CameraTrack>(scene, "CameraTrack", "Flight dive", "Cameras");
     CameraLoop(dive, 5, 30, 18, 8, 6, kPi, 2.5f);
     // The dive pauses at its first key, looking at the middle of the scene.
@@ -86,7 +273,7 @@ void GenerateScene(const std::string& data, TContentReport& report) {
 
     auto* chime = Add<TNode_Sound>(scene, "Sound", "Chime", "Sound");
     CopyText(chime->soundFile, "Data\\Sound\\chime.wav");
-    chime->SetPosition(0, 2, 0);
+    chime->SetPosition(3, 2, -3);
     chime->distance = 60;
     chime->distToFall = 20;
     chime->activeOnStartUp = false;
@@ -137,9 +324,12 @@ void GenerateScene(const std::string& data, TContentReport& report) {
         dual->targets.push_back(t);
     }
 
-    TSceneFolder folders[] = {{"Cameras", 1}, {"Sound", 0}, {"Logic", 0}};
+    AddFigures(scene);
+    AddProps(scene);
+
+    TSceneFolder folders[] = {{"Cameras", 1}, {"Figures", 1}, {"Props", 0}, {"Sound", 0}, {"Logic", 0}};
     for (const TSceneFolder& f : folders) scene.folders.push_back(f);
-    scene.folderIndex = 3;
+    scene.folderIndex = 5;
     scene.SaveScene((data + "/Scene.xml").c_str());
     NoteFile(report, true, "Scene.xml");
     scene.ClearScene();

@@ -6,6 +6,8 @@
 
 #include "ContentImage.h"
 #include "DemoData.h"
+#include "platform/ImageCodec.h"
+#include "platform/Math3D.h"
 
 namespace {
 // The font grid: 128 glyphs from character 32, 32 x 32 cells, 16 a row.
@@ -22,6 +24,40 @@ void SaveTexture(TContentReport& r, const TContentImage& img, const std::string&
     std::string ext = rel.substr(rel.size() - 3);
     bool ok = ext == "jpg" ? img.SaveJpg(path) : ext == "png" ? img.SavePng(path) : img.SaveTga(path);
     NoteFile(r, ok, rel);
+}
+// The sky in every direction: blue overhead, pale at the horizon, a warm
+// glow round the sun, soft clouds, and dim ground below. A cube map for
+// the sky box and for reflections.
+Rgba SkyColour(const Vec3& dir) {
+    const Vec3 sun = Vec3Normalize({0.5f, 0.4f, 0.75f});
+    float up = dir.y;
+    Rgba c = Mix({0.78f, 0.84f, 0.9f, 1}, {0.22f, 0.42f, 0.78f, 1}, Smooth(0.0f, 0.6f, up));
+    float toSun = std::fmax(0.0f, Vec3Dot(dir, sun));
+    c = Mix(c, {1.0f, 0.85f, 0.6f, 1}, 0.5f * std::pow(toSun, 8.0f));
+    c = Mix(c, {1, 1, 0.95f, 1}, Smooth(0.995f, 0.999f, toSun));
+    if (up > 0) {
+        // Clouds on a plane above: far ones squeeze towards the horizon.
+        float x = dir.x / (up + 0.15f), z = dir.z / (up + 0.15f);
+        float cover = Smooth(0.05f, 0.45f, Fbm(x * 1.5f, z * 1.5f, 16.0f, 5)) * Smooth(0.0f, 0.25f, up);
+        c = Mix(c, {0.97f, 0.97f, 0.98f, 1}, 0.85f * cover);
+    }
+    return Mix(c, {0.3f, 0.3f, 0.27f, 1}, Smooth(0.0f, -0.15f, up));
+}
+
+void GenerateSky(const std::string& data, TContentReport& r) {
+    constexpr int kFace = 128;
+    std::vector<TContentImage> faces;
+    for (int f = 0; f < 6; ++f) {
+        TContentImage face(kFace, kFace);
+        face.Fill([f](float u, float v) {
+            float a = 2 * u - 1, b = 2 * v - 1;
+            // The cube-map face directions: +x, -x, +y, -y, +z, -z.
+            const Vec3 dirs[6] = {{1, -b, -a}, {-1, -b, a}, {a, 1, b}, {a, -1, -b}, {a, -b, 1}, {-a, -b, -1}};
+            return SkyColour(Vec3Normalize(dirs[f]));
+        });
+        faces.push_back(face);
+    }
+    NoteFile(r, SaveCubeDds(data + "/Textures/sky.dds", faces, ImageFormat::DXT1), "Textures/sky.dds");
 }
 }  // namespace
 
@@ -71,6 +107,36 @@ void GenerateTextures(const std::string& data, TContentReport& r) {
         return Mix(stone, {0.45f, 0.5f, 0.25f, 1}, Smooth(0.25f, 0.5f, Fbm(u * 5, v * 5, 4.0f, 3, 8)) * 0.6f);
     });
     SaveTexture(r, rock, data, "Textures/rock.jpg");
+    // The rocks' own copy: block-compressed with its mip chain.
+    NoteFile(r, rock.SaveDds(data + "/Textures/rock.dds", ImageFormat::DXT1), "Textures/rock.dds");
+
+    // Pale veined stone for the pillars.
+    TContentImage marble(256, 256);
+    marble.Fill([](float u, float v) {
+        float vein = std::fabs(std::sin((u * 3 + v * 2 + 1.5f * Fbm(u * 4, v * 4, 12.0f, 5, 4)) * 3.14159f * 2));
+        Rgba base = Mix({0.78f, 0.76f, 0.72f, 1}, {0.92f, 0.9f, 0.86f, 1}, 0.5f + 0.5f * Fbm(u * 8, v * 8, 13.0f, 3, 8));
+        return Mix({0.45f, 0.42f, 0.4f, 1}, base, Smooth(0.0f, 0.12f, vein));
+    });
+    SaveTexture(r, marble, data, "Textures/marble.jpg");
+
+    // The figure: woven cloth, and skin with a hint of a face on the front
+    // of the head's capsule (u = 0.25 faces +z).
+    TContentImage cloth(256, 256);
+    cloth.Fill([](float u, float v) {
+        float weave = 0.5f + 0.25f * (std::sin(u * 256 * 3.14159f) + std::sin(v * 256 * 3.14159f));
+        float n = Fbm(u * 8, v * 8, 14.0f, 3, 8);
+        return Mix({0.55f, 0.55f, 0.58f, 1}, {0.85f, 0.85f, 0.88f, 1}, 0.4f * weave + 0.3f + 0.3f * n);
+    });
+    SaveTexture(r, cloth, data, "Textures/figure_cloth.jpg");
+    TContentImage skin(128, 128);
+    skin.Fill([](float u, float v) {
+        Rgba c = Mix({0.78f, 0.58f, 0.46f, 1}, {0.88f, 0.68f, 0.55f, 1}, 0.5f + 0.5f * Fbm(u * 6, v * 6, 15.0f, 3, 8));
+        float eyes = std::fmin(std::hypot(u - 0.2f, (v - 0.42f) * 2), std::hypot(u - 0.3f, (v - 0.42f) * 2));
+        return Mix({0.1f, 0.08f, 0.07f, 1}, c, Smooth(0.015f, 0.03f, eyes));
+    });
+    SaveTexture(r, skin, data, "Textures/figure_skin.png");
+
+    GenerateSky(data, r);
 
     // Crate planks: the crate's second material.
     TContentImage crate(256, 256);
