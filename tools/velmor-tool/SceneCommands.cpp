@@ -1,20 +1,38 @@
-// velmor-tool scene info FILE | scene resave IN OUT
+// velmor-tool scene info FILE | scene resave IN OUT | scene check FILE
+#include <sys/stat.h>
+#include <tinyxml.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include "ToolCommands.h"
+#include "engine/AnimGraphFile.h"
+#include "engine/DataPaths.h"
+#include "engine/EmdReader.h"
+#include "engine/IflList.h"
+#include "engine/ModelFileAccess.h"
+#include "engine/PropertyIO.h"
 #include "engine/TCamera.h"
 #include "nodes/BuiltinTypes.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX_Desc.h"
 #include "scene/TScene.h"
+#include "platform/PathResolver.h"
+#include "platform/TextUtil.h"
 
 namespace {
 const char kUsage[] =
     "usage: velmor-tool scene info FILE       camera, folders, nodes per list and type, skipped types\n"
-    "       velmor-tool scene resave IN OUT   load a scene file and write it again\n";
+    "       velmor-tool scene resave IN OUT   load a scene file and write it again\n"
+    "       velmor-tool scene check [--root DIR] FILE\n"
+    "                                         list every file the scene names that is missing or\n"
+    "                                         unreadable: meshes, their textures, animation graphs\n"
+    "                                         and their clips, effects, music and sounds. Paths are\n"
+    "                                         read from DIR, by default the folder holding the\n"
+    "                                         scene's Data folder (or the current folder)\n";
 
 bool Load(TScene& scene, const char* path, TSceneLoadReport* report) {
     RegisterBuiltinTypes();
@@ -64,6 +82,162 @@ int Resave(const char* in, const char* out) {
     scene.SaveScene(out);
     return 0;
 }
+// Where the programs look for what a model names.
+constexpr const char* kModelFolder = "Data/Meshes/";
+constexpr const char* kDefaultModelMesh = "Sphere.EMD";
+constexpr const char* kGraphFolder = "Data/Meshes/";
+constexpr const char* kTextureFallbackFolder = "Data\\Textures\\";
+constexpr const char* kShaderFolder = "Data/Shaders/";
+constexpr const char* kDefaultEffect = "Single";
+
+// Collects the files a scene names, each once, and what is wrong with them.
+class TSceneCheck {
+public:
+    explicit TSceneCheck(std::string root) : root(std::move(root)) {}
+
+    // Records a data path (from the root); true when it is a readable file.
+    bool Need(const std::string& path, const std::string& namedBy) {
+        const bool ok = Exists(path);
+        if (seen.insert(Key(path)).second && !ok) Report("missing", path, namedBy);
+        return ok;
+    }
+    // The data path on disk, through the engine's resolver.
+    std::string OnDisk(const std::string& path) const { return ResolvePath((root + "/" + path).c_str()); }
+    bool Exists(const std::string& path) const {
+        struct stat st;
+        return stat(OnDisk(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    void Report(const char* what, const std::string& path, const std::string& namedBy) {
+        std::printf("%s: %s (%s)\n", what, path.c_str(), namedBy.c_str());
+        ++problems;
+    }
+    // True the first time a file is to be opened and looked into.
+    bool FirstLook(const std::string& path) { return looked.insert(Key(path)).second; }
+    size_t Count() const { return seen.size(); }
+    int problems = 0;
+
+private:
+    // Files differ only by their path from the root, not by case or separator.
+    static std::string Key(const std::string& path) {
+        std::string k;
+        for (char c : path) k += IsPathSeparator(c) ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return k;
+    }
+    std::string root;
+    std::set<std::string> seen, looked;
+};
+
+std::string Value(const TiXmlElement* props, const char* name, const char* fallback) {
+    const char* v = props ? PropertyValue(props, name) : nullptr;
+    return v ? v : fallback;
+}
+
+// A texture of a mesh: beside the mesh, else in the shared texture folder;
+// an animated list also needs its frames, beside the list.
+void CheckTexture(TSceneCheck& check, const std::string& name, const std::string& meshPath) {
+    if (name.empty() || name == "none") return;
+    char folder[512];
+    FolderPart(meshPath.c_str(), folder);
+    std::string path = folder + name;
+    if (!check.Exists(path)) path = kTextureFallbackFolder + name;
+    if (!check.Need(path, "texture of " + meshPath) || !check.FirstLook(path)) return;
+    if (name.size() < 4 || !EqualsNoCase(name.c_str() + name.size() - 4, ".ifl")) return;
+    std::vector<uint8_t> text;
+    if (!ReadModelFile(check.OnDisk(path).c_str(), text)) return;
+    FolderPart(path.c_str(), folder);
+    for (const TIflRecord& r : ParseIflList(reinterpret_cast<const char*>(text.data()), text.size()))
+        check.Need(folder + std::string(r.name), "frame of " + path);
+}
+
+void CheckGraph(TSceneCheck& check, const std::string& path, const std::string& namedBy) {
+    if (!check.Need(path, namedBy) || !check.FirstLook(path)) return;
+    std::vector<uint8_t> text;
+    TAnimGraphFile graph;
+    if (!ReadModelFile(check.OnDisk(path).c_str(), text) ||
+        !DecodeAnimGraph(std::string(text.begin(), text.end()), path.c_str(), graph)) {
+        check.Report("unreadable", path, namedBy);
+        return;
+    }
+    for (const TAnimGraphFileClip& clip : graph.clips) {
+        // Clip folders begin with a separator and are meant from the root.
+        std::string clipPath = std::string(clip.path) + clip.name;
+        if (!clipPath.empty() && IsPathSeparator(clipPath[0])) clipPath.erase(0, 1);
+        check.Need(clipPath, "clip of " + path);
+    }
+}
+
+void CheckModel(TSceneCheck& check, const std::string& node, const TiXmlElement* props) {
+    const std::string meshPath = Value(props, "Path", kModelFolder) + Value(props, "FileName", kDefaultModelMesh);
+    if (check.Need(meshPath, node) && check.FirstLook(meshPath)) {
+        std::vector<uint8_t> bytes;
+        TMeshData mesh;
+        if (ReadModelFile(check.OnDisk(meshPath).c_str(), bytes) &&
+            DecodeEmd(bytes.data(), bytes.size(), meshPath.c_str(), "", mesh)) {
+            for (const TMeshMaterial& m : mesh.materials)
+                for (int i = 0; i < m.textureCount; ++i) CheckTexture(check, m.textures[i].name, meshPath);
+        } else {
+            check.Report("unreadable", meshPath, node);
+        }
+    }
+    const std::string graph = Value(props, "AnimGraphName", "");
+    if (!graph.empty()) CheckGraph(check, kGraphFolder + graph, node);
+    // An animated mesh draws with the effect's "_anim" variant.
+    const std::string effect = kShaderFolder + Value(props, "Techique", kDefaultEffect);
+    check.Need(effect + ".fx", node);
+    if (!graph.empty()) check.Need(effect + "_anim.fx", node);
+}
+
+void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
+    for (const TiXmlElement* n = list ? list->FirstChildElement("Node") : nullptr; n;
+         n = n->NextSiblingElement("Node")) {
+        const std::string type = Value(n, "Type", "");
+        const TiXmlElement* props = n->FirstChildElement("Properties");
+        const std::string who = type + " \"" + Value(n, "Name", "") + "\"";
+        auto need = [&](const char* property) {
+            const std::string file = Value(props, property, "");
+            if (!file.empty()) check.Need(file, who);
+        };
+        if (type == "Model") {
+            CheckModel(check, who, props);
+        } else if (type == "Music") {
+            need("Start");
+            need("Loop");
+        } else if (type == "Sound") {
+            need("SFX");
+        }
+    }
+}
+
+// The folder that holds Data/: the one above the scene's folder when that
+// is called Data, else the current folder.
+std::string DataRoot(const char* scenePath) {
+    char folder[4096];
+    FolderPart(scenePath, folder);
+    std::string f = folder;
+    while (!f.empty() && IsPathSeparator(f.back())) f.pop_back();
+    const size_t cut = f.find_last_of("/\\");
+    const std::string last = cut == std::string::npos ? f : f.substr(cut + 1);
+    if (!EqualsNoCase(last.c_str(), "Data")) return ".";
+    return cut == std::string::npos ? "." : cut == 0 ? "/" : f.substr(0, cut);
+}
+
+int Check(const char* path, const char* rootOption) {
+    std::vector<uint8_t> bytes;
+    if (!ReadModelFile(path, bytes)) return ToolError("%s: cannot be read", path);
+    const std::string text(bytes.begin(), bytes.end());
+    TiXmlDocument doc;
+    if (XmlNestingDepth(text) <= kMaxXmlNesting) ParseXmlText(doc, text);
+    const TiXmlElement* scene = doc.FirstChildElement("Scene");
+    if (!scene) return ToolError("%s: not a readable scene file", path);
+    TSceneCheck check(rootOption ? rootOption : DataRoot(path));
+    CheckNodes(check, scene->FirstChildElement("SceneObjects"));
+    CheckNodes(check, scene->FirstChildElement("SceneControllers"));
+    std::fflush(stdout);
+    if (check.problems)
+        return ToolError("%d of %zu files named by %s are missing or unreadable", check.problems, check.Count(), path);
+    std::printf("all %zu referenced files exist\n", check.Count());
+    return 0;
+}
 }  // namespace
 
 int SceneCommand(int argc, char** argv) {
@@ -83,6 +257,11 @@ int SceneCommand(int argc, char** argv) {
     if (std::strcmp(cmd, "resave") == 0) {
         if (argc != 4) return ToolError("scene resave needs IN and OUT");
         return Resave(argv[2], argv[3]);
+    }
+    if (std::strcmp(cmd, "check") == 0) {
+        if (argc == 5 && std::strcmp(argv[2], "--root") == 0) return Check(argv[4], argv[3]);
+        if (argc != 3) return ToolError("scene check needs one FILE (and optionally --root DIR first)");
+        return Check(argv[2], nullptr);
     }
     return ToolError("unknown scene command '%s' (try velmor-tool scene --help)", cmd);
 }
