@@ -226,8 +226,12 @@ int Check(const char* path, const char* rootOption) {
     if (!ReadModelFile(path, bytes)) return ToolError("%s: cannot be read", path);
     const std::string text(bytes.begin(), bytes.end());
     TiXmlDocument doc;
-    if (XmlNestingDepth(text) <= kMaxXmlNesting) ParseXmlText(doc, text);
-    const TiXmlElement* scene = doc.FirstChildElement("Scene");
+    bool parsed = false;
+    if (XmlNestingDepth(text) <= kMaxXmlNesting) {
+        ParseXmlText(doc, text);
+        parsed = !doc.Error();
+    }
+    const TiXmlElement* scene = parsed ? doc.FirstChildElement("Scene") : nullptr;
     if (!scene) return ToolError("%s: not a readable scene file", path);
     TSceneCheck check(rootOption ? rootOption : DataRoot(path));
     CheckNodes(check, scene->FirstChildElement("SceneObjects"));

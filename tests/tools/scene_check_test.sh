@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# velmor-tool scene check: a scene naming missing meshes, textures, clips,
+# effects and sounds lists each once and fails; the same scene passes once
+# they are there. Names resolve without regard to case or separator.
+set -u
+tool=$1
+content=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$content" "$tmp/demo" >/dev/null || fail "content tool exited $?"
+data=$tmp/demo/Data
+mkdir -p "$data/Shaders"
+touch "$data/Shaders/Single.fx" "$data/Shaders/Single_anim.fx"
+mv "$data/Textures/rock.dds" "$tmp/rock.dds"
+mv "$data/Anims/figure_wave.esa" "$tmp/wave.esa"
+cat >"$data/check.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Scene>
+  <SceneObjects>
+    <Node><Name val="Bob"></Name><Type val="Model"></Type>
+      <Properties><FileName val="FIGURE.EMD"></FileName><Path val="data\meshes\"></Path>
+        <AnimGraphName val="figure.eap"></AnimGraphName><Techique val="single"></Techique></Properties></Node>
+    <Node><Name val="Rock"></Name><Type val="Model"></Type>
+      <Properties><FileName val="rock_a.emd"></FileName><Techique val="Glass"></Techique></Properties></Node>
+    <Node><Name val="Rock again"></Name><Type val="Model"></Type>
+      <Properties><FileName val="rock_b.emd"></FileName></Properties></Node>
+    <Node><Name val="Gone"></Name><Type val="Model"></Type>
+      <Properties><FileName val="gone.emd"></FileName></Properties></Node>
+    <Node><Name val="Music"></Name><Type val="Music"></Type>
+      <Properties><Start val="Data\Sound\intro.ogg"></Start><Loop val=""></Loop></Properties></Node>
+    <Node><Name val="Hush"></Name><Type val="Sound"></Type>
+      <Properties><SFX val="Data\Sound\hush.wav"></SFX></Properties></Node>
+    <Node><Name val="Stranger"></Name><Type val="Loader"></Type>
+      <Properties><SFX val="Data\Sound\none.wav"></SFX></Properties></Node>
+  </SceneObjects>
+</Scene>
+XML
+out=$("$tool" scene check "$data/check.xml" 2>"$tmp/err") && fail "missing files accepted"
+expected='missing: Data\Anims\figure_wave.esa (clip of Data/Meshes/figure.eap)
+missing: Data\Textures\rock.dds (texture of Data/Meshes/rock_a.emd)
+missing: Data/Shaders/Glass.fx (Model "Rock")
+missing: Data/Meshes/gone.emd (Model "Gone")
+missing: Data\Sound\hush.wav (Sound "Hush")'
+[ "$out" = "$expected" ] || fail "check output: $out"
+grep -q '^velmor-tool: 5 of 17 files named by .*check.xml are missing or unreadable$' "$tmp/err" ||
+  fail "summary: $(cat "$tmp/err")"
+
+mv "$tmp/rock.dds" "$data/Textures/rock.dds"
+mv "$tmp/wave.esa" "$data/Anims/figure_wave.esa"
+sed -i -e 's/Glass/Single/' -e 's/gone.emd/crate.emd/' -e 's/hush.wav/click.wav/' "$data/check.xml"
+# From another folder, with the root given.
+out=$(cd "$tmp" && "$tool" scene check --root demo demo/Data/check.xml) || fail "complete scene refused: $out"
+[ "$out" = "all 18 referenced files exist" ] || fail "complete scene: $out"
+
+# A broken mesh is unreadable, not missing.
+head -c 50 "$data/Meshes/crate.emd" >"$tmp/cut" && cp "$tmp/cut" "$data/Meshes/crate.emd"
+out=$("$tool" scene check "$data/check.xml" 2>/dev/null) && fail "broken mesh accepted"
+grep -q '^unreadable: Data/Meshes/crate.emd (Model "Gone")$' <<<"$out" || fail "broken mesh: $out"
+
+"$tool" scene check "$tmp/none.xml" 2>"$tmp/err" && fail "missing scene accepted"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line"
+echo "<Scene" >"$tmp/bad.xml"
+"$tool" scene check "$tmp/bad.xml" 2>/dev/null && fail "broken scene accepted"
+"$tool" scene check a b 2>/dev/null && fail "two files accepted"
+"$tool" scene check --help | grep -q 'scene check' || fail "help"
+echo "scene check: ok"
