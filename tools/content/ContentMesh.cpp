@@ -1,6 +1,7 @@
 #include "ContentMesh.h"
 
 #include <cmath>
+#include <map>
 
 #include "contentio/ModelWriters.h"
 #include "platform/TextUtil.h"
@@ -27,8 +28,8 @@ void TMeshBuilder::Triangle(int material, const Vec3 p[3], const Vec3 n[3], cons
         group->material = material;
         group->uvIndices.resize(1);
     }
-    // Every corner is a source vertex of its own, with one normal and one
-    // texture coordinate: simple, and the decoder merges nothing it need not.
+    // Every corner starts as a source vertex of its own, with one normal and
+    // one texture coordinate; Build merges the equal ones.
     for (int i = 0; i < 3; ++i) {
         TSourceVertex v;
         v.position = p[i];
@@ -183,9 +184,34 @@ void TMeshBuilder::Deform(const std::function<Vec3(const Vec3&)>& f) {
         }
 }
 
+namespace {
+// Corners that agree in everything become one source vertex: smooth shapes
+// share most of theirs, which keeps the files small.
+void MergeEqualVertices(TMeshObject& o) {
+    std::map<std::vector<float>, int32_t> known;
+    std::vector<TSourceVertex> kept;
+    std::vector<int32_t> newIndex(o.sourceVertices.size());
+    for (size_t i = 0; i < o.sourceVertices.size(); ++i) {
+        const TSourceVertex& v = o.sourceVertices[i];
+        std::vector<float> key = {v.position.x, v.position.y, v.position.z};
+        for (const Vec3& n : v.normals) key.insert(key.end(), {n.x, n.y, n.z});
+        for (const auto& set : v.uvSets)
+            for (const Vec2& uv : set) key.insert(key.end(), {uv.x, uv.y});
+        for (const TBoneWeight& w : v.weights) key.insert(key.end(), {float(w.bone), w.weight});
+        auto [at, added] = known.emplace(key, static_cast<int32_t>(kept.size()));
+        if (added) kept.push_back(v);
+        newIndex[i] = at->second;
+    }
+    for (TFaceGroup& g : o.groups)
+        for (int32_t& index : g.positionIndices) index = newIndex[index];
+    o.sourceVertices = std::move(kept);
+}
+}  // namespace
+
 TMeshData TMeshBuilder::Build(const char* objectName) const {
     TMeshData out = mesh;
     TMeshObject o = object;
+    MergeEqualVertices(o);
     CopyText(o.name, objectName);
     out.objects.push_back(o);
     return out;
