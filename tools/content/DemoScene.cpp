@@ -11,15 +11,15 @@
 #include "ContentFigure.h"
 #include "ContentImage.h"
 #include "ContentProps.h"
-#include "DemoAttachModifier.h"
 #include "DemoData.h"
-#include "DemoModelNode.h"
 #include "audio/TNode_Music.h"
 #include "audio/TNode_Sound.h"
 #include "engine/TCamera.h"
 #include "nodes/BuiltinTypes.h"
 #include "nodes/TNode_CameraTrack.h"
+#include "nodes/TNode_GFX_Attach.h"
 #include "nodes/TNode_GFX_Track.h"
+#include "nodes/TNode_Model.h"
 #include "nodes/TNode_Track.h"
 #include "platform/TextUtil.h"
 #include "scene/TNode_DualTriger.h"
@@ -81,16 +81,18 @@ float CentreAboveGround(const TMeshData& mesh, float height) {
     return hi > lo ? (hi + lo) / 2 * height / (hi - lo) : height / 2;
 }
 
-TDemoModel* AddModel(TScene& scene, const char* name, const char* folder, const char* file, const TMeshData& mesh,
-                     float x, float z, float height, float yawDegrees) {
-    auto* m = static_cast<TDemoModel*>(TDemoModel_Desc::Instance().Create());
-    m->SetName(name);
-    m->SetTreePath(folder);
-    CopyText(m->FileName, file);
+// The model names its mesh; nothing is loaded while the scene is written.
+TNode_Model* AddModel(TScene& scene, const char* name, const char* folder, const char* file, const TMeshData& mesh,
+                      float x, float z, float height, float yawDegrees) {
+    auto* m = Add<TNode_Model>(scene, "Model", name, folder);
+    CopyText(m->mesh.name, file);
+    CopyText(m->mesh.folder, TNode_Model::kMeshFolder);
+    m->mesh.index = -1;
     m->scale = {height, height, height};
     m->position = {x, CentreAboveGround(mesh, height), z};
     m->rotation = MatrixRotationY(yawDegrees * kPi / 180);
-    scene.objects.push_back(m);
+    for (auto& row : m->rotation.m)
+        for (float& cell : row) cell += 0.0f;  // no "-0.000000" in the file
     return m;
 }
 
@@ -109,9 +111,9 @@ TNode_Track* AddWalkTrack(TScene& scene, const char* name, float cx, float cz, f
     return t;
 }
 
-TDemoModel* AddFigure(TScene& scene, const char* name, float x, float z, float yaw, Rgba tint) {
+TNode_Model* AddFigure(TScene& scene, const char* name, float x, float z, float yaw, Rgba tint) {
     static const TMeshData figure = FigureMesh();
-    TDemoModel* m = AddModel(scene, name, "Figures", "figure.emd", figure, x, z, kFigureHeight, yaw);
+    TNode_Model* m = AddModel(scene, name, "Figures", "figure.emd", figure, x, z, kFigureHeight, yaw);
     CopyText(m->AnimGraphName, "figure.eap");
     m->R = tint.r;
     m->G = tint.g;
@@ -119,7 +121,7 @@ TDemoModel* AddFigure(TScene& scene, const char* name, float x, float z, float y
     return m;
 }
 
-void WalkAlong(TDemoModel* figure, const char* track, const char* whenRoundTrigger = "") {
+void WalkAlong(TNode_Model* figure, const char* track, const char* whenRoundTrigger = "") {
     auto* along = static_cast<TNode_GFX_Track*>(CreateGFX("Track"));
     along->Attach(figure);
     CopyText(along->TrackName, track);
@@ -132,17 +134,17 @@ void AddFigures(TScene& scene) {
     const float y = CentreAboveGround(FigureMesh(), kFigureHeight);
     AddWalkTrack(scene, "Stroll", 0, 0, 8, 6, y);
     AddWalkTrack(scene, "Round the pillars", 2, 1, 13, 11, y);
-    TDemoModel* walker = AddFigure(scene, "Walker", 8, 0, 0, {0.75f, 0.35f, 0.3f, 1});
+    TNode_Model* walker = AddFigure(scene, "Walker", 8, 0, 0, {0.75f, 0.35f, 0.3f, 1});
     WalkAlong(walker, "Stroll");
-    TDemoModel* wanderer = AddFigure(scene, "Wanderer", 15, 1, 0, {0.35f, 0.5f, 0.8f, 1});
+    TNode_Model* wanderer = AddFigure(scene, "Wanderer", 15, 1, 0, {0.35f, 0.5f, 0.8f, 1});
     WalkAlong(wanderer, "Round the pillars", "Greeter waves");
     // Turned to face the middle of the scene.
     AddFigure(scene, "Greeter", 3.5f, -2.5f, -54, {0.4f, 0.7f, 0.4f, 1});
 
     // The walker carries a lantern in its right hand.
     static const TMeshData lanternMesh = LanternMesh();
-    TDemoModel* lantern = AddModel(scene, "Lantern", "Figures", "lantern.emd", lanternMesh, 8, 0, 0.3f, 0);
-    auto* hold = static_cast<TDemoAttach*>(TDemoAttach_Desc::Instance().Create());
+    TNode_Model* lantern = AddModel(scene, "Lantern", "Figures", "lantern.emd", lanternMesh, 8, 0, 0.3f, 0);
+    auto* hold = static_cast<TNode_GFX_Attach*>(CreateGFX("Attach"));
     hold->Attach(lantern);
     CopyText(hold->AttachName, "Walker");
     hold->LocatorIndex = 0;  // "hand"
@@ -225,7 +227,7 @@ void AddProps(TScene& scene) {
     const TMeshData crate = CrateMesh();
     AddModel(scene, "Crate 1", "Props", "crate.emd", crate, 2.2f, -4, 1, 10);
     AddModel(scene, "Crate 2", "Props", "crate.emd", crate, 3.4f, -4.3f, 1, -15);
-    TDemoModel* top = AddModel(scene, "Crate 3", "Props", "crate.emd", crate, 2.8f, -4.1f, 0.8f, 40);
+    TNode_Model* top = AddModel(scene, "Crate 3", "Props", "crate.emd", crate, 2.8f, -4.1f, 0.8f, 40);
     top->position.y += 1.0f;
 }
 }  // namespace
