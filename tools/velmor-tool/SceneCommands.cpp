@@ -16,12 +16,14 @@
 #include "engine/ModelFileAccess.h"
 #include "engine/PropertyIO.h"
 #include "engine/TCamera.h"
+#include "engine/TMesh.h"
 #include "nodes/BuiltinTypes.h"
+#include "nodes/TNode_Model.h"
+#include "platform/PathResolver.h"
+#include "platform/TextUtil.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX_Desc.h"
 #include "scene/TScene.h"
-#include "platform/PathResolver.h"
-#include "platform/TextUtil.h"
 
 namespace {
 const char kUsage[] =
@@ -82,13 +84,8 @@ int Resave(const char* in, const char* out) {
     scene.SaveScene(out);
     return 0;
 }
-// Where the programs look for what a model names.
-constexpr const char* kModelFolder = "Data/Meshes/";
-constexpr const char* kDefaultModelMesh = "Sphere.EMD";
-constexpr const char* kGraphFolder = "Data/Meshes/";
-constexpr const char* kTextureFallbackFolder = "Data\\Textures\\";
+
 constexpr const char* kShaderFolder = "Data/Shaders/";
-constexpr const char* kDefaultEffect = "Single";
 
 // Collects the files a scene names, each once, and what is wrong with them.
 class TSceneCheck {
@@ -139,7 +136,7 @@ void CheckTexture(TSceneCheck& check, const std::string& name, const std::string
     char folder[512];
     FolderPart(meshPath.c_str(), folder);
     std::string path = folder + name;
-    if (!check.Exists(path)) path = kTextureFallbackFolder + name;
+    if (!check.Exists(path)) path = TMesh::kSharedTextureFolder + name;
     if (!check.Need(path, "texture of " + meshPath) || !check.FirstLook(path)) return;
     if (name.size() < 4 || !EqualsNoCase(name.c_str() + name.size() - 4, ".ifl")) return;
     std::vector<uint8_t> text;
@@ -167,7 +164,7 @@ void CheckGraph(TSceneCheck& check, const std::string& path, const std::string& 
 }
 
 void CheckModel(TSceneCheck& check, const std::string& node, const TiXmlElement* props) {
-    const std::string meshPath = Value(props, "Path", kModelFolder) + Value(props, "FileName", kDefaultModelMesh);
+    const std::string meshPath = Value(props, "Path", TNode_Model::kMeshFolder) + Value(props, "FileName", TNode_Model::kDefaultMesh);
     if (check.Need(meshPath, node) && check.FirstLook(meshPath)) {
         std::vector<uint8_t> bytes;
         TMeshData mesh;
@@ -180,11 +177,11 @@ void CheckModel(TSceneCheck& check, const std::string& node, const TiXmlElement*
         }
     }
     const std::string graph = Value(props, "AnimGraphName", "");
-    if (!graph.empty()) CheckGraph(check, kGraphFolder + graph, node);
+    if (!graph.empty()) CheckGraph(check, TNode_Model::kMeshFolder + graph, node);
     // An animated mesh draws with the effect's "_anim" variant.
-    const std::string effect = kShaderFolder + Value(props, "Techique", kDefaultEffect);
+    const std::string effect = kShaderFolder + Value(props, "Techique", TNode_Model::kDefaultEffect);
     check.Need(effect + ".fx", node);
-    if (!graph.empty()) check.Need(effect + "_anim.fx", node);
+    if (!graph.empty()) check.Need(effect + TMesh::kAnimSuffix + ".fx", node);
 }
 
 void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
