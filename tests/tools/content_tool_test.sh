@@ -35,6 +35,10 @@ grep -q '^materials: 2$' <<<"$out" || fail "crate materials: $out"
 out=$("$velmor_tool" texture info Textures/rock.dds Textures/sky.dds)
 grep -q 'rock.dds: DXT1, 256 x 256, 9 mip levels, texture' <<<"$out" || fail "rock texture: $out"
 grep -q 'sky.dds: DXT1, .*cube map' <<<"$out" || fail "sky texture: $out"
+# Every texture can have a full mip chain: both sides powers of two.
+while read -r name w x h rest; do
+  (( w > 0 && (w & (w - 1)) == 0 && h > 0 && (h & (h - 1)) == 0 )) || fail "texture size $name $w x $h"
+done < <("$velmor_tool" texture info $(ls Textures/* | grep -v '\.ifl$') | sed 's/:[^,]*,/ /; s/,.*//')
 cd - >/dev/null
 
 # The demo scene, with the shaders the build copies beside it. Until the

@@ -39,9 +39,10 @@ T* Add(TScene& scene, const char* type, const char* name, const char* folder, bo
     return static_cast<T*>(n);
 }
 
-// Keys on an ellipse, the handles made by the automatic tangents.
+// Keys on an ellipse, the handles made by the automatic tangents; the
+// camera keeps looking at one point of the scene.
 void CameraLoop(TNode_CameraTrack* t, int keys, float rx, float rz, float y, float wobble, float phase,
-                float speed) {
+                float speed, const Vec3& lookAt) {
     t->path.pointCount = static_cast<uint16_t>(keys * 3 + 1);
     for (int k = 0; k <= keys; ++k) {
         float a = phase + 2 * kPi * k / keys;
@@ -53,6 +54,10 @@ void CameraLoop(TNode_CameraTrack* t, int keys, float rx, float rz, float y, flo
         p.Speed = speed * (0.8f + 0.4f * float(k % 2));
         p.RotSpeed = 0.6f;
         p.autoGenTangent = true;
+        p.UseTPoint = true;
+        p.tx = lookAt.x;
+        p.ty = lookAt.y;
+        p.tz = lookAt.z;
     }
     t->path.loped = true;
     t->RebuildPath();
@@ -240,32 +245,20 @@ void GenerateScene(const std::string& data, TContentReport& report) {
 
     Add<TNode>(scene, "SaverController", "Director", "", true);
 
+    // Every flight looks into the scene, where the figures walk.
     auto* high = Add<TNode_CameraTrack>(scene, "CameraTrack", "Flight high", "Cameras");
-    CameraLoop(high, 8, 40, 30, 14, 3, 0, 2.0f);
+    CameraLoop(high, 8, 40, 30, 14, 3, 0, 2.0f, {0, 0, 0});
     high->FOV = 50;
     auto* low = Add<TNode_CameraTrack>(scene, "CameraTrack", "Flight low", "Cameras");
-    CameraLoop(low, 6, 22, 26, 3, 1, kPi / 3, 1.5f);
+    CameraLoop(low, 6, 22, 26, 3, 1, kPi / 3, 1.5f, {0, 1.5f, 0});
     low->FOV = 60;
-    // Close round the figures, always looking at them.
     auto* close = Add<TNode_CameraTrack>(scene, "CameraTrack", "Flight close", "Cameras");
-    CameraLoop(close, 6, 12, 10, 2.2f, 0.6f, kPi / 5, 1.0f);
+    CameraLoop(close, 6, 12, 10, 2.2f, 0.6f, kPi / 5, 1.0f, {1, 1.2f, 0});
     close->FOV = 55;
-    for (int k = 0; k < close->path.pointCount; k += 3) {
-        TCameraPoint& p = close->path.points[k];
-        p.UseTPoint = true;
-        p.tx = 1;
-        p.ty = 1.2f;
-        p.tz = 0;
-    }
-    close->RebuildPath();
     auto* dive = Add<TNode_CameraTrack>(scene, "CameraTrack", "Flight dive", "Cameras");
-    CameraLoop(dive, 5, 30, 18, 8, 6, kPi, 2.5f);
-    // The dive pauses at its first key, looking at the middle of the scene.
+    CameraLoop(dive, 5, 30, 18, 8, 6, kPi, 2.5f, {2, 1, -1});
+    // The dive pauses at its first key.
     dive->path.points[0].FreezeTime = 2.0f;
-    dive->path.points[0].UseTPoint = true;
-    dive->path.points[0].tx = 0;
-    dive->path.points[0].ty = 2;
-    dive->path.points[0].tz = 0;
     dive->RebuildPath();
 
     auto* music = Add<TNode_Music>(scene, "Music", "Music", "Sound");
