@@ -102,14 +102,14 @@ TNode_Model* AddModel(TScene& scene, const char* name, const char* folder, const
 }
 
 // A closed walk round an ellipse at the height of a figure's centre; the
-// speed makes about 1.3 units a second, the pace of the walk clip.
+// speed makes about 1.5 units a second, two strides of the walk clip.
 TNode_Track* AddWalkTrack(TScene& scene, const char* name, float cx, float cz, float rx, float rz, float y) {
     auto* t = Add<TNode_Track>(scene, "Track", name, "Figures");
     constexpr int kKeys = 6;
     t->path.pointCount = kKeys * 3 + 1;
     for (int i = 0; i <= kKeys * 3; ++i) {
         float a = 2 * kPi * i / (kKeys * 3);
-        t->path.points[i] = {cx + rx * std::cos(a), y, cz + rz * std::sin(a), 0.13f};
+        t->path.points[i] = {cx + rx * std::cos(a), y, cz + rz * std::sin(a), 0.15f};
     }
     t->path.loped = true;
     t->RebuildPath();
