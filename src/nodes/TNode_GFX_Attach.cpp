@@ -59,10 +59,10 @@ void TNode_GFX_Attach::Release() {
 }
 
 void TNode_GFX_Attach::WriteProperties(SceneWriter& w) {
-    w.WriteString(6, "AttachName", AttachName);
-    w.WriteInt(6, "LocatorIndex", LocatorIndex);
-    w.WriteMatrix(6, "Offset", Offset);
-    w.WriteBool(6, "AttachSize", AttachSize);
+    w.WriteString(5, "AttachName", AttachName);
+    w.WriteInt(5, "LocatorIndex", LocatorIndex);
+    w.WriteMatrix(5, "Offset", Offset);
+    w.WriteBool(5, "AttachSize", AttachSize);
 }
 
 void TNode_GFX_Attach::ReadProperties(const TiXmlElement* props) {

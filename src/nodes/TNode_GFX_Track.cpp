@@ -49,9 +49,9 @@ void TNode_GFX_Track::Attach(TNode* node) {
 }
 
 void TNode_GFX_Track::WriteProperties(SceneWriter& w) {
-    w.WriteString(6, "TrackName", TrackName);
-    w.WriteString(6, "TrigerName", TrigerName);
-    w.WriteFloat(6, "Rotate", Rotate);
+    w.WriteString(5, "TrackName", TrackName);
+    w.WriteString(5, "TrigerName", TrigerName);
+    w.WriteFloat(5, "Rotate", Rotate);
 }
 
 void TNode_GFX_Track::ReadProperties(const TiXmlElement* props) {
