@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,10 +11,13 @@
 #include "audio/TSoundManager.h"
 #include "engine/DataFiles.h"
 #include "engine/TAnimGraphManager.h"
+#include "engine/TBufferPool.h"
 #include "engine/TCamera.h"
 #include "engine/TMediaArchive.h"
 #include "engine/TMeshManager.h"
 #include "engine/TRenderDevice.h"
+#include "engine/TShaderManager.h"
+#include "engine/TTextureManager.h"
 #include "nodes/BuiltinTypes.h"
 #include "platform/ImageCodec.h"
 #include "platform/PlatformDisplays.h"
@@ -21,7 +25,6 @@
 #include "platform/SingleInstanceLock.h"
 #include "platform/TRegistryStore.h"
 #include "saver/ConfigDialogWindow.h"
-#include "saver/SaverOverlay.h"
 #include "scene/TScene.h"
 
 volatile std::sig_atomic_t g_SaverTerminate = 0;
@@ -64,11 +67,7 @@ void InstallSaverSignalHandlers() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-struct CSSWrapper_BRIX::Overlay {
-    TSaverOverlay drawing;
-};
-
-CSSWrapper_BRIX::CSSWrapper_BRIX() : overlay(std::make_unique<Overlay>()) {}
+CSSWrapper_BRIX::CSSWrapper_BRIX() = default;
 
 CSSWrapper_BRIX::~CSSWrapper_BRIX() = default;
 
@@ -140,7 +139,7 @@ bool CSSWrapper_BRIX::CreateSaverWindows() {
         }
     } else if (mode == TestWindow) {
         int width = 600, height = 400;
-        if (!command.captureFolder.empty()) {
+        if (Unattended()) {
             width = settings.width;
             height = settings.height;
         }
@@ -170,6 +169,7 @@ void CSSWrapper_BRIX::Main() {
     if (key.Open(files.config.registryPath)) ReadRegistrySettings(key, settings);
     NormaliseVideoMode(settings);
     Run();
+    WriteFrameTimes();
     for (auto& w : windows)
         if (w && !w->IsDestroyed() && !w->IsForeign()) w->Destroy();
 }
@@ -205,7 +205,7 @@ void CSSWrapper_BRIX::Run() {
     }
     if (mainWindow) SetPlatformTimer(mainWindow, kFpsTimerId, 1000);
     quit = false;
-    lastTime = TimeGetTime();
+    lastTime = runStart = TimeGetTime();
     while (!quit) {
         if (g_SaverTerminate) {
             SaverShutdown();
@@ -227,7 +227,7 @@ void CSSWrapper_BRIX::Run() {
 bool CSSWrapper_BRIX::CreateRenderDevice(PlatformWindow* window) {
     int width = settings.width, height = settings.height;
     if (settings.useDesktopSettings || command.foreignWindow) window->GetClientSize(width, height);
-    if (!command.captureFolder.empty()) {
+    if (mode == TestWindow && Unattended()) {
         width = settings.width;
         height = settings.height;
     }
@@ -240,14 +240,20 @@ bool CSSWrapper_BRIX::CreateRenderDevice(PlatformWindow* window) {
         return false;
     }
     deviceCreated = true;
+    g_Textures.IsPacked = true;
+    g_Shaders.IsPacked = true;
     g_Meshes.IsPacked = true;
     g_AnimGraphs.IsPacked = true;
     g_Sound.IsPacked = true;
-    overlay->drawing.Init(window);
+    g_Textures.Init(g_Device.BackBufferFormat, window);
+    g_Shaders.LoadAll(window);
+    g_Buffers.Init(window);
+    overlay.Init();
     g_Sound.InitAudio(window);
-    g_Sound.SetMasterVolume(settings.masterVolume);
-    g_Sound.SetMusicVolume(settings.enableMusic ? settings.musicVolume : 0);
-    g_Sound.SetEffectsVolume(settings.enableSFX ? settings.soundVolume : 0);
+    const TSaverVolumes volumes = SoundVolumes(settings);
+    g_Sound.SetMasterVolume(volumes.master);
+    g_Sound.SetMusicVolume(volumes.music);
+    g_Sound.SetEffectsVolume(volumes.effects);
     g_Device.Brightness = settings.gamma;
     g_Device.ApplyBrightness();
     g_Log.WriteLine("Create D3D_Device Complete");
@@ -325,13 +331,13 @@ void CSSWrapper_BRIX::SetupRenderStates() {
 
 void CSSWrapper_BRIX::ShowLoadingScreen() {
     g_Log.WriteLine("Load Not_table_alpha texture complete");
-    overlay->drawing.LoadLoadingPictures();
+    overlay.LoadLoadingPictures();
     g_Log.WriteLine("Load Loading Texture complete.");
     // Once for each buffer of the swap chain, so the picture stays while loading.
     for (int i = 0; i < 2; ++i) {
         g_Device.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         g_Device.BeginScene();
-        overlay->drawing.DrawLoadingScreen();
+        overlay.DrawLoadingScreen();
         g_Device.EndScene();
         presentParity = !presentParity;
         CaptureFrame();
@@ -343,7 +349,7 @@ void CSSWrapper_BRIX::ShowLoadingScreen() {
 }
 
 void CSSWrapper_BRIX::LoadDigits() {
-    overlay->drawing.LoadDigits();
+    overlay.LoadDigits();
     g_Log.WriteLine("Load Digit textures complete");
 }
 
@@ -364,15 +370,33 @@ void CSSWrapper_BRIX::Frame() {
         return;
     }
     if (GfxFailed(r)) return;
+    const bool capturing = !command.captureFolder.empty();
     float dt = dtMs * 0.001f;
-    if (!command.captureFolder.empty()) dt = 1.0f / kCaptureFps;
-    overlay->drawing.UpdateTextures(dt);
+    if (capturing) dt = 1.0f / kCaptureFps;
+    g_Textures.Update(dt);
     g_Scene.Update(dt);
     UpdateView();
     RenderFrame();
+    if (!command.frameTimesFile.empty())
+        frameTimes.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count());
     presentParity = !presentParity;
     ++frameCounter;
-    if (!command.captureFolder.empty() && capturedFrames >= command.captureSeconds * kCaptureFps) SaverShutdown();
+    if (capturing ? capturedFrames >= command.seconds * kCaptureFps
+                  : Unattended() && float(TimeGetTime() - runStart) >= command.seconds * 1000.0f)
+        SaverShutdown();
+}
+
+void CSSWrapper_BRIX::WriteFrameTimes() const {
+    if (command.frameTimesFile.empty()) return;
+    FILE* f = std::fopen(command.frameTimesFile.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "velmor-saver: cannot write %s\n", command.frameTimesFile.c_str());
+        return;
+    }
+    for (long long t : frameTimes) std::fprintf(f, "%lld\n", t);
+    std::fclose(f);
 }
 
 void CSSWrapper_BRIX::UpdateView() { g_Device.SetView(g_Camera.ViewMatrix()); }
@@ -397,7 +421,7 @@ void CSSWrapper_BRIX::DrawOverlay() {
     time_t t = time(nullptr);
     struct tm local {};
     localtime_r(&t, &local);
-    overlay->drawing.DrawOverlay(settings.showTime, settings.clock24h, local.tm_hour, local.tm_min, local.tm_sec,
+    overlay.DrawOverlay(settings.showTime, settings.clock24h, local.tm_hour, local.tm_min, local.tm_sec,
                                  settings.showFPS, framesPerSecond);
 }
 
@@ -416,7 +440,7 @@ intptr_t CSSWrapper_BRIX::WindowProc(PlatformWindow* window, uint32_t msg, uintp
     switch (msg) {
         case WM_PAINT:
             if (mode == Preview) {
-                overlay->drawing.DrawPreview(window);
+                overlay.DrawPreview(window);
                 return 0;
             }
             break;
@@ -430,17 +454,17 @@ intptr_t CSSWrapper_BRIX::WindowProc(PlatformWindow* window, uint32_t msg, uintp
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
-            if (!command.captureFolder.empty()) break;
+            if (Unattended()) break;
             Close(wParam);
             return 1;
         case WM_ACTIVATEAPP:
-            if (wParam == 0 && command.captureFolder.empty() && !command.foreignWindow) {
+            if (wParam == 0 && !Unattended() && !command.foreignWindow) {
                 Close(wParam);
                 return 1;
             }
             break;
         case WM_MOUSEMOVE:
-            if (mode != Preview && settings.exitOnMouseMove && command.captureFolder.empty() && --mouseMovesLeft < 0) {
+            if (mode != Preview && settings.exitOnMouseMove && !Unattended() && --mouseMovesLeft < 0) {
                 Close(wParam);
                 return 1;
             }
@@ -479,8 +503,8 @@ void CSSWrapper_BRIX::SaverShutdown() {
     if (deviceCreated) {
         g_Device.Brightness = 100;
         g_Device.ApplyBrightness();
-        overlay->drawing.Release();
         g_Scene.ClearScene();
+        g_Textures.ReleaseAll();
         g_Device.Release();
         g_Sound.CloseAudio();
         deviceCreated = false;

@@ -17,6 +17,7 @@
 #include "platform/PlatformWindow.h"
 #include "saver/SaverCommandLine.h"
 #include "saver/SaverConfigFiles.h"
+#include "saver/SaverOverlay.h"
 
 constexpr int kMaxMonitors = 9;
 constexpr uint32_t kFpsTimerId = 7;
@@ -82,6 +83,9 @@ private:
     void Close(uintptr_t wParam);
     void SaverShutdown();
     void CaptureFrame();
+    void WriteFrameTimes() const;
+    // Runs for a set time: input does not end it.
+    bool Unattended() const { return command.seconds > 0; }
     PlatformWindow* MainWindow() const { return mainWindow; }
 
     std::vector<MonitorRecord> monitors;
@@ -89,6 +93,7 @@ private:
     PlatformWindow* mainWindow = nullptr;
     bool deviceCreated = false;
     uint32_t lastTime = 0;
-    struct Overlay;
-    std::unique_ptr<Overlay> overlay;
+    uint32_t runStart = 0;
+    TSaverOverlay overlay;
+    std::vector<long long> frameTimes;
 };

@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace {
+constexpr float kMaxUnattendedSeconds = 3600.0f;
+constexpr float kDefaultUnattendedSeconds = 5.0f;
+
 // The number after a switch letter: skips to the first digit, reads decimal.
 long NumberAfter(const char* p) {
     while (*p && !std::isdigit(static_cast<unsigned char>(*p))) ++p;
@@ -89,18 +92,19 @@ bool ParseXScreenSaverArguments(int argc, char** argv, const char* windowVariabl
 
 TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVariable) {
     std::vector<char*> rest;
-    std::string captureFolder;
-    float seconds = 5.0f;
-    bool log = false;
+    TSaverCommand own;
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
         if (i > 0 && a == "--log") {
-            log = true;
+            own.log = true;
         } else if (i > 0 && a == "--capture" && hasValue) {
-            captureFolder = argv[++i];
+            own.captureFolder = argv[++i];
+        } else if (i > 0 && a == "--frame-times" && hasValue) {
+            own.frameTimesFile = argv[++i];
         } else if (i > 0 && a == "--seconds" && hasValue) {
-            seconds = static_cast<float>(std::atof(argv[++i]));
+            float seconds = static_cast<float>(std::atof(argv[++i]));
+            own.seconds = seconds > 0 && seconds <= kMaxUnattendedSeconds ? seconds : kDefaultUnattendedSeconds;
         } else if (i > 0 && (a == "-window-id" || a == "--window-id") && hasValue) {
             ++i;  // read by ParseXScreenSaverArguments
         } else if (i > 0 && a == "-root") {
@@ -110,11 +114,15 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
     }
     TSaverCommand cmd = ParseSaverCommandLine(JoinCommandLine(int(rest.size()), rest.data()).c_str());
     ParseXScreenSaverArguments(argc, argv, windowVariable, cmd);
-    cmd.log = log;
-    if (!captureFolder.empty()) {
-        cmd.captureFolder = captureFolder;
-        cmd.captureSeconds = seconds > 0 && seconds < 3600 ? seconds : 5.0f;
+    cmd.log = own.log;
+    cmd.frameTimesFile = own.frameTimesFile;
+    cmd.seconds = own.seconds;
+    if (!own.captureFolder.empty()) {
+        cmd.captureFolder = own.captureFolder;
+        if (cmd.seconds == 0) cmd.seconds = kDefaultUnattendedSeconds;
         cmd.mode = TestWindow;
     }
+    // Without a switch an unattended run plays in the test window, never the dialog.
+    if (cmd.seconds > 0 && cmd.mode == Configure) cmd.mode = TestWindow;
     return cmd;
 }

@@ -14,10 +14,17 @@ struct TSaverCommand {
     long parentWindow = 0;
     // An X window to render the live scene into (XScreenSaver); 0 = none.
     unsigned long foreignWindow = 0;
-    // "--capture DIR --seconds N": render N seconds of scene time at a fixed
-    // frame rate and write every frame into DIR as a PNG file.
+    // "--seconds N": an unattended run of N seconds (0: until a closing
+    // input) at the settings' video mode, in the test window unless a switch
+    // says otherwise. Input does not end it.
+    float seconds = 0;
+    // "--capture DIR": the unattended run (5 seconds unless given) advances
+    // the scene at a fixed frame rate and writes every frame into DIR as a
+    // PNG file.
     std::string captureFolder;
-    float captureSeconds = 5.0f;
+    // "--frame-times FILE": when the run ends, the steady-clock time (ns) at
+    // which each scene frame was presented, one a line.
+    std::string frameTimesFile;
     // "--log": the host writes its log file.
     bool log = false;
 };
@@ -34,6 +41,6 @@ std::string JoinCommandLine(int argc, char** argv);
 bool ParseXScreenSaverArguments(int argc, char** argv, const char* windowVariable, TSaverCommand& command);
 
 // The whole command line: our own options ("--log", "--capture DIR",
-// "--seconds N") and XScreenSaver's are taken out, the rest is read as the
+// "--seconds N", "--frame-times FILE") and XScreenSaver's are taken out, the rest is read as the
 // system's one-line command line.
 TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVariable);

@@ -1,46 +1,47 @@
 // What the screensaver host draws itself: the loading picture with its four
-// corners, the clock and the frames-per-second digits. Pictures come from
-// the data archive; everything is drawn as screen quads whose positions are
-// fractions of the viewport.
+// corners, the clock and the frames-per-second digits, and the still picture
+// of the preview. The pictures are ordinary cached textures (so they come
+// from the data archive in packed mode like every other texture) drawn
+// through one screen quad of the buffer pool; positions are fractions of the
+// viewport.
+// Depends on the render device, the texture cache, the buffer pool, the
+// shader manager (to select the fixed stages) and the media archive.
 #pragma once
 
-#include <memory>
-#include <string>
+#include <cstdint>
 #include <vector>
 
+#include "engine/TBufferPool.h"
+#include "engine/TTextureManager.h"
+
 class PlatformWindow;
-class GfxTexture;
-class GfxBuffer;
 struct TMediaArchive;
 
 class TSaverOverlay {
 public:
-    TSaverOverlay();
-    ~TSaverOverlay();
+    static constexpr int kDigitCount = 15;
 
-    // After the device exists.
-    void Init(PlatformWindow* window);
+    // After the device and the buffer pool exist: the one quad.
+    void Init();
     void LoadLoadingPictures();
     void DrawLoadingScreen();
     void LoadDigits();
-    void UpdateTextures(float dt);
     void DrawOverlay(bool showTime, bool style24h, int hours, int minutes, int seconds, bool showFPS, int fps);
     // Paints the preview picture into a window without a device.
     void DrawPreview(PlatformWindow* window);
-    void Release();
 
     // Digit layout, in viewport fractions.
     static constexpr float kDigitWidth = 0.037f, kDigitHeight = 0.048f, kScale = 1.0f;
     static constexpr float kClockX = 0.7f, kClockY = 0.92f, kFpsX = 0.01f, kFpsY = 0.01f;
+    static constexpr uint32_t kDigitColour = 0xFFFFFFFF;
 
 private:
-    // A picture from the archive on the device; null when it is missing.
-    std::unique_ptr<GfxTexture> LoadPicture(const char* path);
-    void DrawQuad(GfxTexture* texture, float x, float y, float w, float h, uint32_t colour);
+    // A picture that did not load leaves its place empty.
+    void DrawQuad(const TTextureRef& texture, float x, float y, float w, float h, uint32_t colour);
 
-    std::unique_ptr<GfxBuffer> quad;
-    std::unique_ptr<GfxTexture> loader, corners[4];
-    std::vector<std::unique_ptr<GfxTexture>> digits;
+    TBufferRef quad = -1;
+    TTextureRef loader, corners[4];
+    TTextureRef digits[kDigitCount];
     std::vector<uint8_t> previewPixels;
     int previewWidth = 0, previewHeight = 0;
     bool previewLoaded = false;

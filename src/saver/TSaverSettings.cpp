@@ -116,3 +116,7 @@ const char* TDialogTexts::Get(const char* key) const {
         if (std::strcmp(kKeys[i], key) == 0) return texts[i];
     return "";
 }
+
+TSaverVolumes SoundVolumes(const TSaverSettings& s) {
+    return {s.masterVolume, s.enableMusic ? s.musicVolume : 0, s.enableSFX ? s.soundVolume : 0};
+}

@@ -29,6 +29,13 @@ struct TSaverSettings {
     bool operator==(const TSaverSettings&) const = default;
 };
 
+// The volumes the sound manager is given: music or effects switched off
+// play at volume 0.
+struct TSaverVolumes {
+    int32_t master, music, effects;
+};
+TSaverVolumes SoundVolumes(const TSaverSettings& settings);
+
 // Looks a key up in section "settings" of the settings file; returns the
 // given default when it is missing (the profile-file rules).
 using ProfileLookup = std::function<std::string(const char* key, const char* defaultValue)>;

@@ -75,7 +75,17 @@ TEST(SaverCommandLine, XScreenSaverForms) {
     cmd = ParseSaverArguments(5, const_cast<char**>(a6), nullptr);
     EXPECT_EQ(cmd.mode, TestWindow);
     EXPECT_EQ(cmd.captureFolder, "/tmp/x");
-    EXPECT_EQ(cmd.captureSeconds, 3.0f);
+    EXPECT_EQ(cmd.seconds, 3.0f);
+    const char* a8[] = {"saver", "--seconds", "-1", "--frame-times", "/tmp/t"};
+    cmd = ParseSaverArguments(5, const_cast<char**>(a8), nullptr);
+    EXPECT_EQ(cmd.mode, TestWindow);  // an unattended run never opens the dialog
+    EXPECT_EQ(cmd.seconds, 5.0f);     // out of range: the default length
+    EXPECT_EQ(cmd.frameTimesFile, "/tmp/t");
+    const char* a9[] = {"saver", "/s", "--seconds", "2"};
+    cmd = ParseSaverArguments(4, const_cast<char**>(a9), nullptr);
+    EXPECT_EQ(cmd.mode, FullScreen);
+    EXPECT_TRUE(cmd.captureFolder.empty());
+    EXPECT_EQ(ParseSaverArguments(2, const_cast<char**>(a9), nullptr).seconds, 0.0f);
     const char* a7[] = {"saver", "-window-id", "77"};
     cmd = ParseSaverArguments(3, const_cast<char**>(a7), nullptr);
     EXPECT_EQ(cmd.mode, FullScreen);
@@ -131,6 +141,19 @@ TEST(SaverSettings, FileDefaultsThenRegistry) {
     key.WriteDword("FSAA", 2);
     ReadRegistrySettings(key, s);
     EXPECT_EQ(s.multisample, 2);
+
+    // Music switched off in the registry, effects by the file's default: both
+    // play at volume 0 until the registry switches effects on.
+    key.WriteDword("EnableMusic", 1);
+    ReadRegistrySettings(key, s);
+    s.soundVolume = 70;
+    TSaverVolumes v = SoundVolumes(s);
+    EXPECT_EQ(v.master, 40);
+    EXPECT_EQ(v.music, 0);
+    EXPECT_EQ(v.effects, 0);
+    key.WriteDword("EnableSFX", 2);
+    ReadRegistrySettings(key, s);
+    EXPECT_EQ(SoundVolumes(s).effects, 70);
 }
 
 TEST(SaverSettings, RegistryRoundTripThroughTheStore) {

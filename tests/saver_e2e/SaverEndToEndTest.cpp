@@ -1,6 +1,8 @@
 // The packed demo saver as a user meets it: run offscreen with its frames
-// captured, in its test window closed with the space bar, and rendering into
-// a window handed in by id until SIGTERM. Runs under a virtual X server.
+// captured, in its test window closed with the space bar, full screen closed
+// by a key, rendering into a window handed in by id and painting the preview
+// into its parent until SIGTERM; and the exit code of every program. Runs
+// under a virtual X server.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -26,9 +28,11 @@ extern char** environ;
 namespace {
 using namespace std::chrono_literals;
 
-// Starts the saver in dir with its own settings, lock and log folders.
-pid_t StartSaver(const TempDir& dir, std::vector<std::string> args, const char* videoDriver) {
-    args.insert(args.begin(), VELMOR_DEMO_SAVER);
+// Starts a program in dir with its own settings, lock and log folders; the
+// X display is passed on only with withDisplay.
+pid_t StartProgram(const char* program, const TempDir& dir, std::vector<std::string> args, const char* videoDriver,
+                   bool withDisplay) {
+    args.insert(args.begin(), program);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -38,8 +42,8 @@ pid_t StartSaver(const TempDir& dir, std::vector<std::string> args, const char* 
                                     "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null"};
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
-        if (s.rfind("DISPLAY=", 0) == 0 || s.rfind("HOME=", 0) == 0 || s.rfind("PATH=", 0) == 0 ||
-            s.rfind("XAUTHORITY=", 0) == 0)
+        if ((withDisplay && (s.rfind("DISPLAY=", 0) == 0 || s.rfind("XAUTHORITY=", 0) == 0)) ||
+            s.rfind("HOME=", 0) == 0 || s.rfind("PATH=", 0) == 0)
             env.push_back(s);
     }
     std::vector<char*> envp;
@@ -49,9 +53,28 @@ pid_t StartSaver(const TempDir& dir, std::vector<std::string> args, const char* 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
     pid_t pid = -1;
-    if (posix_spawn(&pid, VELMOR_DEMO_SAVER, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+pid_t StartSaver(const TempDir& dir, std::vector<std::string> args, const char* videoDriver) {
+    return StartProgram(VELMOR_DEMO_SAVER, dir, std::move(args), videoDriver, true);
+}
+
+// Counts the pixels of an X window (sampled every 10 pixels) that pass test.
+template <class Test>
+int CountWindowPixels(Display* x, Window w, int width, int height, Test test) {
+    XImage* image = XGetImage(x, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int count = 0;
+    for (int y = 5; y < height; y += 10)
+        for (int px = 5; px < width; px += 10) {
+            unsigned long v = XGetPixel(image, px, y);
+            if (test(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF))) ++count;
+        }
+    XDestroyImage(image);
+    return count;
 }
 
 // The exit code, or -1 when it did not end in time (then it is killed).
@@ -155,19 +178,71 @@ TEST(SaverEndToEnd, RendersIntoAWindowHandedInAndEndsOnSigterm) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForLog(dir, "All Data Was Loaded.", 120s));
     std::this_thread::sleep_for(2s);
-    XImage* image = XGetImage(x, host, 0, 0, 320, 240, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    int blue = 0;
-    for (int y = 20; y < 200; y += 10)
-        for (int px = 20; px < 300; px += 10) {
-            unsigned long v = XGetPixel(image, px, y);
-            if ((v & 0xFF) > 200 && ((v >> 8) & 0xFF) < 40 && ((v >> 16) & 0xFF) < 40) ++blue;
-        }
-    XDestroyImage(image);
+    int blue = CountWindowPixels(x, host, 320, 240, [](int r, int g, int b) { return b > 200 && g < 40 && r < 40; });
     EXPECT_GT(blue, 100);  // the scene's clear colour fills the window
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 60s), 0);
     EXPECT_EQ(LastLogLine(dir), "Log finished");
     XDestroyWindow(x, host);
     XCloseDisplay(x);
+}
+
+TEST(SaverEndToEnd, FullScreenEndsOnAnyKey) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    TempDir dir;
+    pid_t pid = StartSaver(dir, {"/s", "--log"}, "x11");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForLog(dir, "All Data Was Loaded.", 120s));
+    std::system("xdotool search --name 'Velmor 3D Saver' windowfocus --sync key b >/dev/null 2>&1");
+    EXPECT_EQ(WaitExit(pid, 60s), 0);
+    EXPECT_EQ(LastLogLine(dir), "Log finished");
+}
+
+TEST(SaverEndToEnd, PreviewPaintsItsPictureIntoTheParentWithoutADevice) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    Window parent = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 152, 112, 0, 0, 0);
+    XMapWindow(x, parent);
+    XSync(x, False);
+    TempDir dir;
+    pid_t pid = StartSaver(dir, {"/p", std::to_string(parent), "--log"}, "x11");
+    ASSERT_GT(pid, 0);
+    int painted = 0;
+    for (int i = 0; i < 100 && painted < 50; ++i) {
+        std::this_thread::sleep_for(200ms);
+        painted = CountWindowPixels(x, parent, 152, 112, [](int r, int g, int b) { return r + g + b > 60; });
+    }
+    EXPECT_GE(painted, 50);  // of 165 samples: the picture, not the black background
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 60s), 0);
+    std::string log = ReadWholeFile(dir.File("Saver_Log.txt"));
+    EXPECT_EQ(log.find("Create D3D_Device Complete"), std::string::npos);
+    XDestroyWindow(x, parent);
+    XCloseDisplay(x);
+}
+
+// Every program ends with code 0 whatever its mode did: the editors (not yet
+// built in), a mode outside the four, the password switch, the settings
+// dialog where there is no display, and a short run of the other host
+// without any data.
+TEST(SaverEndToEnd, EveryProgramAndModeEndsWithCodeZero) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {VELMOR_EDITOR, {}},
+        {VELMOR_ANIMEDITOR, {}},
+        {VELMOR_NO_APP, {"/s"}},
+        {VELMOR_DEMO_SAVER, {"/a"}},
+        {VELMOR_DEMO_SAVER, {"/c"}},
+        {VELMOR_SAVER_CLASSIC, {"/c:1234"}},
+        {VELMOR_SAVER_CLASSIC, {"--seconds", "0.5"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        pid_t pid = StartProgram(c.program, dir, c.args, "offscreen", false);
+        ASSERT_GT(pid, 0) << c.program;
+        EXPECT_EQ(WaitExit(pid, 120s), 0) << c.program << (c.args.empty() ? "" : " " + c.args[0]);
+    }
 }
