@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "app/TLogFile.h"
 #include "audio/TSoundManager.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr const char* kWindowTitle = "Velmor 3D Saver";
 // The capture run's frame rate: fixed, so captures do not depend on speed.
 constexpr float kCaptureFps = 25.0f;
+constexpr int kPreviewIdleMs = 20;
 
 void OnTerminate(int) { g_SaverTerminate = 1; }
 
@@ -125,8 +127,12 @@ bool CSSWrapper_BRIX::CreateSaverWindows() {
         // A window handed in by the screensaver daemon (or the preview's parent).
         windows.push_back(PlatformWindow::CreateFromForeign(command.foreignWindow, proc));
     } else if (mode == Preview) {
-        if (command.parentWindow > 0)
+        // The pane was painted before we joined it, so no expose will come:
+        // paint once at the start, as a newly made window would be.
+        if (command.parentWindow > 0) {
             windows.push_back(PlatformWindow::CreateFromForeign(uint64_t(command.parentWindow), proc));
+            if (windows.back()) PostPlatformMessage(windows.back().get(), WM_PAINT);
+        }
     } else if (mode == FullScreen) {
         for (MonitorRecord& m : monitors) {
             if (!m.hasMonitor) continue;
@@ -156,22 +162,23 @@ void CSSWrapper_BRIX::Main() {
     if (!canRun) return;
     if (mode == Configure) {
         ShowConfigDialog();
-        return;
-    }
-    if (mode == ChangePassword) {
+    } else if (mode == ChangePassword) {
         // Passwords belong to the desktop's screen locker here.
         g_Log.WriteLine("Passwords are managed by the system's screen locker; nothing to change.");
         std::fputs("velmor-saver: passwords are managed by the system's screen locker\n", stderr);
         g_Log.CloseLog();
-        return;
+    } else {
+        TRegistryKey key;
+        if (key.Open(files.config.registryPath)) ReadRegistrySettings(key, settings);
+        NormaliseVideoMode(settings);
+        Run();
+        WriteFrameTimes();
+        for (auto& w : windows)
+            if (w && !w->IsDestroyed() && !w->IsForeign()) w->Destroy();
     }
-    TRegistryKey key;
-    if (key.Open(files.config.registryPath)) ReadRegistrySettings(key, settings);
-    NormaliseVideoMode(settings);
-    Run();
-    WriteFrameTimes();
-    for (auto& w : windows)
-        if (w && !w->IsDestroyed() && !w->IsForeign()) w->Destroy();
+    // The graphics system made in Init is let go here in every mode, while
+    // the platform's own static state still exists.
+    g_Device.Release();
 }
 
 void CSSWrapper_BRIX::ShowConfigDialog() {
@@ -215,11 +222,15 @@ void CSSWrapper_BRIX::Run() {
         if (PeekPlatformMessage(msg, true)) {
             if (msg.message == WM_QUIT) break;
             DispatchPlatformMessage(msg);
+        } else if (!mainWindow) {
+            break;  // nothing to show: no reason to spin
         } else if (mode != Preview) {
             Frame();
-            if (!mainWindow) break;  // nothing to show: no reason to spin
         } else {
-            GetPlatformMessage(msg) ? (void)DispatchPlatformMessage(msg) : (void)(quit = true);
+            // The preview only repaints; a short nap instead of a blocking
+            // wait, which a window handed in by its parent may never end,
+            // keeps SIGTERM answered.
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPreviewIdleMs));
         }
     }
 }
