@@ -433,7 +433,7 @@ void CSSWrapper_BRIX::DrawOverlay() {
     struct tm local {};
     localtime_r(&t, &local);
     overlay.DrawOverlay(settings.showTime, settings.clock24h, local.tm_hour, local.tm_min, local.tm_sec,
-                                 settings.showFPS, framesPerSecond);
+                        settings.showFPS, framesPerSecond);
 }
 
 void CSSWrapper_BRIX::CaptureFrame() {
