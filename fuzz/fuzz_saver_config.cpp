@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes to the screensaver's outside inputs: as a command
-// line, and as a per-user settings store file read into the settings.
+// line, as the program's arguments, and as a per-user settings store file read into the settings.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/TRegistryStore.h"
 #include "saver/SaverCommandLine.h"
@@ -31,6 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     TSaverCommand cmd = ParseSaverCommandLine(text.c_str());
     if (cmd.mode < Configure || cmd.mode > ChangePassword) std::abort();
+
+    // The same bytes as a program's arguments, split at blanks.
+    std::vector<std::string> words = {"saver"};
+    for (char c : text) {
+        if (c == ' ' || c == '\0') {
+            if (!words.back().empty()) words.emplace_back();
+        } else {
+            words.back() += c;
+        }
+    }
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    TSaverCommand own = ParseSaverArguments(int(words.size()), argv.data(), nullptr);
+    if (own.seconds < 0 || own.seconds > 3600 || (!own.captureFolder.empty() && own.seconds == 0)) std::abort();
 
     FILE* f = std::fopen((folder.path + "/" + TRegistryKey::KeyFileName("K")).c_str(), "wb");
     if (!f) return 0;
