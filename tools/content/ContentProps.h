@@ -16,3 +16,12 @@ TMeshData TreeMesh();
 TMeshData CrateMesh();
 // A small lantern, 0.3 high, with a glowing glass.
 TMeshData LanternMesh();
+// A square of meadow kGroundHalfSize units from the centre each way, its
+// grass repeating every 4 units; its box is 1 unit high (a hidden underside
+// at y = -1), so a model of height 1 puts the grass at the node's y + 0.5.
+TMeshData GroundMesh();
+// The inside of a unit sphere with the sky picture wrapped round it, drawn
+// unlit from both sides as the scene's backdrop.
+TMeshData SkyDomeMesh();
+
+constexpr float kGroundHalfSize = 130;

@@ -53,6 +53,8 @@ void GenerateModels(const std::string& data, TContentReport& r) {
     mesh(TreeMesh(), "tree.emd");
     mesh(CrateMesh(), "crate.emd");
     mesh(LanternMesh(), "lantern.emd");
+    mesh(GroundMesh(), "ground.emd");
+    mesh(SkyDomeMesh(), "sky_dome.emd");
 }
 
 TContentReport GenerateDemoData(const std::string& outFolder) {

@@ -204,6 +204,14 @@ void AddFigures(TScene& scene) {
     ghost->targets.push_back(target);
 }
 
+// The meadow and the sky round it, first in the scene so they draw first.
+void AddBackdrop(TScene& scene) {
+    AddModel(scene, "Meadow", "Backdrop", "ground.emd", GroundMesh(), 0, 0, 1, 0);
+    TNode_Model* sky = AddModel(scene, "Sky", "Backdrop", "sky_dome.emd", SkyDomeMesh(), 0, 0, 280, 0);
+    sky->position.y = 0;  // centred on the meadow: half of it is below the ground
+    CopyText(sky->Techique, "Unlit");
+}
+
 void AddProps(TScene& scene) {
     const TMeshData rocks[3] = {RockMesh(0), RockMesh(1), RockMesh(2)};
     const char* rockFiles[3] = {"rock_a.emd", "rock_b.emd", "rock_c.emd"};
@@ -319,6 +327,7 @@ void GenerateScene(const std::string& data, TContentReport& report) {
         dual->targets.push_back(t);
     }
 
+    AddBackdrop(scene);
     AddFigures(scene);
     AddProps(scene);
 
