@@ -122,7 +122,16 @@ Picture LoadPng(const std::string& path) {
     return p;
 }
 
-bool IsSceneBlue(const unsigned char* p) { return p[0] < 40 && p[1] < 40 && p[2] > 200; }
+// The demo's meadow: whatever the camera flight shows, it looks at the
+// scene's centre, so a good part of every scene frame is grass.
+bool IsMeadow(int r, int g, int b) { return g > r + 25 && g > b + 25; }
+
+// The share of a picture's pixels that are meadow green.
+double MeadowShare(const Picture& p) {
+    size_t green = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) green += IsMeadow(p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]);
+    return p.rgb.empty() ? 0 : double(green) * 3 / double(p.rgb.size());
+}
 }  // namespace
 
 TEST(SaverEndToEnd, CaptureShowsLoadingScreenThenSceneWithClock) {
@@ -134,11 +143,11 @@ TEST(SaverEndToEnd, CaptureShowsLoadingScreenThenSceneWithClock) {
 
     Picture loading = LoadPng(dir.File("frame00000.png"));
     ASSERT_GT(loading.w, 0);
-    EXPECT_FALSE(IsSceneBlue(loading.At(0.5f, 0.5f)));  // the loading picture, not the scene
+    EXPECT_LT(MeadowShare(loading), 0.05);  // the loading picture, not the scene
     Picture scene = LoadPng(dir.File("frame00020.png"));
     ASSERT_GT(scene.w, 0);
     EXPECT_EQ(scene.w, 800);
-    EXPECT_TRUE(IsSceneBlue(scene.At(0.3f, 0.4f)));
+    EXPECT_GT(MeadowShare(scene), 0.2);
     // The clock's digits: light pixels in its strip at the bottom right.
     int light = 0;
     for (float x = 0.70f; x < 0.99f; x += 0.002f)
@@ -178,8 +187,8 @@ TEST(SaverEndToEnd, RendersIntoAWindowHandedInAndEndsOnSigterm) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForLog(dir, "All Data Was Loaded.", 120s));
     std::this_thread::sleep_for(2s);
-    int blue = CountWindowPixels(x, host, 320, 240, [](int r, int g, int b) { return b > 200 && g < 40 && r < 40; });
-    EXPECT_GT(blue, 100);  // the scene's clear colour fills the window
+    const int green = CountWindowPixels(x, host, 320, 240, IsMeadow);
+    EXPECT_GT(green, 32 * 24 / 5);  // the scene's meadow fills much of the window (of 32 x 24 samples)
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 60s), 0);
     EXPECT_EQ(LastLogLine(dir), "Log finished");
