@@ -9,6 +9,10 @@
 #include "engine/TTextureManager.h"
 
 namespace {
+static_assert(sizeof(TMeshTextureSlot::name) == sizeof(TTextureRef::name) &&
+                  sizeof(TMeshTextureSlot::folder) == sizeof(TTextureRef::folder),
+              "a material's texture slot names a texture as the cache does");
+
 TTextureRef RefOf(const TMeshTextureSlot& slot) {
     TTextureRef ref;
     std::memcpy(ref.name, slot.name, sizeof ref.name);
