@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/SceneWriter.h"
+#include "nodes/FollowerTypes.h"
 #include "engine/TMesh.h"
 #include "nodes/TNode_Model.h"
 #include "platform/TextUtil.h"
@@ -18,11 +19,7 @@ Vec3 RatioOf(const Vec3& a, const Vec3& b) { return {Ratio(a.x, b.x), Ratio(a.y,
 }  // namespace
 
 TNode_GFX_Attach_Desc::TNode_GFX_Attach_Desc() {
-    for (const char* type : {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter", "ParticaleModelEmmiter",
-                             "ParticaleModelBoxEmmiter", "SFX", "BillBoards",
-                             // Sound nodes are named "Sound" ("SFX" is their button caption).
-                             "Sound"})
-        AddCompatibleType(type);
+    for (const char* type : kFollowerNodeTypes) AddCompatibleType(type);
 }
 
 TNode_GFX_Attach_Desc& TNode_GFX_Attach_Desc::Instance() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/SceneWriter.h"
+#include "nodes/FollowerTypes.h"
 #include "nodes/TNode_Track.h"
 #include "platform/TextUtil.h"
 #include "scene/NodeTypeIndex.h"
@@ -11,11 +12,7 @@
 #include "scene/TScene.h"
 
 TNode_GFX_Track_Desc::TNode_GFX_Track_Desc() {
-    for (const char* type : {"Model", "PointLight", "ParticaleEmmiter", "ParticaleBoxEmmiter", "ParticaleModelEmmiter",
-                             "ParticaleModelBoxEmmiter", "SFX", "BillBoards",
-                             // Sound nodes are named "Sound" ("SFX" is their button caption).
-                             "Sound"})
-        AddCompatibleType(type);
+    for (const char* type : kFollowerNodeTypes) AddCompatibleType(type);
 }
 
 TNode_GFX_Track_Desc& TNode_GFX_Track_Desc::Instance() {

@@ -16,6 +16,7 @@
 #include "app/TLogFile.h"
 #include "common/PixelCheck.h"
 #include "common/TestUtil.h"
+#include "fixtures/TestDevice.h"
 #include "engine/TBufferPool.h"
 #include "engine/TRenderDevice.h"
 #include "engine/TShaderManager.h"
@@ -37,18 +38,7 @@ protected:
     int errorsBefore = 0;
 
     void SetUp() override {
-        PinSoftwareGlDriver();
-        g_Log.OpenLog(dir.File("Log.txt").c_str());
-        window = PlatformWindow::Create("Velmor", 0, 0, kWidth, kHeight, PlatformWindow::kCaption, nullptr);
-        ASSERT_TRUE(window);
-        ASSERT_EQ(g_Device.CreateDirect3D(), D3D_OK);
-        g_Device.LoadVideoSettings();
-        g_Device.Windowed = 1;
-        ASSERT_EQ(g_Device.CreateDevice(window.get()), 0);
-        g_Device.SetRenderState(D3DRS_LIGHTING, 0);
-        g_Device.SetRenderState(D3DRS_ZENABLE, 0);
-        g_Device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        UseTestViewport();
+        ASSERT_NO_FATAL_FAILURE(CreateTestDevice(kWidth, kHeight, dir.File("Log.txt"), window));
         errorsBefore = GfxGlErrorCount();
         textures = std::make_unique<TTextureManager>();
         textures->Init(D3DFMT_X8R8G8B8, window.get());
