@@ -91,11 +91,8 @@ TEST_F(MeshGfx, SkinnedMeshMovesWithItsBonesThroughTheAnimEffect) {
     // leans far to the right.
     TMesh mesh = LoadMesh(FixtureSkinned(3));
     TAnimGraph graph;
-    const std::vector<uint8_t> bytes = WriteEsa(FixtureLeanClip());
-    ASSERT_TRUE(graph.LoadClip("c.esa", "", &bytes));
-    TAnimGraphFile file;
-    file.nodes.push_back({FixtureNode("walk", 0, false), 0, 0});
-    graph.SetNodes(file);
+    LoadLeanGraph(graph);
+    ASSERT_EQ(graph.sequences.size(), 1u);
     mesh.SetAnimGraph(&graph);
     char effectName[64] = "Single";
     mesh.AppendAnimSuffix(effectName);

@@ -204,11 +204,8 @@ TEST(Mesh, SkinnedVerticesFollowTheirBonesAsThePoseChanges) {
     // key k, so key 0 is the bind pose.
     TMesh mesh = LoadedMesh(FixtureSkinned(3));
     TAnimGraph graph;
-    const std::vector<uint8_t> bytes = WriteEsa(FixtureLeanClip());
-    ASSERT_TRUE(graph.LoadClip("c.esa", "", &bytes));
-    TAnimGraphFile file;
-    file.nodes.push_back({FixtureNode("walk", 0, false), 0, 0});
-    graph.SetNodes(file);
+    LoadLeanGraph(graph);
+    ASSERT_EQ(graph.sequences.size(), 1u);
     mesh.SetAnimGraph(&graph);
     const TMeshObject& o = mesh.Data().objects[0];
 
