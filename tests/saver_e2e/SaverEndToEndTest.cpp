@@ -62,6 +62,24 @@ pid_t StartSaver(const TempDir& dir, std::vector<std::string> args, const char* 
     return StartProgram(VELMOR_DEMO_SAVER, dir, std::move(args), videoDriver, true);
 }
 
+// A mapped window of the test's own on the X server, for the saver to draw
+// into; gone again when the test ends, whatever failed.
+struct HostXWindow {
+    Display* x = XOpenDisplay(nullptr);
+    Window window = 0;
+    HostXWindow(unsigned width, unsigned height) {
+        if (!x) return;
+        window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, width, height, 0, 0, 0);
+        XMapWindow(x, window);
+        XSync(x, False);
+    }
+    ~HostXWindow() {
+        if (!x) return;
+        XDestroyWindow(x, window);
+        XCloseDisplay(x);
+    }
+};
+
 // Counts the pixels of an X window (sampled every 10 pixels) that pass test.
 template <class Test>
 int CountWindowPixels(Display* x, Window w, int width, int height, Test test) {
@@ -177,11 +195,10 @@ TEST(SaverEndToEnd, TestWindowEndsOnTheSpaceBarOnly) {
 
 TEST(SaverEndToEnd, RendersIntoAWindowHandedInAndEndsOnSigterm) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
-    Display* x = XOpenDisplay(nullptr);
+    HostXWindow hostWindow(320, 240);
+    Display* x = hostWindow.x;
     ASSERT_NE(x, nullptr);
-    Window host = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 320, 240, 0, 0, 0);
-    XMapWindow(x, host);
-    XSync(x, False);
+    const Window host = hostWindow.window;
     TempDir dir;
     pid_t pid = StartSaver(dir, {"-window-id", std::to_string(host), "--log"}, "x11");
     ASSERT_GT(pid, 0);
@@ -192,8 +209,6 @@ TEST(SaverEndToEnd, RendersIntoAWindowHandedInAndEndsOnSigterm) {
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 60s), 0);
     EXPECT_EQ(LastLogLine(dir), "Log finished");
-    XDestroyWindow(x, host);
-    XCloseDisplay(x);
 }
 
 TEST(SaverEndToEnd, FullScreenEndsOnAnyKey) {
@@ -209,11 +224,10 @@ TEST(SaverEndToEnd, FullScreenEndsOnAnyKey) {
 
 TEST(SaverEndToEnd, PreviewPaintsItsPictureIntoTheParentWithoutADevice) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
-    Display* x = XOpenDisplay(nullptr);
+    HostXWindow parentWindow(152, 112);
+    Display* x = parentWindow.x;
     ASSERT_NE(x, nullptr);
-    Window parent = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 152, 112, 0, 0, 0);
-    XMapWindow(x, parent);
-    XSync(x, False);
+    const Window parent = parentWindow.window;
     TempDir dir;
     pid_t pid = StartSaver(dir, {"/p", std::to_string(parent), "--log"}, "x11");
     ASSERT_GT(pid, 0);
@@ -227,8 +241,6 @@ TEST(SaverEndToEnd, PreviewPaintsItsPictureIntoTheParentWithoutADevice) {
     EXPECT_EQ(WaitExit(pid, 60s), 0);
     std::string log = ReadWholeFile(dir.File("Saver_Log.txt"));
     EXPECT_EQ(log.find("Create D3D_Device Complete"), std::string::npos);
-    XDestroyWindow(x, parent);
-    XCloseDisplay(x);
 }
 
 // Every program ends with code 0 whatever its mode did: the editors (not yet
