@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "contentio/ModelWriters.h"
-#include "engine/EmdReader.h"
-#include "engine/TAnimGraph.h"
-#include "engine/TMesh.h"
-#include "engine/TRenderDevice.h"
-#include "engine/TShaderManager.h"
+#include "engine/mesh/EmdReader.h"
+#include "engine/mesh/TAnimGraph.h"
+#include "engine/mesh/TMesh.h"
+#include "engine/render/TRenderDevice.h"
+#include "engine/render/TShaderManager.h"
 #include "platform/PlatformWindow.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/TLogFile.h"
-#include "engine/TMediaArchive.h"
-#include "engine/TRarWriter.h"
+#include "engine/archive/TMediaArchive.h"
+#include "engine/archive/TRarWriter.h"
 #include "platform/Crc32.h"
 #include "platform/TempFile.h"
 

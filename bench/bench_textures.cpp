@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/TRenderDevice.h"
-#include "engine/TTextureManager.h"
+#include "engine/render/TRenderDevice.h"
+#include "engine/render/TTextureManager.h"
 #include "platform/ImageCodec.h"
 #include "platform/PlatformWindow.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/EffectFile.h"
+#include "engine/render/EffectFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TEffectDesc d;

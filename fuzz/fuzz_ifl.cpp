@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/IflList.h"
+#include "engine/render/IflList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto records = ParseIflList(reinterpret_cast<const char*>(data), size);

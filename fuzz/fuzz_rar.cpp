@@ -9,7 +9,7 @@
 #include "../tests/engine/RarTestUtil.h"
 #include "../tests/engine/UnarrOracle.h"
 #include "app/TLogFile.h"
-#include "engine/TMediaArchive.h"
+#include "engine/archive/TMediaArchive.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "app/SceneWriter.h"
 #include "platform/TextUtil.h"
-#include "engine/TRenderDevice.h"
-#include "engine/TMesh.h"
+#include "engine/render/TRenderDevice.h"
+#include "engine/mesh/TMesh.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"
 #include "scene/RenderLayerList.h"

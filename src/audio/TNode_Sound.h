@@ -6,7 +6,7 @@
 #pragma once
 
 #include "audio/TSoundManager.h"
-#include "engine/TMeshManager.h"
+#include "engine/mesh/TMeshManager.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"
 

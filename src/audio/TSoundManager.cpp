@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/TLogFile.h"
-#include "engine/TMediaArchive.h"
+#include "engine/archive/TMediaArchive.h"
 #include "platform/PathResolver.h"
 #include "platform/TResourceBundle.h"
 #include "platform/TextUtil.h"

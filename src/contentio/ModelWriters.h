@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/AnimClip.h"
-#include "engine/AnimGraphFile.h"
-#include "engine/MeshData.h"
+#include "engine/mesh/AnimClip.h"
+#include "engine/mesh/AnimGraphFile.h"
+#include "engine/mesh/MeshData.h"
 
 // The file image of a mesh in the given version (0x300, 0x303, 0x305 or
 // 0x306). Only what the file holds is written: materials, bones (rotation

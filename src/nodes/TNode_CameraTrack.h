@@ -4,8 +4,8 @@
 // camera tracks in random order. Drawn only in the editor.
 #pragma once
 
-#include "engine/TBufferPool.h"
-#include "engine/TMeshManager.h"
+#include "engine/render/TBufferPool.h"
+#include "engine/mesh/TMeshManager.h"
 #include "nodes/TPath.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"

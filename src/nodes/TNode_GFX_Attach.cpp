@@ -4,7 +4,7 @@
 
 #include "app/SceneWriter.h"
 #include "nodes/FollowerTypes.h"
-#include "engine/TMesh.h"
+#include "engine/mesh/TMesh.h"
 #include "nodes/TNode_Model.h"
 #include "platform/TextUtil.h"
 #include "scene/NodeTypeIndex.h"

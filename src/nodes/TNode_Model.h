@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/TMeshManager.h"
+#include "engine/mesh/TMeshManager.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"
 

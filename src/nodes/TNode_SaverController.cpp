@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/TCamera.h"
-#include "engine/TRenderDevice.h"
+#include "engine/render/TRenderDevice.h"
 #include "nodes/TNode_CameraTrack.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/TScene.h"

@@ -5,7 +5,7 @@
 #include "app/SceneWriter.h"
 #include "app/TLogFile.h"
 #include "engine/TCamera.h"
-#include "engine/TRenderDevice.h"
+#include "engine/render/TRenderDevice.h"
 #include "nodes/TPathDrawing.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"

@@ -2,7 +2,7 @@
 // only in the editor.
 #pragma once
 
-#include "engine/TBufferPool.h"
+#include "engine/render/TBufferPool.h"
 #include "nodes/TPath.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/TRenderDevice.h"
+#include "engine/render/TRenderDevice.h"
 #include "nodes/TPath.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // Depends on the path geometry, the buffer pool and the render device.
 #pragma once
 
-#include "engine/TBufferPool.h"
+#include "engine/render/TBufferPool.h"
 #include "nodes/TPath.h"
 
 // Vertices of the line buffer per segment: the curve in 25 lines, two

@@ -2,9 +2,9 @@
 
 #include <strings.h>
 
-#include "engine/DataFiles.h"
-#include "engine/TMediaArchive.h"
-#include "engine/TRenderDevice.h"
+#include "engine/files/DataFiles.h"
+#include "engine/archive/TMediaArchive.h"
+#include "engine/render/TRenderDevice.h"
 
 TSaverFiles ReadConfigFiles(const TMediaArchive& archive, const std::string& builtInKey) {
     TSaverFiles files;

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "engine/TMediaArchive.h"
-#include "engine/TRenderDevice.h"
-#include "engine/TShaderManager.h"
+#include "engine/archive/TMediaArchive.h"
+#include "engine/render/TRenderDevice.h"
+#include "engine/render/TShaderManager.h"
 #include "platform/ImageCodec.h"
 #include "platform/PlatformPicture.h"
 #include "saver/SaverClock.h"

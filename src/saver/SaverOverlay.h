@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/TBufferPool.h"
-#include "engine/TTextureManager.h"
+#include "engine/render/TBufferPool.h"
+#include "engine/render/TTextureManager.h"
 
 class PlatformWindow;
 struct TMediaArchive;

@@ -2,4 +2,4 @@
 // graphs with them too; scene code may keep including them from here.
 #pragma once
 
-#include "engine/PropertyIO.h"
+#include "engine/files/PropertyIO.h"

@@ -10,7 +10,7 @@
 
 #include "app/SceneWriter.h"
 #include "app/TLogFile.h"
-#include "engine/PropertyIO.h"
+#include "engine/files/PropertyIO.h"
 #include "engine/TCamera.h"
 #include "platform/TextUtil.h"
 #include "scene/TNode_Desc.h"

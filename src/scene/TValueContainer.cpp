@@ -2,7 +2,7 @@
 
 #include "app/SceneWriter.h"
 #include "platform/TextUtil.h"
-#include "engine/PropertyIO.h"
+#include "engine/files/PropertyIO.h"
 
 void TValueContainer::BindValues() {
     // Declaring appends, so it happens exactly once, whoever binds first.

@@ -7,8 +7,8 @@
 
 #include "audio/AudioTestUtil.h"
 #include "audio/TSoundManager.h"
-#include "engine/TMediaArchive.h"
-#include "engine/TRarWriter.h"
+#include "engine/archive/TMediaArchive.h"
+#include "engine/archive/TRarWriter.h"
 #include "common/TestUtil.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "audio/TNode_Sound.h"
 #include "common/TestUtil.h"
 #include "engine/TCamera.h"
-#include "engine/TRenderDevice.h"
+#include "engine/render/TRenderDevice.h"
 #include "nodes/BuiltinTypes.h"
 #include "platform/MessageBox.h"
 #include "scene/NodeTypeIndex.h"

@@ -12,9 +12,9 @@
 #include "DemoData.h"
 #include "common/TestUtil.h"
 #include "contentio/ModelWriters.h"
-#include "engine/EmdReader.h"
-#include "engine/Skinning.h"
-#include "engine/TAnimGraph.h"
+#include "engine/mesh/EmdReader.h"
+#include "engine/mesh/Skinning.h"
+#include "engine/mesh/TAnimGraph.h"
 #include "nodes/TNode_GFX_Track.h"
 
 namespace {

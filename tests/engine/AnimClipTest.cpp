@@ -4,8 +4,8 @@
 
 #include "fixtures/ModelFixtures.h"
 #include "contentio/ModelWriters.h"
-#include "engine/EsaReader.h"
-#include "engine/TAnimGraph.h"
+#include "engine/mesh/EsaReader.h"
+#include "engine/mesh/TAnimGraph.h"
 #include "platform/TextUtil.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "fixtures/ModelFixtures.h"
 #include "common/TestUtil.h"
 #include "contentio/ModelWriters.h"
-#include "engine/TAnimGraph.h"
-#include "engine/TAnimGraphManager.h"
+#include "engine/mesh/TAnimGraph.h"
+#include "engine/mesh/TAnimGraphManager.h"
 #include "platform/TextUtil.h"
 
 namespace {

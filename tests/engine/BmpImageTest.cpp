@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/TestUtil.h"
-#include "engine/TBmpImage.h"
+#include "engine/render/TBmpImage.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "RarTestUtil.h"
 #include "common/TestUtil.h"
-#include "engine/DataFiles.h"
-#include "engine/TRarWriter.h"
+#include "engine/files/DataFiles.h"
+#include "engine/archive/TRarWriter.h"
 
 namespace fs = std::filesystem;
 

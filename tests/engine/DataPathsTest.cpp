@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/DataPaths.h"
+#include "engine/files/DataPaths.h"
 
 TEST(DataPaths, PartsOfPaths) {
     struct Case {

@@ -6,7 +6,7 @@
 
 #include "fixtures/ModelFixtures.h"
 #include "contentio/ModelWriters.h"
-#include "engine/EmdReader.h"
+#include "engine/mesh/EmdReader.h"
 #include "engine/MathHelpers.h"
 #include "platform/TextUtil.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/TestUtil.h"
-#include "engine/TMediaArchive.h"
+#include "engine/archive/TMediaArchive.h"
 #include "platform/Crc32.h"
 
 namespace {

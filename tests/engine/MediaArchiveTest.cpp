@@ -9,8 +9,8 @@
 
 #include "RarTestUtil.h"
 #include "UnarrOracle.h"
-#include "engine/RarFormat.h"
-#include "engine/TRarWriter.h"
+#include "engine/archive/RarFormat.h"
+#include "engine/archive/TRarWriter.h"
 #include "platform/Crc32.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "fixtures/ModelFixtures.h"
 #include "platform/ImageCodec.h"
 #include "contentio/ModelWriters.h"
-#include "engine/TAnimGraph.h"
-#include "engine/TMesh.h"
+#include "engine/mesh/TAnimGraph.h"
+#include "engine/mesh/TMesh.h"
 
 namespace {
 class MeshGfx : public GlobalGfx {

@@ -8,11 +8,11 @@
 #include "fixtures/ModelFixtures.h"
 #include "common/TestUtil.h"
 #include "contentio/ModelWriters.h"
-#include "engine/EsaReader.h"
-#include "engine/TAnimGraph.h"
-#include "engine/TMesh.h"
-#include "engine/TMeshManager.h"
-#include "engine/Skinning.h"
+#include "engine/mesh/EsaReader.h"
+#include "engine/mesh/TAnimGraph.h"
+#include "engine/mesh/TMesh.h"
+#include "engine/mesh/TMeshManager.h"
+#include "engine/mesh/Skinning.h"
 #include "platform/MessageBox.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "RarTestUtil.h"
 #include "RunProgram.h"
 #include "common/TestUtil.h"
-#include "engine/TRarWriter.h"
+#include "engine/archive/TRarWriter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "RarTestUtil.h"
 #include "UnarrOracle.h"
-#include "engine/TRarWriter.h"
+#include "engine/archive/TRarWriter.h"
 
 namespace {
 

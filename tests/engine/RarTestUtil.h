@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/TMediaArchive.h"
+#include "engine/archive/TMediaArchive.h"
 
 inline TMediaArchive ArchiveOf(const std::string& bytes) {
     TMediaArchive a;

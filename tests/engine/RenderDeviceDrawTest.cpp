@@ -5,7 +5,7 @@
 
 #include "app/TLogFile.h"
 #include "common/TestUtil.h"
-#include "engine/TRenderDevice.h"
+#include "engine/render/TRenderDevice.h"
 #include "platform/GfxGL.h"
 #include "platform/PlatformWindow.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "EngineGfxFixture.h"
-#include "engine/EffectFile.h"
-#include "engine/TEffect.h"
+#include "engine/render/EffectFile.h"
+#include "engine/render/TEffect.h"
 #include "platform/GfxShader.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "EngineGfxFixture.h"
 #include "RarTestUtil.h"
 #include "RunProgram.h"
-#include "engine/TRarWriter.h"
+#include "engine/archive/TRarWriter.h"
 #include "platform/GfxTexture.h"
 #include "platform/TResourceBundle.h"
 

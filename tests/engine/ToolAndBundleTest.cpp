@@ -8,7 +8,7 @@
 #include "RarTestUtil.h"
 #include "RunProgram.h"
 #include "common/TestUtil.h"
-#include "engine/TRarWriter.h"
+#include "engine/archive/TRarWriter.h"
 #include "platform/TResourceBundle.h"
 
 namespace fs = std::filesystem;

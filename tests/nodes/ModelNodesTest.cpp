@@ -7,9 +7,9 @@
 
 #include "common/TestUtil.h"
 #include "engine/MathHelpers.h"
-#include "engine/TAnimGraph.h"
-#include "engine/TMesh.h"
-#include "engine/TMeshManager.h"
+#include "engine/mesh/TAnimGraph.h"
+#include "engine/mesh/TMesh.h"
+#include "engine/mesh/TMeshManager.h"
 #include "fixtures/ModelFixtures.h"
 #include "nodes/BuiltinTypes.h"
 #include "nodes/TNode_GFX_Attach.h"

@@ -3,7 +3,7 @@
 #include "app/SceneWriter.h"
 #include "platform/TextUtil.h"
 #include "scene/NodeTypeIndex.h"
-#include "engine/PropertyIO.h"
+#include "engine/files/PropertyIO.h"
 #include "scene/RenderLayerList.h"
 #include "scene/TValueContainer.h"
 #include "scene/TypeTables.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnimClip.h"
-#include "engine/AnimGraphFile.h"
-#include "engine/MeshData.h"
+#include "engine/mesh/AnimClip.h"
+#include "engine/mesh/AnimGraphFile.h"
+#include "engine/mesh/MeshData.h"
 
 // Milliseconds between two keys of every clip.
 constexpr int kFigureFrameMs = 40;

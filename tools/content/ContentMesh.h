@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/MeshData.h"
+#include "engine/mesh/MeshData.h"
 
 // The bone weights of a vertex at a model-space position.
 using TSkinWeights = std::function<std::vector<TBoneWeight>(const Vec3& position)>;

@@ -3,7 +3,7 @@
 // sizes them. Materials name textures of Data/Textures.
 #pragma once
 
-#include "engine/MeshData.h"
+#include "engine/mesh/MeshData.h"
 
 // A boulder: a sphere pushed in and out by noise, faceted; the seed picks
 // its shape. About 2 units across and 1.3 high.

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "ToolCommands.h"
-#include "engine/AnimGraphFile.h"
-#include "engine/EmdReader.h"
-#include "engine/EsaReader.h"
-#include "engine/ModelFileAccess.h"
+#include "engine/mesh/AnimGraphFile.h"
+#include "engine/mesh/EmdReader.h"
+#include "engine/mesh/EsaReader.h"
+#include "engine/files/ModelFileAccess.h"
 
 namespace {
 const char kEmdUsage[] =

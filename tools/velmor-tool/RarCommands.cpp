@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ToolCommands.h"
-#include "engine/DataFiles.h"
-#include "engine/TMediaArchive.h"
-#include "engine/TRarWriter.h"
+#include "engine/files/DataFiles.h"
+#include "engine/archive/TMediaArchive.h"
+#include "engine/archive/TRarWriter.h"
 #include "platform/TResourceBundle.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "ToolCommands.h"
 #include "app/TLogFile.h"
-#include "engine/ModelFileAccess.h"
-#include "engine/TRenderDevice.h"
-#include "engine/TShaderManager.h"
+#include "engine/files/ModelFileAccess.h"
+#include "engine/render/TRenderDevice.h"
+#include "engine/render/TShaderManager.h"
 #include "platform/ImageCodec.h"
 #include "platform/PlatformWindow.h"
 #include "platform/TextUtil.h"
