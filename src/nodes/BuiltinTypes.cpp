@@ -10,6 +10,10 @@
 #include "nodes/TNode_GFX_Attach.h"
 #include "nodes/TNode_GFX_Track.h"
 #include "nodes/TNode_Model.h"
+#include "nodes/TNode_ParticaleBoxEmmiter.h"
+#include "nodes/TNode_ParticaleEmmiter.h"
+#include "nodes/TNode_ParticaleModelBoxEmmiter.h"
+#include "nodes/TNode_ParticaleModelEmmiter.h"
 #include "nodes/TNode_SaverController.h"
 #include "nodes/TNode_Track.h"
 #include "scene/TNode_DualTriger.h"
@@ -31,6 +35,10 @@ TNode_GFX_Desc* GFXDesc() {
 TNode_Desc* (*const kNodeTypes[])() = {
     NodeDesc<TNode_Model_Desc>,
     NodeDesc<TNode_SaverController_Desc>,
+    NodeDesc<TNode_ParticaleBoxEmmiter_Desc>,
+    NodeDesc<TNode_ParticaleEmmiter_Desc>,
+    NodeDesc<TNode_ParticaleModelBoxEmmiter_Desc>,
+    NodeDesc<TNode_ParticaleModelEmmiter_Desc>,
     NodeDesc<TNode_Track_Desc>,
     NodeDesc<TNode_CameraTrack_Desc>,
     NodeDesc<TNode_DualTriger_Desc>,

@@ -270,8 +270,18 @@ TEST_F(TrackNodes, LopedIsOnlyTheIntegerOne) {
 TEST_F(TrackNodes, BuiltInTypesRegisterInTableOrder) {
     std::vector<std::string> names;
     for (int i = 0; i < GetNodeDescCount(); ++i) names.push_back(GetNodeDesc(i)->GetTypeName());
-    const std::vector<std::string> order = {"Model",  "SaverController", "Track", "CameraTrack",
-                                            "DualTriger", "Triger",          "Music", "Sound"};
+    const std::vector<std::string> order = {"Model",
+                                            "SaverController",
+                                            "ParticaleBoxEmmiter",
+                                            "ParticaleEmmiter",
+                                            "ParticaleModelBoxEmmiter",
+                                            "ParticaleModelEmmiter",
+                                            "Track",
+                                            "CameraTrack",
+                                            "DualTriger",
+                                            "Triger",
+                                            "Music",
+                                            "Sound"};
     ASSERT_GE(names.size(), order.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + order.size()), order);
     EXPECT_STREQ(GetGFXDesc(0)->GetTypeName(), "Attach");

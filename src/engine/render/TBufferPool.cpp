@@ -158,6 +158,12 @@ void* TBufferPool::Lock(TBufferRef ref) {
     return b && b->Lock(0, 0, &p) == D3D_OK ? p : nullptr;
 }
 
+void* TBufferPool::Lock(TBufferRef ref, uint32_t offset, uint32_t bytes) {
+    GfxBuffer* b = VertexBuffer(ref);
+    void* p = nullptr;
+    return b && b->Lock(offset, bytes, &p) == D3D_OK ? p : nullptr;
+}
+
 void TBufferPool::Unlock(TBufferRef ref) {
     if (GfxBuffer* b = VertexBuffer(ref)) b->Unlock();
 }

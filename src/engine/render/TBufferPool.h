@@ -66,6 +66,9 @@ public:
 
     // The whole buffer, valid until Unlock; null for a ref not created.
     void* Lock(TBufferRef ref);
+    // Only bytes from offset (0: to the end): Unlock uploads just that part,
+    // for buffers refilled in part every frame. Null when the range does not fit.
+    void* Lock(TBufferRef ref, uint32_t offset, uint32_t bytes);
     void Unlock(TBufferRef ref);
     uint16_t* LockIndices(TBufferRef ref);
     void UnlockIndices(TBufferRef ref);
