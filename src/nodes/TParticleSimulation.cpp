@@ -142,30 +142,29 @@ void TParticleSimulation::Clear() {
 bool TParticleSimulation::Sanitize(char* report, size_t capacity) {
     bool changed = false;
     size_t used = 0;
-    if (report && capacity) report[0] = '\0';
+    if (!capacity) report = nullptr;
+    if (report) report[0] = '\0';
     for (const TSpawnField& f : kFields) {
-        const float before = Get(spawn, f);
-        float after = std::isfinite(before) ? std::clamp(before, f.lo, f.hi) : f.fallback;
+        int n = 0;
+        const char* sep = used ? ", " : "";
         if (f.count) {
-            // Counts compare as integers: a float holds them all exactly up to the limit.
-            const int32_t v = spawn.*f.count;
-            const int32_t clamped = std::clamp(v, int32_t(f.lo), int32_t(f.hi));
-            if (clamped == v) continue;
-            spawn.*f.count = clamped;
-            after = float(clamped);
+            const int32_t before = spawn.*f.count;
+            const int32_t after = std::clamp(before, int32_t(f.lo), int32_t(f.hi));
+            if (after == before) continue;
+            spawn.*f.count = after;
+            if (report) n = std::snprintf(report + used, capacity - used, "%s%s %d -> %d", sep, f.name, before, after);
         } else {
-            // Not a number compares unequal to itself, so it is caught here too.
+            const float before = spawn.*f.real;
+            const float after = std::isfinite(before) ? std::clamp(before, f.lo, f.hi) : f.fallback;
+            // Not a number compares unequal to everything, so it is caught here too.
             if (after == before) continue;
             spawn.*f.real = after;
+            if (report)
+                n = std::snprintf(report + used, capacity - used, "%s%s %g -> %g", sep, f.name, double(before),
+                                  double(after));
         }
         changed = true;
-        if (report && used + 1 < capacity) {
-            const int n = f.count ? std::snprintf(report + used, capacity - used, "%s%s %d -> %d", used ? ", " : "",
-                                                  f.name, int(before), int(after))
-                                  : std::snprintf(report + used, capacity - used, "%s%s %g -> %g", used ? ", " : "",
-                                                  f.name, double(before), double(after));
-            if (n > 0) used = std::min(capacity - 1, used + size_t(n));
-        }
+        if (n > 0) used = std::min(capacity - 1, used + size_t(n));
     }
     return changed;
 }
