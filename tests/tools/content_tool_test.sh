@@ -18,7 +18,9 @@ for f in Digits/digit_0.JPG Digits/digit_ddot.JPG Digits/digit_P.JPG Notificatio
          Notification/loader_rd.tga Bitmap/Preview.bmp Bitmap/Logo.bmp Bitmap/screen_settings.bmp \
          cfg/settings.txt cfg/text.txt GUI/Font.tga GUI/FontWidth.ini Sound/loop.ogg Sound/chime.wav \
          Textures/flame.ifl Editor/Meshes/speaker.EMD Editor/Meshes/camera.EMD Editor/Meshes/Sphere.EMD Scene.xml \
-         Meshes/figure.emd Meshes/figure.eap Anims/figure_walk.esa Meshes/crate.emd Textures/sky.dds; do
+         Meshes/figure.emd Meshes/figure.eap Anims/figure_walk.esa Meshes/crate.emd Textures/sky.dds \
+         Editor/Meshes/arrow.EMD Textures/particle.jpg Textures/fire.jpg Textures/spark.jpg Textures/smoke.tga \
+         Textures/leaf.tga; do
   [ -s "$tmp/a/Data/$f" ] || fail "missing $f"
 done
 [ "$(grep -c '=' "$tmp/a/Data/GUI/FontWidth.ini")" -eq 128 ] || fail "font widths"

@@ -59,6 +59,32 @@ head -c 50 "$data/Meshes/crate.emd" >"$tmp/cut" && cp "$tmp/cut" "$data/Meshes/c
 out=$("$tool" scene check "$data/check.xml" 2>/dev/null) && fail "broken mesh accepted"
 grep -q '^unreadable: Data/Meshes/crate.emd (Model "Gone")$' <<<"$out" || fail "broken mesh: $out"
 
+# Sprite emitters name a texture of Data/Textures (particle.jpg when they
+# name none); an animated list needs its frames. Model emitters name a node.
+cat >"$data/emitters.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Scene>
+  <SceneObjects>
+    <Node><Name val="Default"></Name><Type val="ParticaleEmmiter"></Type><Properties></Properties></Node>
+    <Node><Name val="Smoke"></Name><Type val="ParticaleBoxEmmiter"></Type>
+      <Properties><TexName val="SMOKE.tga"></TexName></Properties></Node>
+    <Node><Name val="Ash"></Name><Type val="ParticaleEmmiter"></Type>
+      <Properties><TexName val="ash.jpg"></TexName></Properties></Node>
+    <Node><Name val="Flicker"></Name><Type val="ParticaleEmmiter"></Type>
+      <Properties><TexName val="flame.ifl"></TexName></Properties></Node>
+    <Node><Name val="Plain"></Name><Type val="ParticaleEmmiter"></Type>
+      <Properties><TexName val="none"></TexName></Properties></Node>
+    <Node><Name val="Pebbles"></Name><Type val="ParticaleModelEmmiter"></Type>
+      <Properties><ModelName val="Pebble"></ModelName></Properties></Node>
+  </SceneObjects>
+</Scene>
+XML
+rm "$data/Textures/flame3.tga"
+out=$("$tool" scene check "$data/emitters.xml" 2>/dev/null) && fail "missing particle textures accepted"
+expected='missing: Data/Textures/ash.jpg (ParticaleEmmiter "Ash")
+missing: Data/Textures/flame3.tga (frame of Data/Textures/flame.ifl)'
+[ "$out" = "$expected" ] || fail "emitter check output: $out"
+
 "$tool" scene check "$tmp/none.xml" 2>"$tmp/err" && fail "missing scene accepted"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line"
 echo "<Scene" >"$tmp/bad.xml"

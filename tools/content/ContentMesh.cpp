@@ -225,6 +225,14 @@ TMeshData SphereIcon() {
     return b.Build("sphere");
 }
 
+TMeshData ArrowIcon() {
+    TMeshBuilder b;
+    const int metal = b.AddMaterial("metal.png");
+    b.Capsule(metal, {0, 0, 0}, {0, 0.62f, 0}, 0.05f, 0.05f, 8);
+    b.Capsule(metal, {0, 0.6f, 0}, {0, 0.98f, 0}, 0.15f, 0.01f, 10);
+    return b.Build("arrow");
+}
+
 TMeshData CameraIcon() {
     TMeshBuilder b;
     int body = b.AddMaterial("metal.png");

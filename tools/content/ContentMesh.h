@@ -54,7 +54,9 @@ private:
 bool SaveMesh(const TMeshData& mesh, const std::string& path);
 
 // The editor's icons: "Sphere.EMD" (lights and markers), "camera.EMD" (camera
-// tracks), "speaker.EMD" (sounds).
+// tracks), "speaker.EMD" (sounds), "arrow.EMD" (particle emitters: an arrow
+// 1 unit long pointing up, the way particles leave).
 TMeshData SphereIcon();
 TMeshData CameraIcon();
 TMeshData SpeakerIcon();
+TMeshData ArrowIcon();

@@ -6,6 +6,7 @@
 #include "ContentFigure.h"
 #include "ContentMesh.h"
 #include "ContentProps.h"
+#include "DemoParticles.h"
 #include "contentio/ModelWriters.h"
 
 bool MakeFolder(const std::string& path) {
@@ -33,6 +34,7 @@ void GenerateEditorMeshes(const std::string& data, TContentReport& r) {
     NoteFile(r, SaveMesh(SphereIcon(), folder + "/Sphere.EMD"), "Editor/Meshes/Sphere.EMD");
     NoteFile(r, SaveMesh(CameraIcon(), folder + "/camera.EMD"), "Editor/Meshes/camera.EMD");
     NoteFile(r, SaveMesh(SpeakerIcon(), folder + "/speaker.EMD"), "Editor/Meshes/speaker.EMD");
+    NoteFile(r, SaveMesh(ArrowIcon(), folder + "/arrow.EMD"), "Editor/Meshes/arrow.EMD");
 }
 
 void GenerateModels(const std::string& data, TContentReport& r) {
@@ -67,6 +69,7 @@ TContentReport GenerateDemoData(const std::string& outFolder) {
     GenerateHostFiles(data, report);
     GenerateFont(data, report);
     GenerateTextures(data, report);
+    GenerateParticleTextures(data, report);
     GenerateSounds(data, report);
     GenerateEditorMeshes(data, report);
     GenerateModels(data, report);

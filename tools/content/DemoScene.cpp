@@ -1,8 +1,8 @@
 // The demo scene: a camera flight over several camera tracks played in
 // random order, animated figures walking along tracks and told what to do
 // by triggers, props on the ground and one carried in a hand, music with an
-// intro and a loop, positioned sounds, a sound carried along a track, and
-// triggers that keep the scene alive.
+// intro and a loop, positioned sounds, a sound carried along a track,
+// triggers that keep the scene alive, and particles (DemoParticles.h).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "ContentImage.h"
 #include "ContentProps.h"
 #include "DemoData.h"
+#include "DemoParticles.h"
 #include "audio/TNode_Music.h"
 #include "audio/TNode_Sound.h"
 #include "engine/TCamera.h"
@@ -330,10 +331,12 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     AddBackdrop(scene);
     AddFigures(scene);
     AddProps(scene);
+    AddParticleEmitters(scene);
 
-    TSceneFolder folders[] = {{"Cameras", 1}, {"Figures", 1}, {"Props", 0}, {"Sound", 0}, {"Logic", 0}};
+    TSceneFolder folders[] = {{"Cameras", 1}, {"Figures", 1}, {"Props", 0}, {"Sound", 0}, {"Logic", 0},
+                              {"Particles", 0}};
     for (const TSceneFolder& f : folders) scene.folders.push_back(f);
-    scene.folderIndex = 5;
+    scene.folderIndex = static_cast<int32_t>(std::size(folders));
     scene.SaveScene((data + "/Scene.xml").c_str());
     NoteFile(report, true, "Scene.xml");
     scene.ClearScene();

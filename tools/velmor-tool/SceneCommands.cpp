@@ -19,6 +19,7 @@
 #include "engine/mesh/TMesh.h"
 #include "nodes/BuiltinTypes.h"
 #include "nodes/TNode_Model.h"
+#include "nodes/TNode_ParticaleEmmiter.h"
 #include "platform/PathResolver.h"
 #include "platform/TextUtil.h"
 #include "scene/TNode_Desc.h"
@@ -129,21 +130,26 @@ std::string Value(const TiXmlElement* props, const char* name, const char* fallb
     return v ? v : fallback;
 }
 
-// A texture of a mesh: beside the mesh, else in the shared texture folder;
-// an animated list also needs its frames, beside the list.
+// A texture file; an animated list also needs its frames, beside the list.
+void CheckTextureFile(TSceneCheck& check, const std::string& path, const std::string& namedBy) {
+    if (!check.Need(path, namedBy) || !check.FirstLook(path)) return;
+    if (path.size() < 4 || !EqualsNoCase(path.c_str() + path.size() - 4, ".ifl")) return;
+    std::vector<uint8_t> text;
+    if (!ReadModelFile(check.OnDisk(path).c_str(), text)) return;
+    char folder[512];
+    FolderPart(path.c_str(), folder);
+    for (const TIflRecord& r : ParseIflList(reinterpret_cast<const char*>(text.data()), text.size()))
+        check.Need(folder + std::string(r.name), "frame of " + path);
+}
+
+// A texture of a mesh: beside the mesh, else in the shared texture folder.
 void CheckTexture(TSceneCheck& check, const std::string& name, const std::string& meshPath) {
     if (name.empty() || name == "none") return;
     char folder[512];
     FolderPart(meshPath.c_str(), folder);
     std::string path = folder + name;
     if (!check.Exists(path)) path = TMesh::kSharedTextureFolder + name;
-    if (!check.Need(path, "texture of " + meshPath) || !check.FirstLook(path)) return;
-    if (name.size() < 4 || !EqualsNoCase(name.c_str() + name.size() - 4, ".ifl")) return;
-    std::vector<uint8_t> text;
-    if (!ReadModelFile(check.OnDisk(path).c_str(), text)) return;
-    FolderPart(path.c_str(), folder);
-    for (const TIflRecord& r : ParseIflList(reinterpret_cast<const char*>(text.data()), text.size()))
-        check.Need(folder + std::string(r.name), "frame of " + path);
+    CheckTextureFile(check, path, "texture of " + meshPath);
 }
 
 void CheckGraph(TSceneCheck& check, const std::string& path, const std::string& namedBy) {
@@ -201,6 +207,10 @@ void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
             need("Loop");
         } else if (type == "Sound") {
             need("SFX");
+        } else if (type == "ParticaleEmmiter" || type == "ParticaleBoxEmmiter") {
+            const std::string texture = Value(props, "TexName", TNode_ParticaleEmmiter::kDefaultTexture);
+            if (!texture.empty() && !EqualsNoCase(texture.c_str(), "none"))
+                CheckTextureFile(check, TNode_ParticaleEmmiter::kTextureFolder + texture, who);
         }
     }
 }
