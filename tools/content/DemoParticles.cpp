@@ -106,7 +106,7 @@ void AddCampfire(TScene& scene, float x, float z) {
                {-0.04f, 0.3f, 2, 0, 18, 1.0f, 0.5f, 2.4f, 0.45f, 0.75f, 3.0f, 4.5f});
     // Sparks thrown up in arcs.
     AddSprites(scene, "ParticaleEmmiter", "Campfire sparks", {x, 0.35f, z}, "spark.jpg", false,
-               {1.1f, 0.35f, 4, 0, 35, 0.3f, 0.14f, 0.06f, 1.4f, 2.6f, 0.8f, 1.5f});
+               {1.1f, 0.25f, 5, 0, 35, 0.3f, 0.22f, 0.08f, 1.4f, 2.6f, 0.8f, 1.5f});
 }
 
 // A small flame in the glass of the lantern the walker carries.
@@ -130,7 +130,7 @@ void AddFallingLeaves(TScene& scene) {
         const float h = t->scale.y, k = h / 6;
         const std::string name = "Leaves " + std::to_string(i);
         auto* leaves = AddSprites(scene, "ParticaleBoxEmmiter", name.c_str(), {t->position.x, 0.56f * h, t->position.z},
-                                  "leaf.tga", true, {0.22f, 0.55f, 1, 100, 170, 0.3f, 0.22f, 0.2f, 0.4f, 0.65f, 5.0f, 7.0f});
+                                  "leaf.tga", true, {0.22f, 0.45f, 1, 100, 170, 0.3f, 0.3f, 0.26f, 0.4f, 0.65f, 5.0f, 7.0f});
         leaves->scale = {3.4f * k, 0.6f * k, 3.4f * k};
     }
 }
@@ -186,11 +186,11 @@ void GenerateParticleTextures(const std::string& data, TContentReport& r) {
     Save(r, spark, data, "spark.jpg");
 
     // A puff of smoke: grey everywhere, its alpha a soft, ragged ball.
-    TContentImage smoke(kSide, kSide, {0.5f, 0.5f, 0.5f, 0});
+    TContentImage smoke(kSide, kSide, {0.4f, 0.4f, 0.4f, 0});
     smoke.Fill([](float u, float v) {
         const float d = Radius(u, v) + 0.3f * Fbm(u * 5, v * 5, 31.0f, 4);
-        const float shade = 0.45f + 0.15f * Fbm(u * 6, v * 6, 33.0f, 3);
-        return Rgba{shade, shade, shade * 1.02f, 0.8f * Smooth(0.95f, 0.25f, d)};
+        const float shade = 0.36f + 0.12f * Fbm(u * 6, v * 6, 33.0f, 3);
+        return Rgba{shade, shade, shade * 1.03f, 0.55f * Smooth(0.95f, 0.25f, d)};
     });
     Save(r, smoke, data, "smoke.tga");
 
