@@ -145,6 +145,9 @@ void ParticleFrame(benchmark::State& state, Part part) {
     const int n = int(state.range(0));
     std::vector<TNode_ParticaleEmmiter*> emitters = FullEmitters(n);
     LookAtGrid();
+    // One frame untimed: the driver builds its programs on the first draw.
+    for (auto* e : emitters) e->Render();
+    Finish();
     double ms = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -196,6 +199,8 @@ void BM_DemoEmitters(benchmark::State& state) {
     g_Device.SetProjection(MatrixPerspectiveFovLH(50 * kDegToRad, 4.0f / 3.0f, 0.05f, 300));
     g_Device.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     std::vector<TNode*> emitters = *FindTypeIndex(TParticleEmitter::kIndexName);
+    for (TNode* e : emitters) e->Render();
+    Finish();
     for (auto _ : state) {
         for (TNode* e : emitters) {
             e->Update(0.04f);
