@@ -1,6 +1,7 @@
 #include "nodes/TNode_GFX_PL_Flare.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "app/SceneWriter.h"
@@ -104,9 +105,13 @@ float TNode_GFX_PL_Flare::MeasureVisibility() {
     sphere->SetPosition(owner->position.x, owner->position.y, owner->position.z);
     sphere->texturesEnabled = false;
     g_Device.SetTexture(0, nullptr);
-    const uint32_t zEnable = g_Device.GetRenderState(D3DRS_ZENABLE);
-    const uint32_t zWrite = g_Device.GetRenderState(D3DRS_ZWRITEENABLE);
-    const uint32_t colourWrite = g_Device.GetRenderState(D3DRS_COLORWRITEENABLE);
+    // The counting draws show nothing, so they leave every state they touch
+    // as they found it: the glow is drawn with the blending in force before.
+    const D3DRENDERSTATETYPE kept[] = {D3DRS_ZENABLE,          D3DRS_ZWRITEENABLE,    D3DRS_COLORWRITEENABLE,
+                                       D3DRS_ALPHABLENDENABLE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF,
+                                       D3DRS_SRCBLEND,         D3DRS_DESTBLEND};
+    uint32_t saved[std::size(kept)];
+    for (size_t i = 0; i < std::size(kept); ++i) saved[i] = g_Device.GetRenderState(kept[i]);
 
     g_Device.SetRenderState(D3DRS_ZENABLE, 0);
     g_Device.SetRenderState(D3DRS_COLORWRITEENABLE, 0);
@@ -119,9 +124,7 @@ float TNode_GFX_PL_Flare::MeasureVisibility() {
     sphere->Draw();
     g_Device.EndQuery(queries[pair][1]);
 
-    g_Device.SetRenderState(D3DRS_ZENABLE, zEnable);
-    g_Device.SetRenderState(D3DRS_ZWRITEENABLE, zWrite);
-    g_Device.SetRenderState(D3DRS_COLORWRITEENABLE, colourWrite);
+    for (size_t i = 0; i < std::size(kept); ++i) g_Device.SetRenderState(kept[i], saved[i]);
     sphere->texturesEnabled = true;
 
     // The other pair was issued a frame ago: its counts are (nearly always)
