@@ -185,6 +185,14 @@ TEST_F(LightRender, TheLitModelDrawsOnlyThroughItsModifierAndFadesAsItself) {
     ball->Show(false);
     EXPECT_FALSE(Covered(PixelAt(Frame(), Surface(0, 0))));
     ball->Show(true);
+    // A data tree without the lighting effect still shows the model, its own way.
+    const std::filesystem::path plain = dir.Path() / "plain";
+    std::filesystem::create_directories(plain);
+    std::filesystem::copy_file(std::filesystem::path(VELMOR_SOURCE_DIR) / "data" / "Shaders" / "Single.fx",
+                               plain / "Single.fx");
+    g_Shaders.Clear();
+    ASSERT_EQ(g_Shaders.LoadFolder((plain.string() + "/").c_str()), 0);
+    EXPECT_COLOUR_NEAR(PixelAt(Frame(), Surface(0, 0)), 255, 255, 255, 3);
     // Released, the modifier hands the model its own drawing back.
     TNode_GFX* lit = ball->gfx[0];
     lit->Release();
