@@ -23,9 +23,14 @@ bool GlNameReuseExpected() {
     return v && v[0] == '1';
 }
 
-std::unique_ptr<GfxBuffer> ScreenQuad(GfxDevice& dev, uint32_t color) {
-    const std::vector<ScreenVertex> v = {
-        {0, 64, 0.5f, 1, color, 0, 1}, {0, 0, 0.5f, 1, color, 0, 0}, {64, 64, 0.5f, 1, color, 1, 1}, {64, 0, 0.5f, 1, color, 1, 0}};
+std::vector<ScreenVertex> WholeScreen(uint32_t color) {
+    return {{0, 64, 0.5f, 1, color, 0, 1}, {0, 0, 0.5f, 1, color, 0, 0}, {64, 64, 0.5f, 1, color, 1, 1},
+            {64, 0, 0.5f, 1, color, 1, 0}};
+}
+
+// The buffer is the first thing allocated here, so it can take the place
+// of whatever was freed last.
+std::unique_ptr<GfxBuffer> Filled(GfxDevice& dev, const std::vector<ScreenVertex>& v) {
     auto vb = dev.CreateVertexBuffer(uint32_t(v.size() * sizeof(ScreenVertex)), kFvfScreen);
     void* p = nullptr;
     EXPECT_EQ(vb->Lock(0, 0, &p), D3D_OK);
@@ -37,13 +42,14 @@ std::unique_ptr<GfxBuffer> ScreenQuad(GfxDevice& dev, uint32_t color) {
 
 TEST_F(GfxFixture, StreamBufferRecreatedInPlaceDrawsItsNewContents) {
     dev->SetFVF(kFvfScreen);
-    auto vb = ScreenQuad(*dev, 0xFFFF0000);
+    auto vb = Filled(*dev, WholeScreen(0xFFFF0000));
     dev->SetStreamSource(0, vb.get(), 0, sizeof(ScreenVertex));
     dev->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    const std::vector<ScreenVertex> green = WholeScreen(0xFF00FF00);
     const GfxBuffer* old = vb.get();
     vb.reset();  // released while it is the stream, then made again
-    vb = ScreenQuad(*dev, 0xFF00FF00);
+    vb = Filled(*dev, green);
     if (AddressReuseExpected()) {
         ASSERT_EQ(vb.get(), old) << "the new buffer did not get the old address";
     }
@@ -56,7 +62,7 @@ TEST_F(GfxFixture, StreamBufferRecreatedInPlaceDrawsItsNewContents) {
 
 TEST_F(GfxFixture, DrawingFromReleasedBuffersIsRefused) {
     dev->SetFVF(kFvfScreen);
-    auto vb = ScreenQuad(*dev, 0xFFFF0000);
+    auto vb = Filled(*dev, WholeScreen(0xFFFF0000));
     dev->SetStreamSource(0, vb.get(), 0, sizeof(ScreenVertex));
     const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
     auto ib = dev->CreateIndexBuffer(sizeof(idx));
