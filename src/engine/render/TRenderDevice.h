@@ -114,6 +114,8 @@ public:
     uint32_t GetMaxTextureWidth() const;
     bool CheckTextureFormat(D3DFORMAT adapterFormat, D3DFORMAT format) const;
     bool SupportsVertexShader(int major, int minor) const;
+    // The current adapter's pixel-shader version is at least major.minor.
+    bool SupportsPixelShader(int major, int minor) const;
 
     int CreateOcclusionQuery();
     void BeginQuery(int index);
