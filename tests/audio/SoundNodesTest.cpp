@@ -240,10 +240,12 @@ TEST_F(SoundNodes, MusicPlaysItsIntroThenKeepsLooping) {
 
 TEST_F(SoundNodes, MusicWhoseIntroCannotLoadStartsItsLoop) {
     if (AudioNoDeviceRun()) GTEST_SKIP();
-    const std::string loop = dir.File("loop.ogg"), broken = dir.File("broken.wav");
-    ASSERT_TRUE(WriteTone(loop, ToneFormat::Ogg, 0.2, 1000));
+    const std::string broken = dir.File("broken.wav");
     WriteWholeFile(broken, "RIFF....WAVE but no sound in it");
     for (const std::string& intro : {broken, dir.File("missing.wav")}) {
+        // A loop of its own each time: the stream table keeps closed streams.
+        const std::string loop = dir.File("loop" + std::to_string(g_Sound.GetStreamCount()) + ".ogg");
+        ASSERT_TRUE(WriteTone(loop, ToneFormat::Ogg, 0.2, 1000));
         ASSERT_TRUE(g_Sound.InitAudio(nullptr));
         auto* m = Add<TNode_Music>("Music", "M");
         ReadFrom(m, "<Start val=\"" + intro + "\"/><Loop val=\"" + loop + "\"/>");
