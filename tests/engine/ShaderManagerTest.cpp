@@ -217,7 +217,7 @@ TEST(EffectFile, ParsesBlocksStatesAndReportsLines) {
     ASSERT_TRUE(ParseEffect(kTwoPassFx, sizeof(kTwoPassFx) - 1, d, &error)) << error;
     ASSERT_EQ(d.programs.size(), 3u);
     EXPECT_EQ(d.programs[0].line, 5);
-    ASSERT_EQ(d.techniques.size(), 2u);
+    ASSERT_EQ(d.techniques.size(), 3u);
     const TEffectPass& second = d.techniques[0].passes[1];
     EXPECT_EQ(second.pixel, 2);
     ASSERT_EQ(second.states.size(), 3u);
