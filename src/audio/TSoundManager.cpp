@@ -232,6 +232,12 @@ void TSoundManager::FreeSample(int& index) {
     index = -1;
 }
 
+bool TSoundManager::IsStreamLoaded(int index) const {
+    if (!enabled) return false;
+    std::lock_guard<std::mutex> guard(streamLock);
+    return index >= 0 && index < static_cast<int>(streams.size()) && streams[static_cast<size_t>(index)].loaded;
+}
+
 void TSoundManager::PlayStream(int index, bool loop) {
     uint32_t handle = 0;
     if (!StreamHandle(index, handle)) return;

@@ -142,6 +142,12 @@ public:
     // For GfxQuery: only one query counts at a time.
     void BeginActiveQuery(GfxQuery* q);
     void EndActiveQuery(GfxQuery* q);
+    // For the resources: one is going, so nothing may refer to it any more
+    // (bindings, cached framebuffers; a render target falls back to the back
+    // buffer).
+    void ForgetResource(GfxBuffer* b);
+    void ForgetResource(GfxTexture* t);
+    void ForgetResource(GfxDepthSurface* d);
 
 private:
     friend class GfxSystem;
@@ -152,6 +158,9 @@ private:
     void SetDefaultStates();
     void BindTargets();
     unsigned FramebufferFor(const GfxSurface& colour, GfxDepthSurface* depth);
+    // Deletes the cached framebuffers of a texture or depth surface (serial
+    // 0: none).
+    void DropFramebuffers(uint64_t colourSerial, uint64_t depthSerial);
     bool PrepareDraw();
     void ApplyRasterState();
     void ApplySamplers();
@@ -183,6 +192,7 @@ private:
     uint32_t fvf = 0;
     GfxVertexDeclaration* declaration = nullptr;
     GfxBuffer* stream = nullptr;
+    uint64_t streamSerial = 0;
     uint32_t streamOffset = 0, streamStride = 0;
     GfxBuffer* indices = nullptr;
     GfxShader* vertexShader = nullptr;
@@ -204,7 +214,8 @@ private:
     unsigned msaaColour = 0, resolveFbo = 0;  // multisampled back buffer only
     uint32_t samples = 0;
     std::unique_ptr<GfxDepthSurface> autoDepth;
-    std::map<std::tuple<unsigned, uint32_t, uint32_t, unsigned>, unsigned> framebuffers;
+    // (colour serial, level, face, depth serial) -> framebuffer
+    std::map<std::tuple<uint64_t, uint32_t, uint32_t, uint64_t>, unsigned> framebuffers;
     GfxGammaRamp gamma;
     bool gammaDirty = true;
     bool keepPresented = false;

@@ -57,6 +57,8 @@ TEST_F(LiveDevice, WindowedDeviceTakesTheClientSize) {
     GfxViewport vp = dev.GetViewport();
     EXPECT_EQ(vp.Width, 800u);
     EXPECT_TRUE(dev.SupportsVertexShader(2, 0));
+    EXPECT_TRUE(dev.SupportsPixelShader(2, 0));
+    EXPECT_FALSE(dev.SupportsPixelShader(4, 0));
     EXPECT_GE(dev.GetMaxTextureWidth(), 1024u);
     EXPECT_TRUE(dev.CheckTextureFormat(D3DFMT_X8R8G8B8, D3DFMT_DXT5));
 }

@@ -518,6 +518,11 @@ bool TRenderDevice::SupportsVertexShader(int major, int minor) const {
     return adapters[currentAdapter].caps.VertexShaderVersion >= uint32_t(major << 8 | minor);
 }
 
+bool TRenderDevice::SupportsPixelShader(int major, int minor) const {
+    if (adapterCount == 0) return false;
+    return adapters[currentAdapter].caps.PixelShaderVersion >= uint32_t(major << 8 | minor);
+}
+
 // ---- occlusion queries --------------------------------------------------
 
 int TRenderDevice::CreateOcclusionQuery() {

@@ -114,6 +114,8 @@ public:
     uint32_t GetMaxTextureWidth() const;
     bool CheckTextureFormat(D3DFORMAT adapterFormat, D3DFORMAT format) const;
     bool SupportsVertexShader(int major, int minor) const;
+    // The current adapter's pixel-shader version is at least major.minor.
+    bool SupportsPixelShader(int major, int minor) const;
 
     // The new query's index, -1 when the device has no occlusion queries.
     // A released position is handed out again.
