@@ -46,6 +46,17 @@ grep -q 'does not read back' "$tmp/err" || fail "reason: $(cat "$tmp/err")"
 [ "$(cat "$tmp/lone-out.xml")" = keep ] || fail "a failed resave replaced its output"
 ls "$tmp" | grep -q 'lone-out.xml.' && fail "temporary file left behind"
 
+# Elements nested 50,000 deep behind '/>' in text, a comment or CDATA: a
+# one-line refusal, never a crash.
+for f in "$(dirname "$sample")"/nest-*.xml; do
+  "$tool" scene info "$f" >/dev/null 2>"$tmp/err"
+  rc=$?
+  [ $rc -eq 1 ] || fail "$f: scene info exited $rc"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "$f: error is not one line"
+  "$tool" scene check "$f" >/dev/null 2>&1
+  [ $? -eq 1 ] || fail "$f: scene check did not refuse it"
+done
+
 "$tool" scene info "$tmp/missing.xml" 2>"$tmp/err" && fail "missing file accepted"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line"
 "$tool" scene resave "$sample" "$tmp/no/such/dir/out.xml" 2>/dev/null && fail "unwritable output accepted"
