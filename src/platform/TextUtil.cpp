@@ -14,7 +14,10 @@ size_t Utf8CutLength(const char* text, size_t length, size_t limit) {
     size_t at = 0;
     while (at < limit) {
         const unsigned char lead = static_cast<unsigned char>(text[at]);
-        const size_t step = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+        size_t step = 1;
+        if (lead >= 0xC2 && lead <= 0xDF) step = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) step = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4) step = 4;
         if (at + step > limit) break;
         at += step;
     }

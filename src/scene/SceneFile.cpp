@@ -22,7 +22,8 @@
 #include "scene/TypeTables.h"
 
 namespace {
-// Scene files are a few megabytes at most; anything far larger is not one.
+// Scene files are a few megabytes at most; the data-file limit refuses
+// anything far larger.
 bool ReadFileText(const char* path, std::string& text) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;

@@ -25,7 +25,8 @@ std::string Stored(const TiXmlElement* parent, const char* name) {
 
 bool SameNode(TNode* node, const TiXmlElement* e) {
     const char* type = node->GetDesc() ? node->GetDesc()->GetTypeName() : "";
-    if (Stored(e, "Type") != type || Stored(e, "Name") != node->GetName() || Stored(e, "TreePath") != node->GetTreePath())
+    if (Stored(e, "Type") != type || Stored(e, "Name") != node->GetName() ||
+        Stored(e, "TreePath") != node->GetTreePath())
         return false;
     size_t gfx = 0;
     for (const TiXmlElement* g = e->FirstChildElement("GFX"); g; g = g->NextSiblingElement("GFX"), ++gfx) {

@@ -26,7 +26,8 @@ std::atomic<bool> counting{false};
 
 void OnMalloc(const volatile void*, size_t size) {
     if (!counting.load(std::memory_order_relaxed)) return;
-    const long long now = held.fetch_add(static_cast<long long>(size), std::memory_order_relaxed) + static_cast<long long>(size);
+    const long long bytes = static_cast<long long>(size);
+    const long long now = held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
     long long seen = peak.load(std::memory_order_relaxed);
     while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
     }

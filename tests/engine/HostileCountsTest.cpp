@@ -109,7 +109,8 @@ TEST(HostileCounts, EmdCountsNeedMemoryTheFileCannotDescribe) {
     };
     for (const auto& c : cases) {
         TMeshData mesh;
-        const ReaderRun r = Measure([&] { return DecodeEmd(c.file.v.data(), c.file.v.size(), "hostile.emd", "", mesh); });
+        const ReaderRun r =
+            Measure([&] { return DecodeEmd(c.file.v.data(), c.file.v.size(), "hostile.emd", "", mesh); });
         ExpectRefusedCheaply(r, c.what, c.logged, 0);
         EXPECT_TRUE(mesh.materials.empty() && mesh.bones.empty() && mesh.objects.empty()) << c.what;
     }
@@ -165,7 +166,8 @@ TEST(HostileCounts, ArchiveEntriesAndDiskFilesShareOneLimit) {
 
     uint8_t* data = nullptr;
     size_t size = 0;
-    const ReaderRun r = Measure([&] { return ExtractArchiveFile(&data, &size, "Data\\big.bin", ArchiveOf(archive), ""); });
+    const ReaderRun r =
+        Measure([&] { return ExtractArchiveFile(&data, &size, "Data\\big.bin", ArchiveOf(archive), ""); });
     ExpectRefusedCheaply(r, "archive entry", "entry too large", archive.size());
     EXPECT_EQ(data, nullptr);
 

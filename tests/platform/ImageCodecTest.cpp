@@ -193,7 +193,9 @@ TEST(ImageCodec, OversizedHeadersAreRefusedBeforeDecoding) {
         TImageInfo info;
         EXPECT_FALSE(ReadImageInfo(file.data(), file.size(), info, &error)) << what;
         EXPECT_EQ(error, "image larger than the decoder allows") << what;
-        const size_t peak = AllocationPeak::During([&] { EXPECT_FALSE(DecodeImage(file.data(), file.size(), img, &error)) << what; });
+        bool decoded = true;
+        const size_t peak = AllocationPeak::During([&] { decoded = DecodeImage(file.data(), file.size(), img, &error); });
+        EXPECT_FALSE(decoded) << what;
         EXPECT_EQ(error, "image larger than the decoder allows") << what;
         if (AllocationPeak::Available()) {
             EXPECT_LT(peak, size_t{1} << 20) << what;

@@ -15,7 +15,7 @@ grep -qE '^  Loader +1$' <<<"$out" || fail "skipped Loader: $out"
 # The sample holds a node of a type this build does not know: a plain resave
 # refuses and writes nothing, --drop-unknown writes and names what it dropped.
 "$tool" scene resave "$sample" "$tmp/out.xml" 2>"$tmp/err" && fail "resave dropped a node and exited 0"
-grep -q 'not resaved: it holds 1 node of type "Loader"' "$tmp/err" || fail "refusal names the type: $(cat "$tmp/err")"
+grep -q 'not resaved: 1 node of type "Loader" could not be loaded' "$tmp/err" || fail "refusal names the type: $(cat "$tmp/err")"
 [ -e "$tmp/out.xml" ] && fail "a refused resave wrote its output"
 "$tool" scene resave --drop-unknown "$sample" "$tmp/out.xml" 2>"$tmp/err" || fail "resave --drop-unknown exited $?"
 grep -q 'dropped 1 node of type "Loader"' "$tmp/err" || fail "dropped types not named: $(cat "$tmp/err")"

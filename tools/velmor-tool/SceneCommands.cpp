@@ -1,4 +1,4 @@
-// velmor-tool scene info FILE | scene resave IN OUT | scene check FILE
+// velmor-tool scene info FILE | scene resave [--drop-unknown] IN OUT | scene check FILE
 #include <sys/stat.h>
 #include <unistd.h>
 #include <tinyxml.h>
@@ -22,8 +22,8 @@
 #include "nodes/TNode_Model.h"
 #include "platform/PathResolver.h"
 #include "platform/TextUtil.h"
-#include "scene/TNode_Desc.h"
 #include "scene/SceneReadBack.h"
+#include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX_Desc.h"
 #include "scene/TScene.h"
 
@@ -33,10 +33,11 @@ const char kUsage[] =
     "       velmor-tool scene resave [--drop-unknown] IN OUT\n"
     "                                         load a scene file and write it again; the\n"
     "                                         result must read back or OUT is left as it was.\n"
-    "                                         A scene holding node or modifier types this\n"
-    "                                         build does not know is refused (exit 1), since\n"
-    "                                         they would be lost; --drop-unknown writes it\n"
-    "                                         without them and names them on standard error\n"
+    "                                         A scene holding nodes or modifiers this build\n"
+    "                                         cannot load (unknown or incompatible types) is\n"
+    "                                         refused (exit 1), since they would be lost;\n"
+    "                                         --drop-unknown writes it without them and names\n"
+    "                                         them on standard error\n"
     "       velmor-tool scene check [--root DIR] FILE\n"
     "                                         list every file the scene names that is missing or\n"
     "                                         unreadable: meshes, their textures, animation graphs\n"
@@ -107,7 +108,7 @@ int Resave(const char* in, const char* out, bool dropUnknown) {
     if (!Load(scene, in, &report)) return ToolError("%s: not a readable scene file", in);
     const std::string skipped = DescribeSkipped(report);
     if (!skipped.empty() && !dropUnknown)
-        return ToolError("%s: not resaved: it holds %s, unknown here, which a resave would drop "
+        return ToolError("%s: not resaved: %s could not be loaded and would be dropped "
                          "(--drop-unknown resaves without them)",
                          in, skipped.c_str());
     std::string temp = std::string(out) + ".XXXXXX";

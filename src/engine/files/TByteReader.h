@@ -78,8 +78,8 @@ public:
         return q;
     }
     // A zero-terminated string read in place, cut to the field's capacity at
-    // a character boundary;
-    // the whole string is consumed. Fails when no terminator is left.
+    // a character boundary; the whole string is consumed. Fails when no
+    // terminator is left.
     bool String(char* out, size_t capacity) {
         if (!ok) return false;
         const void* end = std::memchr(data + pos, 0, size - pos);

@@ -107,8 +107,9 @@ private:
     size_t SkipSpace(size_t i) const {
         for (;;) {
             // Read as UTF-8, byte-order marks and two non-characters are skipped as blanks.
-            if (utf8 && At(i) == 0xEF &&
-                ((At(i + 1) == 0xBB && At(i + 2) == 0xBF) || (At(i + 1) == 0xBF && (At(i + 2) == 0xBE || At(i + 2) == 0xBF)))) {
+            const bool mark = At(i) == 0xEF && ((At(i + 1) == 0xBB && At(i + 2) == 0xBF) ||
+                                                (At(i + 1) == 0xBF && (At(i + 2) == 0xBE || At(i + 2) == 0xBF)));
+            if (utf8 && mark) {
                 i += 3;
             } else if (IsSpace(At(i))) {
                 ++i;
@@ -187,7 +188,8 @@ private:
         while (At(i)) {
             if (At(i) == '>') return i + 1;
             i = SkipSpace(i);
-            if (StartsWithNoCase(i, "version") || StartsWithNoCase(i, "encoding") || StartsWithNoCase(i, "standalone")) {
+            if (StartsWithNoCase(i, "version") || StartsWithNoCase(i, "encoding") ||
+                StartsWithNoCase(i, "standalone")) {
                 i = Attribute(i);
                 if (i == kStop) return kStop;
             } else {

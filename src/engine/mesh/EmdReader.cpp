@@ -20,7 +20,9 @@ constexpr size_t kOldNormalEntryBytes = 20;
 constexpr size_t kMinMaterialBytes = 12;   // tiles and a texture count
 constexpr size_t kMinOldMaterialBytes = kOldMaterialSkip + 8 + 2;  // and two names of at least a terminator
 
-size_t MinMaterialBytes(uint16_t version) { return version < kEmdVersion305 ? kMinOldMaterialBytes : kMinMaterialBytes; }
+size_t MinMaterialBytes(uint16_t version) {
+    return version < kEmdVersion305 ? kMinOldMaterialBytes : kMinMaterialBytes;
+}
 
 
 bool IsKnownVersion(uint16_t v) {
@@ -294,7 +296,8 @@ bool DecodeEmd(const uint8_t* data, size_t size, const char* sourceName, const c
     if (!in.Ok() || materials > in.Remaining() / MinMaterialBytes(out.version)) return fail("materials cut short");
     if (!in.Charge(materials, sizeof(TMeshMaterial))) {
         char detail[160];
-        std::snprintf(detail, sizeof detail, "%u materials would take %zu MiB, more than a file of %zu bytes can describe",
+        std::snprintf(detail, sizeof detail,
+                      "%u materials would take %zu MiB, more than a file of %zu bytes can describe",
                       unsigned{materials}, materials * sizeof(TMeshMaterial) >> 20, size);
         return fail("materials need more memory than the file can describe", detail);
     }
