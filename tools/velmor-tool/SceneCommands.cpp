@@ -1,5 +1,6 @@
-// velmor-tool scene info FILE | scene resave IN OUT | scene check FILE
+// velmor-tool scene info FILE | scene resave [--drop-unknown] IN OUT | scene check FILE
 #include <sys/stat.h>
+#include <unistd.h>
 #include <tinyxml.h>
 
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "nodes/TNode_PointLight.h"
 #include "platform/PathResolver.h"
 #include "platform/TextUtil.h"
+#include "scene/SceneReadBack.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX_Desc.h"
 #include "scene/TScene.h"
@@ -34,7 +36,14 @@
 namespace {
 const char kUsage[] =
     "usage: velmor-tool scene info FILE       camera, folders, nodes per list and type, skipped types\n"
-    "       velmor-tool scene resave IN OUT   load a scene file and write it again\n"
+    "       velmor-tool scene resave [--drop-unknown] IN OUT\n"
+    "                                         load a scene file and write it again; the\n"
+    "                                         result must read back or OUT is left as it was.\n"
+    "                                         A scene holding nodes or modifiers this build\n"
+    "                                         cannot load (unknown or incompatible types) is\n"
+    "                                         refused (exit 1), since they would be lost;\n"
+    "                                         --drop-unknown writes it without them and names\n"
+    "                                         them on standard error\n"
     "       velmor-tool scene check [--root DIR] FILE\n"
     "                                         list every file the scene names that is missing or\n"
     "                                         unreadable: meshes, their textures, animation graphs\n"
@@ -79,15 +88,53 @@ int Info(const char* path) {
     return 0;
 }
 
-int Resave(const char* in, const char* out) {
+// "1 node of type \"Loader\", 2 modifiers of type \"Glow\"": what a load passed over.
+std::string DescribeSkipped(const TSceneLoadReport& report) {
+    std::map<std::string, int> nodes, modifiers;
+    for (const std::string& t : report.skippedNodeTypes) ++nodes[t];
+    for (const std::string& t : report.skippedGFXTypes) ++modifiers[t];
+    std::string text;
+    auto add = [&](const std::map<std::string, int>& counts, const char* one, const char* many) {
+        for (const auto& [type, count] : counts) {
+            if (!text.empty()) text += ", ";
+            text += std::to_string(count) + (count == 1 ? one : many) + " of type \"" + type + "\"";
+        }
+    };
+    add(nodes, " node", " nodes");
+    add(modifiers, " modifier", " modifiers");
+    return text;
+}
+
+// Writes the scene beside out under a temporary name, checks that it reads
+// back and only then puts it in place, so a failed save never replaces the
+// file (out may be the input itself).
+int Resave(const char* in, const char* out, bool dropUnknown) {
     TScene scene;
-    if (!Load(scene, in, nullptr)) return ToolError("%s: not a readable scene file", in);
-    if (FILE* f = std::fopen(out, "w")) {
-        std::fclose(f);
-    } else {
+    TSceneLoadReport report;
+    if (!Load(scene, in, &report)) return ToolError("%s: not a readable scene file", in);
+    const std::string skipped = DescribeSkipped(report);
+    if (!skipped.empty() && !dropUnknown)
+        return ToolError("%s: not resaved: %s could not be loaded and would be dropped "
+                         "(--drop-unknown resaves without them)",
+                         in, skipped.c_str());
+    std::string temp = std::string(out) + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return ToolError("%s: cannot be written", out);
+    close(fd);
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(temp.c_str(), 0666 & ~mask);
+    scene.SaveScene(temp.c_str());
+    std::string why;
+    if (!SceneReadsBack(scene, temp.c_str(), why)) {
+        unlink(temp.c_str());
+        return ToolError("%s: not written: the saved scene does not read back (%s)", out, why.c_str());
+    }
+    if (std::rename(temp.c_str(), out) != 0) {
+        unlink(temp.c_str());
         return ToolError("%s: cannot be written", out);
     }
-    scene.SaveScene(out);
+    if (!skipped.empty()) std::fprintf(stderr, "velmor-tool: %s: dropped %s\n", in, skipped.c_str());
     return 0;
 }
 
@@ -256,12 +303,7 @@ int Check(const char* path, const char* rootOption) {
     if (!ReadModelFile(path, bytes)) return ToolError("%s: cannot be read", path);
     const std::string text(bytes.begin(), bytes.end());
     TiXmlDocument doc;
-    bool parsed = false;
-    if (XmlNestingDepth(text) <= kMaxXmlNesting) {
-        ParseXmlText(doc, text);
-        parsed = !doc.Error();
-    }
-    const TiXmlElement* scene = parsed ? doc.FirstChildElement("Scene") : nullptr;
+    const TiXmlElement* scene = ParseXmlText(doc, text) ? doc.FirstChildElement("Scene") : nullptr;
     if (!scene) return ToolError("%s: not a readable scene file", path);
     TSceneCheck check(rootOption ? rootOption : DataRoot(path));
     CheckNodes(check, scene->FirstChildElement("SceneObjects"));
@@ -289,8 +331,9 @@ int SceneCommand(int argc, char** argv) {
         return Info(argv[2]);
     }
     if (std::strcmp(cmd, "resave") == 0) {
-        if (argc != 4) return ToolError("scene resave needs IN and OUT");
-        return Resave(argv[2], argv[3]);
+        const bool drop = argc == 5 && std::strcmp(argv[2], "--drop-unknown") == 0;
+        if (argc != 4 && !drop) return ToolError("scene resave needs IN and OUT (and optionally --drop-unknown first)");
+        return Resave(argv[argc - 2], argv[argc - 1], drop);
     }
     if (std::strcmp(cmd, "check") == 0) {
         if (argc == 5 && std::strcmp(argv[2], "--root") == 0) return Check(argv[4], argv[3]);
