@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -39,6 +41,7 @@ namespace {
 constexpr const char* kWindowTitle = "Velmor 3D Saver";
 // The capture run's frame rate: fixed, so captures do not depend on speed.
 constexpr float kCaptureFps = 25.0f;
+constexpr unsigned kCaptureSeed = 1;
 constexpr int kPreviewIdleMs = 20;
 constexpr int kTestWindowX = 50, kTestWindowY = 50, kTestWindowWidth = 600, kTestWindowHeight = 400;
 
@@ -96,6 +99,10 @@ void CSSWrapper_BRIX::Init(int argc, char** argv) {
         case TSaverCommand::kRun: break;
     }
     mode = command.mode;
+    // A film is made of scene time, not wall time; with a fixed seed the
+    // random choices (camera tracks, animation links) are the same too, so
+    // two captures of one scene show the same frames.
+    if (!command.captureFolder.empty()) std::srand(kCaptureSeed);
     if (!command.dataFolder.empty()) {
         std::string root, why;
         if (!FindDataRoot(command.dataFolder, root, why)) return Fail(1, "--data: %s", why.c_str());
@@ -516,7 +523,10 @@ void CSSWrapper_BRIX::Frame() {
     presentParity = !presentParity;
     ++frameCounter;
     if (quit) return;  // the frame could not be written
-    if (capturing ? capturedFrames >= command.seconds * kCaptureFps
+    ++sceneFrames;
+    // A film of N seconds holds N x 25 scene frames after the loading
+    // picture, and at least one.
+    if (capturing ? float(sceneFrames) >= std::max(1.0f, command.seconds * kCaptureFps)
                   : Unattended() && float(TimeGetTime() - runStart) >= command.seconds * 1000.0f)
         SaverShutdown();
 }

@@ -65,8 +65,8 @@ public:
     int frameCounter = 0, framesPerSecond = 0;
     bool presentParity = false;
     bool logEnabled = false;
-    // Frames written by the capture run.
-    int capturedFrames = 0;
+    // Frames written by the capture run, and scene frames shown.
+    int capturedFrames = 0, sceneFrames = 0;
 
 protected:
     virtual const char* BuiltInRegistryKey() const;

@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
         }
         return g.run(argc - 1, argv + 1);
     }
-    ToolError("unknown group '%s' (try --help)", argv[1]);
+    if (argv[1][0] == '-')
+        ToolError("unknown option '%s' (try --help)", argv[1]);
+    else
+        ToolError("unknown group '%s' (try --help)", argv[1]);
     return 2;
 }
