@@ -160,7 +160,14 @@ void PlatformWindow::SetClientSize(int width, int height) {
 
 void PlatformWindow::GetClientSize(int& width, int& height) const {
     width = height = 0;
-    if (sdlWindow) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(sdlWindow), &width, &height);
+    if (!sdlWindow) return;
+    // SDL learns nothing of a size we give a window it did not make.
+    if (child) {
+        width = child->Width();
+        height = child->Height();
+        return;
+    }
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(sdlWindow), &width, &height);
 }
 
 void PlatformWindow::GetPosition(int& x, int& y) const {

@@ -22,6 +22,8 @@ public:
     uint64_t Id() const { return child; }
     uint64_t ParentId() const { return parent; }
     const std::string& Error() const { return error; }
+    int Width() const { return width; }
+    int Height() const { return height; }
     // Follows the parent's size; true when the child changed size. False
     // also when the parent is gone.
     bool Fit();
