@@ -158,26 +158,36 @@ TEST(SaverEndToEnd, FullScreenFromADataTreeReportsAMissingMeshAndEndsOnAnyKey) {
     EXPECT_NE(ReadWholeFile(dir.File("Saver_Log.txt")).find("EMD file crate.emd not loaded"), std::string::npos);
 }
 
+// The packed demo's picture, and the same from the unpacked tree (--data).
 TEST(SaverEndToEnd, PreviewPaintsItsPictureIntoTheParentWithoutADevice) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
-    HostXWindow parentWindow(152, 112, kOwnerColour);
-    Display* x = parentWindow.x;
-    ASSERT_NE(x, nullptr);
-    const Window parent = parentWindow.window;
-    TempDir dir;
-    pid_t pid = StartSaver(dir, {"/p", std::to_string(parent), "--log"}, "x11");
-    ASSERT_GT(pid, 0);
-    int painted = 0;
-    for (int i = 0; i < 100 && painted < 50; ++i) {
-        std::this_thread::sleep_for(200ms);
-        painted = CountWindowPixels(x, parent, 152, 112,
-                                    [](int r, int g, int b) { return r + g + b > 60 && !IsOwnerColour(r, g, b); });
+    struct Case {
+        const char* program;
+        std::vector<std::string> data;
+    } cases[] = {{VELMOR_DEMO_SAVER, {}}, {VELMOR_SAVER, {"--data", VELMOR_DEMO_DIR "/Data"}}};
+    for (const Case& c : cases) {
+        HostXWindow parentWindow(152, 112, kOwnerColour);
+        Display* x = parentWindow.x;
+        ASSERT_NE(x, nullptr);
+        const Window parent = parentWindow.window;
+        TempDir dir;
+        std::vector<std::string> args = {"/p", std::to_string(parent), "--log"};
+        args.insert(args.end(), c.data.begin(), c.data.end());
+        pid_t pid = StartProgram(c.program, dir, args, "x11", true);
+        ASSERT_GT(pid, 0);
+        int painted = 0;
+        for (int i = 0; i < 100 && painted < 50; ++i) {
+            std::this_thread::sleep_for(200ms);
+            painted = CountWindowPixels(x, parent, 152, 112, [](int r, int g, int b) {
+                return r + g + b > 60 && !IsOwnerColour(r, g, b);
+            });
+        }
+        EXPECT_GE(painted, 50) << c.program;  // of 165 samples: the picture, not the background
+        kill(pid, SIGTERM);
+        EXPECT_EQ(WaitExit(pid, 60s), 0);
+        std::string log = ReadWholeFile(dir.File("Saver_Log.txt"));
+        EXPECT_EQ(log.find("Create D3D_Device Complete"), std::string::npos);
     }
-    EXPECT_GE(painted, 50);  // of 165 samples: the picture, not the black background
-    kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 60s), 0);
-    std::string log = ReadWholeFile(dir.File("Saver_Log.txt"));
-    EXPECT_EQ(log.find("Create D3D_Device Complete"), std::string::npos);
 }
 
 // Every program ends with code 0 after a mode that did what it could: the
