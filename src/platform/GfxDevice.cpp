@@ -602,6 +602,9 @@ GfxResult GfxDevice::SetPixelShader(GfxShader* shader) {
 }
 
 std::unique_ptr<GfxQuery> GfxDevice::CreateQuery() {
+    GLint counterBits = 0;
+    glGetQueryiv(GL_SAMPLES_PASSED, GL_QUERY_COUNTER_BITS, &counterBits);
+    if (noOcclusionQueries || counterBits == 0) return nullptr;
     std::unique_ptr<GfxQuery> q(new GfxQuery());
     q->device = this;
     q->contextAlive = alive;

@@ -114,7 +114,11 @@ public:
     GfxShader* GetVertexShader() const { return vertexShader; }
     GfxShader* GetPixelShader() const { return pixelShader; }
 
-    std::unique_ptr<GfxQuery> CreateQuery();  // occlusion
+    // An occlusion query; null when the device has none (a driver that
+    // counts no samples, or the test switch below).
+    std::unique_ptr<GfxQuery> CreateQuery();
+    // Test switch: the device behaves as one without occlusion queries.
+    void SimulateNoOcclusionQueries(bool on) { noOcclusionQueries = on; }
 
     // Reading back: the current render target's pixels as A8R8G8B8 values,
     // rows top first.
@@ -166,6 +170,7 @@ private:
     bool clipControl = false;
     GfxPresentParams params;
     enum class Loss { None, Lost, NotReset } loss = Loss::None;
+    bool noOcclusionQueries = false;
 
     // Recorded states.
     uint32_t renderStates[kGfxRenderStateCount] = {};

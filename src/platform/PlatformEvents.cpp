@@ -164,7 +164,7 @@ bool PlatformInit() {
         g_initCount = 1;
         return true;
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "platform: cannot start video: %s\n", SDL_GetError());
         return false;
     }
@@ -188,6 +188,10 @@ void PlatformShutdown() {
     for (auto& [key, timer] : g_timers) SDL_RemoveTimer(timer);
     g_timers.clear();
     g_queue.clear();
+    // The timer thread starts with the first timer and ends here, so no
+    // thread of ours outlives the layer (LeakSanitizer's exit scan has
+    // crashed on a parked timer thread).
+    if (SDL_WasInit(SDL_INIT_TIMER)) SDL_QuitSubSystem(SDL_INIT_TIMER);
     // SDL itself stays up until the process ends: quitting it unloads the
     // GL driver, and a later start in the same process (tests, a device
     // re-created after a failure) would load it all again.
@@ -240,6 +244,7 @@ void FlushPlatformMessages() {
 bool SetPlatformTimer(PlatformWindow* window, uint32_t id, uint32_t periodMs) {
     if (!window || g_initCount == 0 || !g_timerEvent || periodMs == 0) return false;
     KillPlatformTimer(window, id);
+    if (!SDL_WasInit(SDL_INIT_TIMER) && SDL_InitSubSystem(SDL_INIT_TIMER) != 0) return false;
     uintptr_t packed = (uintptr_t(window->Id()) << 32) | id;
     SDL_TimerID t = SDL_AddTimer(periodMs, TimerCallback, reinterpret_cast<void*>(packed));
     if (!t) return false;

@@ -270,12 +270,15 @@ TEST_F(TrackNodes, LopedIsOnlyTheIntegerOne) {
 TEST_F(TrackNodes, BuiltInTypesRegisterInTableOrder) {
     std::vector<std::string> names;
     for (int i = 0; i < GetNodeDescCount(); ++i) names.push_back(GetNodeDesc(i)->GetTypeName());
-    const std::vector<std::string> order = {"Model",  "SaverController", "Track", "CameraTrack",
-                                            "DualTriger", "Triger",          "Music", "Sound"};
+    const std::vector<std::string> order = {"Model",      "SaverController", "AmbientLight", "DirectionLight",
+                                            "PointLight", "Track",           "CameraTrack",  "DualTriger",
+                                            "Triger",     "Music",           "Sound"};
     ASSERT_GE(names.size(), order.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + order.size()), order);
     EXPECT_STREQ(GetGFXDesc(0)->GetTypeName(), "Attach");
-    EXPECT_STREQ(GetGFXDesc(1)->GetTypeName(), "Track");
+    EXPECT_STREQ(GetGFXDesc(1)->GetTypeName(), "DynamicLghting");
+    EXPECT_STREQ(GetGFXDesc(2)->GetTypeName(), "PtL Flare");
+    EXPECT_STREQ(GetGFXDesc(3)->GetTypeName(), "Track");
     EXPECT_TRUE(IsGFXCompatible("Sound", "Track"));
     EXPECT_FALSE(IsGFXCompatible("Triger", "Track"));
 }

@@ -53,8 +53,14 @@ private:
 // Writes the mesh as an EMD file; false when it could not be written.
 bool SaveMesh(const TMeshData& mesh, const std::string& path);
 
-// The editor's icons: "Sphere.EMD" (lights and markers), "camera.EMD" (camera
-// tracks), "speaker.EMD" (sounds).
+// The editor's icons: "Sphere.EMD" (markers, and the flares' occlusion
+// test), "camera.EMD" (camera tracks), "speaker.EMD" (sounds), and for the
+// lights "fonar.EMD" (ambient: a lantern), "arrow.EMD" (direction: an arrow
+// pointing down, as an unturned light shines) and "Lamp.EMD" (point: a bulb).
+// Each is about one unit high.
 TMeshData SphereIcon();
 TMeshData CameraIcon();
 TMeshData SpeakerIcon();
+TMeshData AmbientLightIcon();
+TMeshData DirectionLightIcon();
+TMeshData PointLightIcon();

@@ -20,7 +20,13 @@
 #include "engine/TCamera.h"
 #include "engine/mesh/TMesh.h"
 #include "nodes/BuiltinTypes.h"
+#include "nodes/TLightIcon.h"
+#include "nodes/TNode_AmbientLight.h"
+#include "nodes/TNode_DirectionLight.h"
+#include "nodes/TNode_GFX_PL_Flare.h"
+#include "nodes/TNode_GFX_PerPixelLighting.h"
 #include "nodes/TNode_Model.h"
+#include "nodes/TNode_PointLight.h"
 #include "platform/MessageBox.h"
 #include "platform/PathResolver.h"
 #include "platform/TextUtil.h"
@@ -218,6 +224,26 @@ void CheckModel(TSceneCheck& check, const std::string& node, const TiXmlElement*
     if (!graph.empty()) check.Need(effect + TMesh::kAnimSuffix + ".fx", node);
 }
 
+// What a node's modifiers load: the lit model's effect, the flare's
+// texture and its occlusion-test sphere.
+void CheckModifiers(TSceneCheck& check, const std::string& who, const TiXmlElement* node,
+                    const TiXmlElement* nodeProps) {
+    for (const TiXmlElement* g = node->FirstChildElement("GFX"); g; g = g->NextSiblingElement("GFX")) {
+        const std::string type = Value(g, "Type", "");
+        const TiXmlElement* props = g->FirstChildElement("Properties");
+        const std::string by = type + " on " + who;
+        if (type == TNode_GFX_PerPixelLighting::kTypeName) {
+            const std::string effect = std::string(kShaderFolder) + TNode_GFX_PerPixelLighting::kEffect;
+            check.Need(effect + ".fx", by);
+            if (!Value(nodeProps, "AnimGraphName", "").empty()) check.Need(effect + TMesh::kAnimSuffix + ".fx", by);
+        } else if (type == TNode_GFX_PL_Flare::kTypeName) {
+            const std::string texture = Value(props, "TexName", TNode_GFX_PL_Flare::kDefaultTexture);
+            if (!texture.empty() && texture != "none") check.Need(TNode_GFX_PL_Flare::kTextureFolder + texture, by);
+            check.Need(std::string(TNode_GFX_PL_Flare::kTestMeshFolder) + TNode_GFX_PL_Flare::kTestMesh, by);
+        }
+    }
+}
+
 void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
     for (const TiXmlElement* n = list ? list->FirstChildElement("Node") : nullptr; n;
          n = n->NextSiblingElement("Node")) {
@@ -230,12 +256,19 @@ void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
         };
         if (type == "Model") {
             CheckModel(check, who, props);
+        } else if (type == TNode_AmbientLight::kTypeName) {
+            check.Need(std::string(TLightIcon::kFolder) + TNode_AmbientLight::kIconMesh, who);
+        } else if (type == TNode_DirectionLight::kTypeName) {
+            check.Need(std::string(TLightIcon::kFolder) + TNode_DirectionLight::kIconMesh, who);
+        } else if (type == TNode_PointLight::kTypeName) {
+            check.Need(std::string(TLightIcon::kFolder) + TNode_PointLight::kIconMesh, who);
         } else if (type == "Music") {
             need("Start");
             need("Loop");
         } else if (type == "Sound") {
             need("SFX");
         }
+        CheckModifiers(check, who, n, props);
     }
 }
 

@@ -115,7 +115,11 @@ public:
     bool CheckTextureFormat(D3DFORMAT adapterFormat, D3DFORMAT format) const;
     bool SupportsVertexShader(int major, int minor) const;
 
+    // The new query's index, -1 when the device has no occlusion queries.
+    // A released position is handed out again.
     int CreateOcclusionQuery();
+    // Frees the query at i; its position stays (-1 is ignored).
+    void ReleaseOcclusionQuery(int i);
     void BeginQuery(int index);
     void EndQuery(int index);
     uint32_t GetQueryResult(int index);
@@ -165,6 +169,7 @@ private:
     bool MultiSampleSupported(int type) const;
 
     std::vector<std::unique_ptr<GfxQuery>> queries;
+    std::vector<bool> queryFree;  // per position: released, to be handed out again
     TAdapterInfo adapters[kMaxAdapters];
     int adapterCount = 0;
     int currentAdapter = 0;
