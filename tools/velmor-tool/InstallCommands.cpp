@@ -105,7 +105,7 @@ std::vector<Line> SplitLines(const std::string& text) {
         const size_t nl = text.find('\n', at);
         Line l;
         l.text = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-        l.end = nl == std::string::npos ? "" : "\n";
+        l.end = std::string(nl == std::string::npos ? 0 : 1, '\n');
         lines.push_back(l);
         at = nl == std::string::npos ? text.size() : nl + 1;
     }
