@@ -85,7 +85,7 @@ TEST(ConfigDialogWindow, VisitDoesNotWaitForTheLauncher) {
     const auto took = std::chrono::steady_clock::now() - start;
     setenv("PATH", path.c_str(), 1);
     EXPECT_TRUE(opened);
-    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_LT(took, std::chrono::seconds(2));
     for (int i = 0; i < 100 && ReadWholeFile(marker).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ReadWholeFile(marker), "https://velmor.example.org/a b\n");  // one argument, as given
