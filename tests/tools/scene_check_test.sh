@@ -64,6 +64,17 @@ touch "$data/Shaders/DynamicLighting.fx" "$data/Shaders/DynamicLighting_anim.fx"
 out=$(cd "$tmp" && "$tool" scene check --root demo demo/Data/check.xml) || fail "complete scene refused: $out"
 [ "$out" = "all 24 referenced files exist" ] || fail "complete scene: $out"
 
+# scene info reads the scene's files from its Data root as check does,
+# wherever it runs, and names a file it lacks once, not once per node.
+out=$(cd / && "$tool" scene info "$data/Scene.xml" 2>"$tmp/err") || fail "info exited $?"
+[ ! -s "$tmp/err" ] || fail "info on the complete demo warned: $(head -3 "$tmp/err")"
+grep -q '^objects: ' <<<"$out" || fail "info output: $out"
+mv "$data/Meshes/pillar.emd" "$tmp/pillar.emd"
+(cd / && "$tool" scene info "$data/Scene.xml" >/dev/null 2>"$tmp/err") || fail "info with a missing mesh exited $?"
+[ "$(grep -c 'pillar.emd' "$tmp/err")" -eq 1 ] || fail "missing mesh warnings: $(cat "$tmp/err")"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "other warnings: $(cat "$tmp/err")"
+mv "$tmp/pillar.emd" "$data/Meshes/pillar.emd"
+
 # A broken mesh is unreadable, not missing.
 head -c 50 "$data/Meshes/crate.emd" >"$tmp/cut" && cp "$tmp/cut" "$data/Meshes/crate.emd"
 out=$("$tool" scene check "$data/check.xml" 2>/dev/null) && fail "broken mesh accepted"

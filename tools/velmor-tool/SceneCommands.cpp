@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@
 #include "nodes/TNode_GFX_PerPixelLighting.h"
 #include "nodes/TNode_Model.h"
 #include "nodes/TNode_PointLight.h"
+#include "platform/MessageBox.h"
 #include "platform/PathResolver.h"
 #include "platform/TextUtil.h"
 #include "scene/SceneReadBack.h"
@@ -35,7 +37,9 @@
 
 namespace {
 const char kUsage[] =
-    "usage: velmor-tool scene info FILE       camera, folders, nodes per list and type, skipped types\n"
+    "usage: velmor-tool scene info [--root DIR] FILE\n"
+    "                                         camera, folders, nodes per list and type, skipped types;\n"
+    "                                         the scene's files are read from DIR as check reads them\n"
     "       velmor-tool scene resave [--drop-unknown] IN OUT\n"
     "                                         load a scene file and write it again; the\n"
     "                                         result must read back or OUT is left as it was.\n"
@@ -68,10 +72,39 @@ void PrintList(const char* title, const std::vector<TNode*>& list) {
     for (const auto& [type, count] : perType) std::printf("  %-26s %d\n", type.c_str(), count);
 }
 
-int Info(const char* path) {
+// The folder that holds Data/: the one above the scene's folder when that
+// is called Data, else the current folder.
+std::string DataRoot(const char* scenePath) {
+    char folder[4096];
+    FolderPart(scenePath, folder);
+    std::string f = folder;
+    while (!f.empty() && IsPathSeparator(f.back())) f.pop_back();
+    const size_t cut = f.find_last_of("/\\");
+    const std::string last = cut == std::string::npos ? f : f.substr(cut + 1);
+    if (!EqualsNoCase(last.c_str(), "Data")) return ".";
+    return cut == std::string::npos ? "." : cut == 0 ? "/" : f.substr(0, cut);
+}
+
+// Loads as the engine does, from the scene's Data root, wherever the tool
+// was started; a warning the loaders give for each node naming a missing
+// file is said once per file.
+int Info(const char* path, const char* rootOption) {
+    std::error_code ec;
+    const std::string scenePath = std::filesystem::absolute(path, ec).string();
+    const std::string root = rootOption ? rootOption : DataRoot(scenePath.c_str());
+    const std::filesystem::path previous = std::filesystem::current_path(ec);
+    if (chdir(root.c_str()) != 0) return ToolError("%s: cannot enter %s", path, root.c_str());
+    std::set<std::string> said;
+    MessageBoxHandler quiet = SetMessageBoxHandler([&said](const char* text, const char* caption, MessageBoxIcon) {
+        const std::string line = std::string(caption ? caption : "") + " " + (text ? text : "");
+        if (said.insert(line).second) std::fprintf(stderr, "velmor-tool: %s\n", line.c_str());
+    });
     TScene scene;
     TSceneLoadReport report;
-    if (!Load(scene, path, &report)) return ToolError("%s: not a readable scene file", path);
+    const bool loaded = Load(scene, scenePath.c_str(), &report);
+    SetMessageBoxHandler(quiet);
+    std::filesystem::current_path(previous, ec);
+    if (!loaded) return ToolError("%s: not a readable scene file", path);
     std::printf("camera: eye (%g, %g, %g), yaw %g, pitch %g\n", g_Camera.xc, g_Camera.yc, g_Camera.zc,
                 g_Camera.alpha, g_Camera.betta);
     std::printf("folders: %zu (folder index %d)\n", scene.folders.size(), scene.folderIndex);
@@ -285,19 +318,6 @@ void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
     }
 }
 
-// The folder that holds Data/: the one above the scene's folder when that
-// is called Data, else the current folder.
-std::string DataRoot(const char* scenePath) {
-    char folder[4096];
-    FolderPart(scenePath, folder);
-    std::string f = folder;
-    while (!f.empty() && IsPathSeparator(f.back())) f.pop_back();
-    const size_t cut = f.find_last_of("/\\");
-    const std::string last = cut == std::string::npos ? f : f.substr(cut + 1);
-    if (!EqualsNoCase(last.c_str(), "Data")) return ".";
-    return cut == std::string::npos ? "." : cut == 0 ? "/" : f.substr(0, cut);
-}
-
 int Check(const char* path, const char* rootOption) {
     std::vector<uint8_t> bytes;
     if (!ReadModelFile(path, bytes)) return ToolError("%s: cannot be read", path);
@@ -327,8 +347,9 @@ int SceneCommand(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(cmd, "info") == 0) {
-        if (argc != 3) return ToolError("scene info needs exactly one FILE");
-        return Info(argv[2]);
+        if (argc == 5 && std::strcmp(argv[2], "--root") == 0) return Info(argv[4], argv[3]);
+        if (argc != 3) return ToolError("scene info needs one FILE (and optionally --root DIR first)");
+        return Info(argv[2], nullptr);
     }
     if (std::strcmp(cmd, "resave") == 0) {
         const bool drop = argc == 5 && std::strcmp(argv[2], "--drop-unknown") == 0;

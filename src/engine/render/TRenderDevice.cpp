@@ -297,8 +297,10 @@ void TRenderDevice::SaveVideoSettings() {
 void TRenderDevice::FillPresentParams(PlatformWindow* window) {
     presentParams = GfxPresentParams();
     if (Windowed) {
-        window->SetPosition(0, 0);
-        window->SetClientSize(800, 600);
+        if (!KeepWindowGeometry) {
+            window->SetPosition(0, 0);
+            window->SetClientSize(800, 600);
+        }
         window->Show(true);
         int w = 0, h = 0;
         window->GetClientSize(w, h);

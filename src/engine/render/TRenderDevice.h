@@ -155,6 +155,10 @@ public:
     int Windowed = 0;
     int BitCount = 32;
     int Brightness = 100;
+    // A windowed device moves its window to (0, 0) and sizes it 800 x 600
+    // (the editors' window). The screensaver's test window and the windows
+    // it is handed keep their own size and place: it sets this.
+    bool KeepWindowGeometry = false;
 
 private:
     bool Enumerate(const std::vector<TAdapterDesc>& descs);
