@@ -46,7 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     TSaverCommand own = ParseSaverArguments(int(words.size()), argv.data(), nullptr);
-    if (own.seconds < 0 || own.seconds > 3600 || (!own.captureFolder.empty() && own.seconds == 0)) std::abort();
+    if (own.action == TSaverCommand::kRun) {
+        if (own.seconds < 0 || own.seconds > 3600 || (!own.captureFolder.empty() && !own.unattended)) std::abort();
+        if (own.width != 0 && (own.width < kMinVideoSize || own.width > kMaxVideoSize)) std::abort();
+        if (own.mode < Configure || own.mode > ChangePassword) std::abort();
+    } else if (own.action == TSaverCommand::kError && own.error.empty()) {
+        std::abort();
+    }
 
     FILE* f = std::fopen((folder.path + "/" + TRegistryKey::KeyFileName("K")).c_str(), "wb");
     if (!f) return 0;

@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # libraries
   libsdl2-dev libepoxy-dev libopenal-dev libsndfile1-dev libtinyxml-dev
-  libstb-dev libgtk-3-dev libunarr-dev libvorbis-dev libogg-dev
+  libstb-dev libgtk-3-dev libunarr-dev libvorbis-dev libogg-dev libasound2-dev libx11-dev
   # fonts rasterised into the demo data
   fonts-dejavu-core
   # headless rendering, X for window embedding and dialogs

@@ -36,8 +36,11 @@ void TNode_Music::ReadProperties(const TiXmlElement* props) {
     ReadFloat(props, "Volume", volume);
 }
 
+bool TNode_Music::HasIntro() const { return startFile[0] && g_Sound.IsStreamLoaded(startStream); }
+
 void TNode_Music::Start() {
-    if (startFile[0]) {
+    // An intro that did not load counts as none, so the loop still plays.
+    if (HasIntro()) {
         gain = 1.0f;
         g_Sound.SetStreamAttributes(startStream, -1, static_cast<int>(volume * 100), -1);
         g_Sound.SetStreamAttributes(loopStream, -1, static_cast<int>(volume * 100), -1);
@@ -50,7 +53,7 @@ void TNode_Music::Start() {
 void TNode_Music::Activate(bool on) {
     TNode::Activate(on);
     if (!IsActive()) return;  // deactivating leaves the music playing
-    if (startFile[0]) {
+    if (HasIntro()) {
         // The callback is in place before the intro starts, so even a very
         // short intro hands over to the loop.
         g_Sound.SetStreamSync(startStream, kAudioSyncEnd, IntroEnded, this);

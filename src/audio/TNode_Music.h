@@ -30,6 +30,8 @@ public:
     float volume = 1.0f;  // 0..1
 
 private:
+    // An intro is named and loaded: it plays first, then hands over.
+    bool HasIntro() const;
     // Runs on the audio back end's thread when the intro has ended.
     static void IntroEnded(HSYNC sync, HCHANNEL channel, uint32_t data, void* user);
 };

@@ -1,5 +1,7 @@
 #include "audio/TSoundManager.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,6 +34,20 @@ bool TSoundManager::InitAudio(void* window) {
         audio.SetVolume(volume);
     } else if (audio.ErrorGetCode() == kAudioErrorNo3D) {
         has3D = false;
+    }
+    // The details go to the log; standard error gets one line, once.
+    const std::string details = TAudioBackend::TakeDiagnostics();
+    for (size_t at = 0; at < details.size();) {
+        const size_t end = details.find('\n', at);
+        g_Log.WriteLine("Sound: %s", details.substr(at, end - at).c_str());
+        at = end == std::string::npos ? details.size() : end + 1;
+    }
+    if (!enabled) {
+        g_Log.WriteLine("Sound: no audio output; running silent");
+        static bool said = false;
+        if (!said) std::fprintf(stderr, "%s: no audio device could be opened; running without sound\n",
+                                program_invocation_short_name);
+        said = true;
     }
     if (enabled) {
         audio.Set3DFactors(kKeepFactor, kRolloff, kKeepFactor);
@@ -230,6 +246,12 @@ void TSoundManager::FreeSample(int& index) {
     s.channel = 0;
     s.loaded = false;
     index = -1;
+}
+
+bool TSoundManager::IsStreamLoaded(int index) const {
+    if (!enabled) return false;
+    std::lock_guard<std::mutex> guard(streamLock);
+    return index >= 0 && index < static_cast<int>(streams.size()) && streams[static_cast<size_t>(index)].loaded;
 }
 
 void TSoundManager::PlayStream(int index, bool loop) {

@@ -92,6 +92,8 @@ public:
     // Frees the sample; the caller's index becomes -1, the record stays.
     void FreeSample(int& index);
 
+    // True when the index names a stream that loaded and can play.
+    bool IsStreamLoaded(int index) const;
     void PlayStream(int index, bool loop);
     void StopStream(int index);
     void SetStreamAttributes(int index, int frequency, int volume, int pan);

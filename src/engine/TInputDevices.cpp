@@ -50,8 +50,15 @@ bool TInputDevices::Create(PlatformWindow* window, bool exclusiveMouse) {
 
 void TInputDevices::Activate(bool on) {
     if (!keyboard && !mouse) return;
+    PlatformInput& input = PlatformInput::Get();
+    // A device acquired again starts with an empty buffer: what was typed or
+    // moved while the window was inactive belongs to other windows.
+    if (on && !acquired) {
+        input.DropKeyEvents();
+        input.DropMouseMotion();
+    }
     acquired = on;
-    if (mouse && exclusive) PlatformInput::Get().SetRelativeMouse(on);
+    if (mouse && exclusive) input.SetRelativeMouse(on);
 }
 
 void TInputDevices::Release() {
@@ -65,12 +72,15 @@ void TInputDevices::Release() {
 
 void TInputDevices::ReadKeyboard() {
     eventCount = 0;
-    if (!keyboard || !acquired) {
+    if (!keyboard) return;
+    PlatformInput& input = PlatformInput::Get();
+    input.Pump();
+    if (!acquired) {
+        // Unacquired, nothing is buffered for us: drain and drop.
+        input.DropKeyEvents();
         std::fill(keyState, keyState + 256, uint8_t(0));
         return;
     }
-    PlatformInput& input = PlatformInput::Get();
-    input.Pump();
     eventCount = int(input.TakeKeyEvents(events, kBufferSize));
     std::copy(input.KeyState(), input.KeyState() + 256, keyState);
 }
@@ -78,9 +88,13 @@ void TInputDevices::ReadKeyboard() {
 void TInputDevices::ReadMouse() {
     mouseDx = mouseDy = mouseWheel = 0;
     std::fill(buttons, buttons + 4, uint8_t(0));
-    if (!mouse || !acquired) return;
+    if (!mouse) return;
     PlatformInput& input = PlatformInput::Get();
     input.Pump();
+    if (!acquired) {
+        input.DropMouseMotion();
+        return;
+    }
     input.TakeMouse(mouseDx, mouseDy, mouseWheel, buttons);
 }
 

@@ -6,14 +6,19 @@
 
 #include "audio/TNode_Music.h"
 #include "audio/TNode_Sound.h"
+#include "nodes/TNode_AmbientLight.h"
 #include "nodes/TNode_CameraTrack.h"
+#include "nodes/TNode_DirectionLight.h"
 #include "nodes/TNode_GFX_Attach.h"
+#include "nodes/TNode_GFX_PL_Flare.h"
+#include "nodes/TNode_GFX_PerPixelLighting.h"
 #include "nodes/TNode_GFX_Track.h"
 #include "nodes/TNode_Model.h"
 #include "nodes/TNode_ParticaleBoxEmmiter.h"
 #include "nodes/TNode_ParticaleEmmiter.h"
 #include "nodes/TNode_ParticaleModelBoxEmmiter.h"
 #include "nodes/TNode_ParticaleModelEmmiter.h"
+#include "nodes/TNode_PointLight.h"
 #include "nodes/TNode_SaverController.h"
 #include "nodes/TNode_Track.h"
 #include "scene/TNode_DualTriger.h"
@@ -35,6 +40,9 @@ TNode_GFX_Desc* GFXDesc() {
 TNode_Desc* (*const kNodeTypes[])() = {
     NodeDesc<TNode_Model_Desc>,
     NodeDesc<TNode_SaverController_Desc>,
+    NodeDesc<TNode_AmbientLight_Desc>,
+    NodeDesc<TNode_DirectionLight_Desc>,
+    NodeDesc<TNode_PointLight_Desc>,
     NodeDesc<TNode_ParticaleBoxEmmiter_Desc>,
     NodeDesc<TNode_ParticaleEmmiter_Desc>,
     NodeDesc<TNode_ParticaleModelBoxEmmiter_Desc>,
@@ -50,6 +58,8 @@ TNode_Desc* (*const kNodeTypes[])() = {
 // Modifier types in table order.
 TNode_GFX_Desc* (*const kGFXTypes[])() = {
     GFXDesc<TNode_GFX_Attach_Desc>,
+    GFXDesc<TNode_GFX_PerPixelLighting_Desc>,
+    GFXDesc<TNode_GFX_PL_Flare_Desc>,
     GFXDesc<TNode_GFX_Track_Desc>,
 };
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 // A zero scale on either side would make the ratio useless; it counts as 1.
 float Ratio(float a, float b) { return b != 0 ? a / b : a; }
 Vec3 RatioOf(const Vec3& a, const Vec3& b) { return {Ratio(a.x, b.x), Ratio(a.y, b.y), Ratio(a.z, b.z)}; }
+bool Same(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 }  // namespace
 
 TNode_GFX_Attach_Desc::TNode_GFX_Attach_Desc() {
@@ -81,9 +82,15 @@ void TNode_GFX_Attach::ResolveTarget() {
         target = n;
         TNode_Desc* desc = n->GetDesc();
         targetIsModel = desc && std::strcmp(desc->GetTypeName(), "Model") == 0;
-        scaleRatio = RatioOf(owner->scale, target->scale);
+        TakeScaleRatio();
         return;
     }
+}
+
+void TNode_GFX_Attach::TakeScaleRatio() {
+    scaleRatio = RatioOf(owner->scale, target->scale);
+    ratioOwnerScale = owner->scale;
+    ratioTargetScale = target->scale;
 }
 
 Matrix TNode_GFX_Attach::AttachmentFrame() const {
@@ -113,7 +120,12 @@ void TNode_GFX_Attach::Update(float) {
         ResolveTarget();
         if (!target) return;
     }
-    if (AttachSize) {
+    // (target / owner) x (owner / target) is 1 only on paper: applied every
+    // frame it makes the offset and the owner creep. Rescale only when a
+    // scale really changed since the ratio was taken.
+    const bool rescale =
+        AttachSize && (!Same(target->scale, ratioTargetScale) || !Same(owner->scale, ratioOwnerScale));
+    if (rescale) {
         const Vec3 grow = RatioOf(target->scale, owner->scale);
         Offset.m[3][0] *= grow.x * scaleRatio.x;
         Offset.m[3][1] *= grow.y * scaleRatio.y;
@@ -123,11 +135,11 @@ void TNode_GFX_Attach::Update(float) {
     owner->rotation = placed;
     owner->position = {placed.m[3][0], placed.m[3][1], placed.m[3][2]};
     owner->rotation.m[3][0] = owner->rotation.m[3][1] = owner->rotation.m[3][2] = 0;
-    if (AttachSize)
+    if (rescale)
         owner->scale = {scaleRatio.x * target->scale.x, scaleRatio.y * target->scale.y,
                         scaleRatio.z * target->scale.z};
     owner->dirty = 1;
     owner->Update(0);
-    scaleRatio = RatioOf(owner->scale, target->scale);
+    TakeScaleRatio();
     if (owner->manipulator) owner->SyncManipulator();
 }

@@ -34,6 +34,12 @@ public:
     bool targetIsModel = false;
     bool AttachSize = true;
     Vec3 scaleRatio{1, 1, 1};
+    // The scales scaleRatio was taken from.
+    Vec3 ratioOwnerScale{1, 1, 1};
+    Vec3 ratioTargetScale{1, 1, 1};
+
+private:
+    void TakeScaleRatio();
 };
 
 class TNode_GFX_Attach_Desc : public TNode_GFX_Desc {

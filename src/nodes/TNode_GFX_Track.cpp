@@ -85,7 +85,8 @@ void TNode_GFX_Track::Update(float dt) {
     track->turnRate = 12.5f;
     if (owner->IsActive() || !g_Scene.playing) {
         track->AdvanceMotion(dt);
-        if (track->motion.finished)
+        // An empty name would find the nodes saved without one.
+        if (track->motion.finished && TrigerName[0])
             if (TNode* target = g_Scene.FindNode(TrigerName)) target->Activate(true);
     }
     motion = track->motion;

@@ -173,7 +173,7 @@ void TNode_Model::Render() {
     CopyText(effectName, Techique);
     m->AppendAnimSuffix(effectName);
     TShaderRef effect = g_Shaders.FindEffect(effectName);
-    if (effect.index < 0 || !g_Device.SupportsVertexShader(2, 0)) {
+    if (effect.index < 0 || !g_Device.SupportsPixelShader(2, 0)) {
         CopyText(effectName, kDefaultEffect);
         m->AppendAnimSuffix(effectName);
         effect = g_Shaders.FindEffect(effectName);

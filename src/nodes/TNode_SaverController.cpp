@@ -79,6 +79,8 @@ void TNode_SaverController::Update(float dt) {
     track->AdvanceMotion(dt);
     if (track->motion.finished) {
         if (++current >= static_cast<int32_t>(playlist.size())) BuildPlaylist();
+        // The scene may have no camera track left: then the controller idles.
+        if (current < 0) return;
         track = playlist[current];
         StartTrack(track);
     }

@@ -74,7 +74,6 @@ template <class Point>
 void TPath<Point>::AdvanceMotion(TPathMotion& m, float dt, float turnRate) const {
     m.finished = false;
     if (dt <= 0) dt = 0.0001f;
-    if (segmentCount == 0) return;
     if (m.segment < 0 || m.segment >= segmentCount) m.segment = 0;
 
     // A pause at a key eats time first; what is left over moves the cursor.
@@ -85,36 +84,42 @@ void TPath<Point>::AdvanceMotion(TPathMotion& m, float dt, float turnRate) const
             m.freezeLeft = 0;
         }
     }
-    if (m.freezeLeft > 0) return;
+    const bool paused = m.freezeLeft > 0;
 
+    // A path too short to travel (no segment, or every key on one spot) is
+    // over once its pause is: whoever runs it moves on.
     const float total = TotalLength();
-    if (total <= 0) {  // every key on one spot: nothing to travel along
+    if (segmentCount == 0 || total <= 0) {
         m.distance = 0;
-        m.finished = true;
+        m.finished = !paused;
         return;
     }
-    const Point& p0 = points[m.segment * 3];
-    const Point& p3 = points[m.segment * 3 + 3];
-    float len = segmentLength[m.segment];
-    m.speed = len > 0 ? p0.Speed + (p3.Speed - p0.Speed) * m.distance / len : p0.Speed;
-    if (m.speed < 0.01f) m.speed = 0.01f;
-    m.distance += dt * m.speed * 10.0f;
-    // A step longer than the whole path runs past its end at least once;
-    // dropping whole laps keeps the walk below short.
-    if (m.distance > total) {
-        m.distance = std::fmod(m.distance, total);
-        m.finished = true;
-    }
-    while (m.distance > segmentLength[m.segment]) {
-        m.distance -= segmentLength[m.segment];
-        if (++m.segment >= segmentCount) {
-            m.segment = 0;
+    if (!paused) {
+        const Point& p0 = points[m.segment * 3];
+        const Point& p3 = points[m.segment * 3 + 3];
+        const float len = segmentLength[m.segment];
+        m.speed = len > 0 ? p0.Speed + (p3.Speed - p0.Speed) * m.distance / len : p0.Speed;
+        if (m.speed < 0.01f) m.speed = 0.01f;
+        m.distance += dt * m.speed * 10.0f;
+        // A step longer than the whole path runs past its end at least once;
+        // dropping whole laps keeps the walk below short.
+        if (m.distance > total) {
+            m.distance = std::fmod(m.distance, total);
             m.finished = true;
         }
-        m.freezeLeft = PointFreezeTime(points[m.segment * 3]);
+        while (m.distance > segmentLength[m.segment]) {
+            m.distance -= segmentLength[m.segment];
+            if (++m.segment >= segmentCount) {
+                m.segment = 0;
+                m.finished = true;
+            }
+            m.freezeLeft = PointFreezeTime(points[m.segment * 3]);
+        }
     }
 
-    len = segmentLength[m.segment];
+    // Paused or not, the cursor is placed and keeps turning towards where it
+    // looks: a pause at a key with a target is where the view swings round.
+    const float len = segmentLength[m.segment];
     if (m.distance <= 0 || len <= 0) {
         m.position = Curve(m.segment, 1.0f);
         return;

@@ -1,16 +1,22 @@
 #include "platform/GfxBuffer.h"
 
+#include "platform/GfxDevice.h"
 #include "platform/GfxGL.h"
 #include "platform/GfxStateCache.h"
 
 GfxBuffer::~GfxBuffer() {
-    if (name && contextAlive && *contextAlive) {
+    if (!contextAlive || !*contextAlive) return;
+    if (device) device->ForgetResource(this);
+    if (name) {
         cache->ForgetBuffer(name);
         glDeleteBuffers(1, &name);
     }
 }
 
-bool GfxBuffer::Create(GfxStateCache* c, std::shared_ptr<bool> alive, Kind k, size_t bytes, uint32_t f) {
+bool GfxBuffer::Create(GfxDevice* d, GfxStateCache* c, std::shared_ptr<bool> alive, Kind k, size_t bytes,
+                       uint32_t f) {
+    device = d;
+    serial = GfxNewResourceSerial();
     cache = c;
     contextAlive = std::move(alive);
     kind = k;

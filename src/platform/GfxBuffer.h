@@ -13,6 +13,7 @@
 
 #include "platform/GfxTypes.h"
 
+class GfxDevice;
 class GfxStateCache;
 
 class GfxBuffer {
@@ -33,18 +34,23 @@ public:
     const uint8_t* Data() const { return data.data(); }
 
     unsigned GlName() const { return name; }
+    // Tells this buffer apart from any made before it at the same address.
+    uint64_t Serial() const { return serial; }
 
 private:
     friend class GfxDevice;
     GfxBuffer() = default;
-    bool Create(GfxStateCache* cache, std::shared_ptr<bool> alive, Kind kind, size_t bytes, uint32_t fvf);
+    bool Create(GfxDevice* device, GfxStateCache* cache, std::shared_ptr<bool> alive, Kind kind, size_t bytes,
+                uint32_t fvf);
 
+    GfxDevice* device = nullptr;  // told when the buffer goes
     GfxStateCache* cache = nullptr;
     std::shared_ptr<bool> contextAlive;
     Kind kind = Kind::Vertex;
     uint32_t fvf = 0;
     std::vector<uint8_t> data;
     unsigned name = 0;
+    uint64_t serial = 0;
     bool locked = false;
     size_t lockBegin = 0, lockEnd = 0;
 };

@@ -1,12 +1,18 @@
 #include "platform/GfxDepthSurface.h"
 
+#include "platform/GfxDevice.h"
 #include "platform/GfxGL.h"
 
 GfxDepthSurface::~GfxDepthSurface() {
-    if (name && contextAlive && *contextAlive) glDeleteRenderbuffers(1, &name);
+    if (!contextAlive || !*contextAlive) return;
+    if (device) device->ForgetResource(this);
+    if (name) glDeleteRenderbuffers(1, &name);
 }
 
-bool GfxDepthSurface::Create(std::shared_ptr<bool> alive, uint32_t w, uint32_t h, D3DFORMAT fmt, uint32_t samples) {
+bool GfxDepthSurface::Create(GfxDevice* dev, std::shared_ptr<bool> alive, uint32_t w, uint32_t h, D3DFORMAT fmt,
+                             uint32_t samples) {
+    device = dev;
+    serial = GfxNewResourceSerial();
     contextAlive = std::move(alive);
     width = w;
     height = h;

@@ -8,6 +8,8 @@
 
 #include "platform/GfxTypes.h"
 
+class GfxDevice;
+
 class GfxDepthSurface {
 public:
     ~GfxDepthSurface();
@@ -17,16 +19,20 @@ public:
     uint32_t Height() const { return height; }
     D3DFORMAT Format() const { return format; }
     unsigned GlName() const { return name; }
+    uint64_t Serial() const { return serial; }  // never shared with a later surface
     bool HasStencil() const { return format == D3DFMT_D24S8; }
 
 private:
     friend class GfxDevice;
     GfxDepthSurface() = default;
-    bool Create(std::shared_ptr<bool> alive, uint32_t w, uint32_t h, D3DFORMAT format, uint32_t samples);
+    bool Create(GfxDevice* device, std::shared_ptr<bool> alive, uint32_t w, uint32_t h, D3DFORMAT format,
+                uint32_t samples);
+    GfxDevice* device = nullptr;  // told when the surface goes
     std::shared_ptr<bool> contextAlive;
     uint32_t width = 0, height = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
     unsigned name = 0;
+    uint64_t serial = 0;
 };
 
 // A colour surface: the back buffer, or one level (and face) of a texture.

@@ -107,8 +107,9 @@ enum { kPos = 0, kWeights = 1, kIndices = 2, kNormal = 3, kColor = 4, kTex0 = 5,
 GfxDevice::GfxDevice() : alive(std::make_shared<bool>(true)) {}
 
 GfxDevice::~GfxDevice() {
-    if (!glContext) return;
+    // Resources that outlive the device find it gone and leave GL alone.
     *alive = false;
+    if (!glContext) return;
     // Without its window the context cannot be made current; deleting the
     // context then frees its objects all the same.
     if (PlatformWindow::FromId(windowId) != window || !window->NativeHandle()) {
@@ -243,7 +244,7 @@ bool GfxDevice::CreateBackBuffer() {
     if (params.EnableAutoDepthStencil) {
         autoDepth.reset(new GfxDepthSurface());
         D3DFORMAT f = params.AutoDepthStencilFormat == D3DFMT_UNKNOWN ? D3DFMT_D24S8 : params.AutoDepthStencilFormat;
-        if (!autoDepth->Create(alive, params.BackBufferWidth, params.BackBufferHeight, f, samples)) return false;
+        if (!autoDepth->Create(this, alive, params.BackBufferWidth, params.BackBufferHeight, f, samples)) return false;
     }
     renderTarget = GfxSurface();
     depthSurface = autoDepth.get();
@@ -327,6 +328,7 @@ void GfxDevice::SetDefaultStates() {
     fvf = 0;
     declaration = nullptr;
     stream = indices = nullptr;
+    streamSerial = 0;
     vertexShader = pixelShader = nullptr;
     rasterDirty = programDirty = layoutDirty = texturesDirty = targetsDirty = true;
     samplerDirty = ~0u;
@@ -490,13 +492,13 @@ GfxResult GfxDevice::SetClipPlane(uint32_t index, const float* plane) {
 
 std::unique_ptr<GfxBuffer> GfxDevice::CreateVertexBuffer(uint32_t bytes, uint32_t vertexFormat) {
     std::unique_ptr<GfxBuffer> b(new GfxBuffer());
-    if (!b->Create(cache.get(), alive, GfxBuffer::Kind::Vertex, bytes, vertexFormat)) return nullptr;
+    if (!b->Create(this, cache.get(), alive, GfxBuffer::Kind::Vertex, bytes, vertexFormat)) return nullptr;
     return b;
 }
 
 std::unique_ptr<GfxBuffer> GfxDevice::CreateIndexBuffer(uint32_t bytes) {
     std::unique_ptr<GfxBuffer> b(new GfxBuffer());
-    if (!b->Create(cache.get(), alive, GfxBuffer::Kind::Index, bytes, 0)) return nullptr;
+    if (!b->Create(this, cache.get(), alive, GfxBuffer::Kind::Index, bytes, 0)) return nullptr;
     return b;
 }
 
@@ -523,8 +525,12 @@ GfxResult GfxDevice::SetFVF(uint32_t f) {
 
 GfxResult GfxDevice::SetStreamSource(uint32_t s, GfxBuffer* buffer, uint32_t offset, uint32_t stride) {
     if (s != 0) return D3DERR_INVALIDCALL;
-    if (stream != buffer || streamOffset != offset || streamStride != stride) {
+    // A buffer made where a released one lived has its address but not its
+    // serial; the vertex array still points at the old GL buffer.
+    const uint64_t serial = buffer ? buffer->Serial() : 0;
+    if (stream != buffer || streamSerial != serial || streamOffset != offset || streamStride != stride) {
         stream = buffer;
+        streamSerial = serial;
         streamOffset = offset;
         streamStride = stride;
         layoutDirty = true;
@@ -540,7 +546,7 @@ GfxResult GfxDevice::SetIndices(GfxBuffer* buffer) {
 std::unique_ptr<GfxTexture> GfxDevice::CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
                                                      D3DFORMAT format) {
     std::unique_ptr<GfxTexture> t(new GfxTexture());
-    if (!t->Create(cache.get(), alive, GfxTextureType::Texture2D, w, h, 1, levels, usage, format)) return nullptr;
+    if (!t->Create(this, cache.get(), alive, GfxTextureType::Texture2D, w, h, 1, levels, usage, format)) return nullptr;
     texturesDirty = true;
     GFX_CHECK("GfxDevice::CreateTexture");
     return t;
@@ -549,7 +555,8 @@ std::unique_ptr<GfxTexture> GfxDevice::CreateTexture(uint32_t w, uint32_t h, uin
 std::unique_ptr<GfxTexture> GfxDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage,
                                                          D3DFORMAT format) {
     std::unique_ptr<GfxTexture> t(new GfxTexture());
-    if (!t->Create(cache.get(), alive, GfxTextureType::Cube, edge, edge, 1, levels, usage, format)) return nullptr;
+    if (!t->Create(this, cache.get(), alive, GfxTextureType::Cube, edge, edge, 1, levels, usage, format))
+        return nullptr;
     texturesDirty = true;
     GFX_CHECK("GfxDevice::CreateCubeTexture");
     return t;
@@ -558,7 +565,7 @@ std::unique_ptr<GfxTexture> GfxDevice::CreateCubeTexture(uint32_t edge, uint32_t
 std::unique_ptr<GfxTexture> GfxDevice::CreateVolumeTexture(uint32_t w, uint32_t h, uint32_t d, uint32_t levels,
                                                            D3DFORMAT format) {
     std::unique_ptr<GfxTexture> t(new GfxTexture());
-    if (!t->Create(cache.get(), alive, GfxTextureType::Volume, w, h, d, levels, 0, format)) return nullptr;
+    if (!t->Create(this, cache.get(), alive, GfxTextureType::Volume, w, h, d, levels, 0, format)) return nullptr;
     texturesDirty = true;
     GFX_CHECK("GfxDevice::CreateVolumeTexture");
     return t;
@@ -567,7 +574,7 @@ std::unique_ptr<GfxTexture> GfxDevice::CreateVolumeTexture(uint32_t w, uint32_t 
 std::unique_ptr<GfxDepthSurface> GfxDevice::CreateDepthStencilSurface(uint32_t w, uint32_t h, D3DFORMAT format) {
     if (w == 0 || h == 0 || w > 16384 || h > 16384 || !GfxFormatIsDepth(format)) return nullptr;
     std::unique_ptr<GfxDepthSurface> d(new GfxDepthSurface());
-    if (!d->Create(alive, w, h, format, 0)) return nullptr;
+    if (!d->Create(this, alive, w, h, format, 0)) return nullptr;
     return d;
 }
 
@@ -602,6 +609,9 @@ GfxResult GfxDevice::SetPixelShader(GfxShader* shader) {
 }
 
 std::unique_ptr<GfxQuery> GfxDevice::CreateQuery() {
+    GLint counterBits = 0;
+    glGetQueryiv(GL_SAMPLES_PASSED, GL_QUERY_COUNTER_BITS, &counterBits);
+    if (noOcclusionQueries || counterBits == 0) return nullptr;
     std::unique_ptr<GfxQuery> q(new GfxQuery());
     q->device = this;
     q->contextAlive = alive;
@@ -670,9 +680,11 @@ GfxResult GfxDevice::SetDepthStencilSurface(GfxDepthSurface* surface) {
 unsigned GfxDevice::FramebufferFor(const GfxSurface& colour, GfxDepthSurface* depth) {
     bool multisampled = !colour.texture && msaaColour;
     unsigned colourName = colour.texture ? colour.texture->GlName() : multisampled ? msaaColour : backBufferTexture;
-    // Renderbuffer and texture names may coincide: the level tells them apart.
-    auto key = std::make_tuple(colourName, multisampled ? ~0u : colour.level, colour.face,
-                               depth ? depth->GlName() : 0u);
+    // Keyed by serials, not GL names: a driver hands a released name out
+    // again, and the cached framebuffer would still hold the old image. The
+    // back buffer is serial 0; its level tells the multisampled one apart.
+    auto key = std::make_tuple(colour.texture ? colour.texture->Serial() : 0, multisampled ? ~0u : colour.level,
+                               colour.face, depth ? depth->Serial() : 0);
     auto it = framebuffers.find(key);
     if (it != framebuffers.end()) return it->second;
     GLuint fbo = 0;
@@ -699,6 +711,49 @@ void GfxDevice::BindTargets() {
     if (!targetsDirty) return;
     cache->BindFramebuffer(FramebufferFor(renderTarget, depthSurface));
     targetsDirty = false;
+}
+
+void GfxDevice::DropFramebuffers(uint64_t colourSerial, uint64_t depthSerial) {
+    for (auto it = framebuffers.begin(); it != framebuffers.end();) {
+        const bool uses = (colourSerial && std::get<0>(it->first) == colourSerial) ||
+                          (depthSerial && std::get<3>(it->first) == depthSerial);
+        if (!uses) {
+            ++it;
+            continue;
+        }
+        cache->ForgetFramebuffer(it->second);
+        glDeleteFramebuffers(1, &it->second);
+        it = framebuffers.erase(it);
+        targetsDirty = true;
+    }
+}
+
+void GfxDevice::ForgetResource(GfxBuffer* b) {
+    if (stream == b) {
+        stream = nullptr;
+        streamSerial = 0;
+        layoutDirty = true;
+    }
+    if (indices == b) indices = nullptr;
+}
+
+void GfxDevice::ForgetResource(GfxTexture* t) {
+    DropFramebuffers(t->Serial(), 0);
+    for (GfxTexture*& bound : textures)
+        if (bound == t) {
+            bound = nullptr;
+            texturesDirty = true;
+        }
+    // Drawing goes on into the back buffer, as after SetRenderTarget with it.
+    if (renderTarget.texture == t) SetRenderTarget(0, GfxSurface());
+}
+
+void GfxDevice::ForgetResource(GfxDepthSurface* d) {
+    DropFramebuffers(0, d->Serial());
+    if (depthSurface == d) {
+        depthSurface = nullptr;
+        targetsDirty = rasterDirty = true;
+    }
 }
 
 GfxResult GfxDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {

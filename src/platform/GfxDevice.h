@@ -114,7 +114,11 @@ public:
     GfxShader* GetVertexShader() const { return vertexShader; }
     GfxShader* GetPixelShader() const { return pixelShader; }
 
-    std::unique_ptr<GfxQuery> CreateQuery();  // occlusion
+    // An occlusion query; null when the device has none (a driver that
+    // counts no samples, or the test switch below).
+    std::unique_ptr<GfxQuery> CreateQuery();
+    // Test switch: the device behaves as one without occlusion queries.
+    void SimulateNoOcclusionQueries(bool on) { noOcclusionQueries = on; }
 
     // Reading back: the current render target's pixels as A8R8G8B8 values,
     // rows top first.
@@ -138,6 +142,12 @@ public:
     // For GfxQuery: only one query counts at a time.
     void BeginActiveQuery(GfxQuery* q);
     void EndActiveQuery(GfxQuery* q);
+    // For the resources: one is going, so nothing may refer to it any more
+    // (bindings, cached framebuffers; a render target falls back to the back
+    // buffer).
+    void ForgetResource(GfxBuffer* b);
+    void ForgetResource(GfxTexture* t);
+    void ForgetResource(GfxDepthSurface* d);
 
 private:
     friend class GfxSystem;
@@ -148,6 +158,9 @@ private:
     void SetDefaultStates();
     void BindTargets();
     unsigned FramebufferFor(const GfxSurface& colour, GfxDepthSurface* depth);
+    // Deletes the cached framebuffers of a texture or depth surface (serial
+    // 0: none).
+    void DropFramebuffers(uint64_t colourSerial, uint64_t depthSerial);
     bool PrepareDraw();
     void ApplyRasterState();
     void ApplySamplers();
@@ -166,6 +179,7 @@ private:
     bool clipControl = false;
     GfxPresentParams params;
     enum class Loss { None, Lost, NotReset } loss = Loss::None;
+    bool noOcclusionQueries = false;
 
     // Recorded states.
     uint32_t renderStates[kGfxRenderStateCount] = {};
@@ -178,6 +192,7 @@ private:
     uint32_t fvf = 0;
     GfxVertexDeclaration* declaration = nullptr;
     GfxBuffer* stream = nullptr;
+    uint64_t streamSerial = 0;
     uint32_t streamOffset = 0, streamStride = 0;
     GfxBuffer* indices = nullptr;
     GfxShader* vertexShader = nullptr;
@@ -199,7 +214,8 @@ private:
     unsigned msaaColour = 0, resolveFbo = 0;  // multisampled back buffer only
     uint32_t samples = 0;
     std::unique_ptr<GfxDepthSurface> autoDepth;
-    std::map<std::tuple<unsigned, uint32_t, uint32_t, unsigned>, unsigned> framebuffers;
+    // (colour serial, level, face, depth serial) -> framebuffer
+    std::map<std::tuple<uint64_t, uint32_t, uint32_t, uint64_t>, unsigned> framebuffers;
     GfxGammaRamp gamma;
     bool gammaDirty = true;
     bool keepPresented = false;

@@ -7,10 +7,15 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdint>
+
 // Reports and clears pending GL errors; `where` names the operation.
 void GfxReportGlErrors(const char* where);
 // Number of GL errors seen since the program started (tests assert on it).
 int GfxGlErrorCount();
+// A number no other resource of the process had: unlike an address or a GL
+// name, it is never handed out again after its owner is gone.
+uint64_t GfxNewResourceSerial();
 
 #ifndef NDEBUG
 #define GFX_CHECK(where) GfxReportGlErrors(where)

@@ -97,8 +97,7 @@ std::string Op(uint8_t op, const std::string& a0, const std::string& a1, const s
 
 std::string GfxProgramCache::FixedPixelSource(const GfxFfpPixelKey& k) {
     std::string s =
-        "uniform sampler2D s0;\nuniform sampler2D s1;\nuniform vec4 u_tfactor;\n"
-        "uniform vec4 u_fog;\nuniform vec3 u_fogColor;\nvoid main() {\n"
+        "uniform sampler2D s0;\nuniform sampler2D s1;\nuniform vec4 u_tfactor;\nvoid main() {\n"
         "    vec4 cur = v_color;\n    vec4 temp = vec4(0.0);\n";
     for (int st = 0; st < 2; ++st) {
         const uint8_t* e = k.stage[st];
@@ -111,17 +110,8 @@ std::string GfxProgramCache::FixedPixelSource(const GfxFfpPixelKey& k) {
                                 : Op(e[4], Arg(e[7], st, true), Arg(e[5], st, true), Arg(e[6], st, true), st);
         s += "    cur = clamp(vec4((" + colour + ").rgb, (" + alpha + ").a), 0.0, 1.0);\n";
     }
-    s += R"(    if (u_fog.w > 0.5) {
-        float d = abs(v_fogDist);
-        float f = 1.0;
-        if (u_fog.w < 1.5) f = (u_fog.y - d) / max(u_fog.y - u_fog.x, 1e-6);
-        else if (u_fog.w < 2.5) f = exp(-u_fog.z * d);
-        else f = exp(-(u_fog.z * d) * (u_fog.z * d));
-        cur.rgb = mix(u_fogColor, cur.rgb, clamp(f, 0.0, 1.0));
-    }
-    fragColor = cur;
-}
-)";
+    // Fog follows in the layer's wrapper, for programs alike.
+    s += "    fragColor = cur;\n}\n";
     return s;
 }
 
@@ -138,7 +128,7 @@ GfxLinkedProgram* GfxProgramCache::Get(const GfxShader* vs, const GfxFfpVertexKe
         if (it == fixedVertex.end()) {
             std::string errors;
             GLuint s = GfxCompileGlShader(
-                true, GfxShader::Wrap(GfxShader::Stage::Vertex, FixedVertexSource(vkey), clipControl), &errors);
+                true, GfxShader::Wrap(GfxShader::Stage::Vertex, FixedVertexSource(vkey), clipControl, true), &errors);
             if (!s) std::fprintf(stderr, "gfx: fixed vertex stage failed: %s\n", errors.c_str());
             it = fixedVertex.emplace(packed, std::make_pair(s, nextFixedId++)).first;
         }
@@ -153,7 +143,7 @@ GfxLinkedProgram* GfxProgramCache::Get(const GfxShader* vs, const GfxFfpVertexKe
         if (it == fixedPixel.end()) {
             std::string errors;
             GLuint s = GfxCompileGlShader(
-                false, GfxShader::Wrap(GfxShader::Stage::Pixel, FixedPixelSource(pkey), clipControl), &errors);
+                false, GfxShader::Wrap(GfxShader::Stage::Pixel, FixedPixelSource(pkey), clipControl, true), &errors);
             if (!s) std::fprintf(stderr, "gfx: fixed pixel stage failed: %s\n", errors.c_str());
             it = fixedPixel.emplace(pkey, std::make_pair(s, nextFixedId++)).first;
         }
@@ -220,8 +210,8 @@ std::unique_ptr<GfxLinkedProgram> GfxProgramCache::Link(GLuint vs, GLuint ps) {
     prog->tfactor = loc("u_tfactor");
     prog->alphaRef = loc("velmor_AlphaRef");
     prog->alphaFunc = loc("velmor_AlphaFunc");
-    prog->fog = loc("u_fog");
-    prog->fogColor = loc("u_fogColor");
+    prog->fog = loc("velmor_Fog");
+    prog->fogColor = loc("velmor_FogColor");
     GFX_CHECK("GfxProgramCache::Link");
     return prog;
 }

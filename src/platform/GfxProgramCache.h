@@ -5,7 +5,9 @@
 // routing, the colour and alpha operations of texture stages 0 and 1) and
 // cached by that combination. Everything else of the fixed pipeline (alpha
 // test, fog, clip planes, texture factor) is passed as uniforms, so those
-// states never cost a new program. Platform-internal.
+// states never cost a new program; alpha test and fog sit in the wrapper
+// every pixel program gets (GfxShader), so they apply to the engine's
+// programs too. Platform-internal.
 // Depends on libepoxy and GfxShader.
 #pragma once
 

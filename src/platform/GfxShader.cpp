@@ -35,6 +35,8 @@ in float v_fogDist;
 out vec4 fragColor;
 uniform int velmor_AlphaFunc;
 uniform float velmor_AlphaRef;
+uniform vec4 velmor_Fog;  // start, end, density, mode (0 off, 1 linear, 2 exp, 3 exp2)
+uniform vec3 velmor_FogColor;
 )";
 
 // Removes a #version line so the prelude's own stands.
@@ -77,7 +79,7 @@ unsigned GfxCompileGlShader(bool vertex, const std::string& text, std::string* e
     return s;
 }
 
-std::string GfxShader::Wrap(Stage st, const std::string& source, bool clipControl) {
+std::string GfxShader::Wrap(Stage st, const std::string& source, bool clipControl, bool fixedStage) {
     std::string text = st == Stage::Vertex ? kVertexPrelude : kPixelPrelude;
     text += "#define main velmor_user_main\n#line 1\n";
     text += DropVersion(source);
@@ -93,6 +95,11 @@ std::string GfxShader::Wrap(Stage st, const std::string& source, bool clipContro
     for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(p, velmor_ClipPlanes[i]);
     gl_Position.y = -p.y;
 )";
+        // Fog is the layer's, after any program, as the fixed stage fogs: by
+        // depth, which for a program's vertex is its clip w (the distance
+        // from the eye under the engine's perspective projections). The
+        // fixed stage sets its own.
+        if (!fixedStage) text += "    v_fogDist = p.w;\n";
         if (!clipControl) text += "    gl_Position.z = 2.0 * p.z - p.w;\n";
         text += "}\n";
     } else {
@@ -109,10 +116,20 @@ std::string GfxShader::Wrap(Stage st, const std::string& source, bool clipContro
         default: return true;
     }
 }
+vec3 velmor_Fogged(vec3 c) {
+    if (velmor_Fog.w < 0.5) return c;
+    float d = abs(v_fogDist);
+    float f = 1.0;
+    if (velmor_Fog.w < 1.5) f = (velmor_Fog.y - d) / max(velmor_Fog.y - velmor_Fog.x, 1e-6);
+    else if (velmor_Fog.w < 2.5) f = exp(-velmor_Fog.z * d);
+    else f = exp(-(velmor_Fog.z * d) * (velmor_Fog.z * d));
+    return mix(velmor_FogColor, c, clamp(f, 0.0, 1.0));
+}
 void main() {
     fragColor = vec4(1.0);
     velmor_user_main();
     if (!velmor_AlphaPass(fragColor.a)) discard;
+    fragColor.rgb = velmor_Fogged(fragColor.rgb);
 }
 )";
     }

@@ -9,7 +9,9 @@
 //    0..1, y up); they may write v_color, v_tex0, v_tex1 for the fixed pixel
 //    stage; velmor_Viewport holds (x, y, width, height) of the viewport;
 //  - pixel programs read v_color, v_tex0, v_tex1 and write fragColor; the
-//    alpha test of the render state applies to fragColor.a;
+//    alpha test of the render state applies to fragColor.a, and the fog of
+//    the render state to fragColor.rgb afterwards, as on the fixed stage
+//    (by depth: the clip w of a program's vertices);
 //  - uniforms are set by name; matrices arrive so that `v * m` in GLSL is
 //    the engine's v x M; a sampler uniform whose name ends in a digit N reads
 //    texture stage N (otherwise stage 0).
@@ -51,8 +53,9 @@ public:
     uint64_t Version() const { return version; }
     uint64_t Serial() const { return serial; }
     unsigned GlName() const { return name; }
-    // Adds the layer's prelude and wrapper to a program text.
-    static std::string Wrap(Stage stage, const std::string& source, bool clipControl);
+    // Adds the layer's prelude and wrapper to a program text; fixedStage
+    // for the layer's own emulation of the fixed pipeline.
+    static std::string Wrap(Stage stage, const std::string& source, bool clipControl, bool fixedStage = false);
 
 private:
     friend class GfxDevice;

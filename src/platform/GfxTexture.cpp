@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/GfxDevice.h"
 #include "platform/GfxFormatGL.h"
 #include "platform/GfxGL.h"
 #include "platform/GfxStateCache.h"
 
 GfxTexture::~GfxTexture() {
-    if (name && contextAlive && *contextAlive) {
+    if (!contextAlive || !*contextAlive) return;
+    if (device) device->ForgetResource(this);
+    if (name) {
         cache->ForgetTexture(name);
         glDeleteTextures(1, &name);
     }
@@ -29,8 +32,10 @@ static GLenum FaceTarget(GLenum target, uint32_t face) {
     return target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
 }
 
-bool GfxTexture::Create(GfxStateCache* c, std::shared_ptr<bool> alive, GfxTextureType t, uint32_t w, uint32_t h,
-                        uint32_t d, uint32_t lv, uint32_t use, D3DFORMAT fmt) {
+bool GfxTexture::Create(GfxDevice* dev, GfxStateCache* c, std::shared_ptr<bool> alive, GfxTextureType t, uint32_t w,
+                        uint32_t h, uint32_t d, uint32_t lv, uint32_t use, D3DFORMAT fmt) {
+    device = dev;
+    serial = GfxNewResourceSerial();
     cache = c;
     contextAlive = std::move(alive);
     type = t;

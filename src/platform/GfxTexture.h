@@ -14,6 +14,7 @@
 
 #include "platform/GfxTypes.h"
 
+class GfxDevice;
 class GfxStateCache;
 
 enum class GfxTextureType { Texture2D, Cube, Volume };
@@ -47,22 +48,26 @@ public:
     // The level's pixels in the upload layout above.
     bool Read(uint32_t level, uint32_t face, std::vector<uint8_t>& out) const;
 
-    // For the device: GL name and target.
+    // For the device: GL name and target, and a serial that no texture made
+    // later has (GL names and addresses come back).
     unsigned GlName() const { return name; }
     unsigned GlTarget() const { return target; }
+    uint64_t Serial() const { return serial; }
 
 private:
     friend class GfxDevice;
     GfxTexture() = default;
-    bool Create(GfxStateCache* cache, std::shared_ptr<bool> alive, GfxTextureType type, uint32_t w, uint32_t h,
-                uint32_t d, uint32_t levels, uint32_t usage, D3DFORMAT format);
+    bool Create(GfxDevice* device, GfxStateCache* cache, std::shared_ptr<bool> alive, GfxTextureType type,
+                uint32_t w, uint32_t h, uint32_t d, uint32_t levels, uint32_t usage, D3DFORMAT format);
 
+    GfxDevice* device = nullptr;  // told when the texture goes
     GfxStateCache* cache = nullptr;
     std::shared_ptr<bool> contextAlive;
     GfxTextureType type = GfxTextureType::Texture2D;
     uint32_t width = 0, height = 0, depth = 1, levels = 1, usage = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
     unsigned name = 0, target = 0;
+    uint64_t serial = 0;
     int lockedLevel = -1, lockedFace = -1;
     std::vector<uint8_t> lockBuffer;
 };

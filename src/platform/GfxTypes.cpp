@@ -7,7 +7,10 @@
 
 namespace {
 std::atomic<int> g_glErrors{0};
-}
+std::atomic<uint64_t> g_resourceSerial{1};
+}  // namespace
+
+uint64_t GfxNewResourceSerial() { return g_resourceSerial++; }
 
 void GfxReportGlErrors(const char* where) {
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {

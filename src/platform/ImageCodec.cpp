@@ -106,9 +106,23 @@ bool ParseDdsHeader(const uint8_t* p, size_t size, TImageInfo& info, std::string
     return Fail(error, "unsupported DDS pixel format");
 }
 
+// Bytes of every face and level the header promises.
+uint64_t DdsPixelBytes(const TImageInfo& info) {
+    uint64_t total = 0;
+    uint32_t w = info.width, h = info.height, d = info.depth;
+    for (uint32_t level = 0; level < info.mipLevels; ++level) {
+        total += uint64_t(SurfaceBytes(info.format, w, h)) * d;
+        w = Half(w);
+        h = Half(h);
+        d = Half(d);
+    }
+    return total * (info.kind == TImageKind::Cube ? 6 : 1);
+}
+
 bool DecodeDds(const uint8_t* p, size_t size, TImageData& image, std::string* error) {
     TImageInfo& info = image.info;
     if (!ParseDdsHeader(p, size, info, error)) return false;
+    if (DdsPixelBytes(info) > kMaxImageBytes) return Fail(error, "image larger than the decoder allows");
     const size_t faces = info.kind == TImageKind::Cube ? 6 : 1;
     size_t pos = kDdsHeaderSize;
     image.surfaces.assign(faces, {});
@@ -176,12 +190,16 @@ size_t SurfaceBytes(uint32_t format, uint32_t width, uint32_t height) {
 bool ReadImageInfo(const void* data, size_t size, TImageInfo& info, std::string* error) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (!p || size == 0) return Fail(error, "empty image file");
-    if (IsDds(p, size)) return ParseDdsHeader(p, size, info, error);
+    if (IsDds(p, size)) {
+        if (!ParseDdsHeader(p, size, info, error)) return false;
+        return DdsPixelBytes(info) <= kMaxImageBytes || Fail(error, "image larger than the decoder allows");
+    }
     int w, h, n;
     if (size > INT32_MAX || !stbi_info_from_memory(p, static_cast<int>(size), &w, &h, &n))
         return Fail(error, "not an image file");
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide)
         return Fail(error, "image size out of range");
+    if (uint64_t(w) * uint64_t(h) * 4 > kMaxImageBytes) return Fail(error, "image larger than the decoder allows");
     info = {};
     info.width = uint32_t(w);
     info.height = uint32_t(h);
@@ -196,8 +214,13 @@ bool DecodeImage(const void* data, size_t size, TImageData& image, std::string* 
     if (IsDds(p, size)) return DecodeDds(p, size, image, error);
     if (!ReadImageInfo(p, size, image.info, error)) return false;
     int w, h, n;
+    // The size was checked from the header above, before stb allocates for it.
     stbi_uc* px = stbi_load_from_memory(p, static_cast<int>(size), &w, &h, &n, 4);
     if (!px) return Fail(error, stbi_failure_reason() ? stbi_failure_reason() : "image could not be decoded");
+    if (uint32_t(w) != image.info.width || uint32_t(h) != image.info.height) {
+        stbi_image_free(px);
+        return Fail(error, "image size differs from its header");
+    }
     std::vector<uint8_t> level(px, px + size_t(w) * h * 4);
     stbi_image_free(px);
     SwapRedBlue(level);

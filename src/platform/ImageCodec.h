@@ -35,9 +35,14 @@ constexpr uint32_t DXT1 = 0x31545844, DXT2 = 0x32545844, DXT3 = 0x33545844, DXT4
                    DXT5 = 0x35545844;
 }  // namespace ImageFormat
 
-// Limits: larger images are refused rather than allocated.
+// Limits: larger images are refused, from their header, before anything is
+// allocated for their pixels. A decoded image takes at most kMaxImageBytes
+// (all faces and levels): room for 4096 x 4096 A8R8G8B8 with its mip chain or
+// a 2048 cube map likewise. The limit matters most for the formats stb
+// decodes, whose few header bytes alone decide the size of the buffer.
 constexpr uint32_t kMaxImageSide = 16384;
 constexpr uint32_t kMaxVolumeDepth = 2048;
+constexpr size_t kMaxImageBytes = size_t{128} << 20;
 
 bool IsCompressedFormat(uint32_t format);
 // Bytes of one surface (or one volume slice) of the format and size; 0 for

@@ -37,6 +37,10 @@ public:
     // Mouse movement reported without the pointer leaving the window.
     void SetRelativeMouse(bool on);
     void Clear();
+    // Drops the queued key events / the movement and wheel gathered so far;
+    // key and button states stay, as they describe the devices now.
+    void DropKeyEvents() { queued = 0; }
+    void DropMouseMotion() { mouseDx = mouseDy = wheel = 0; }
 
     // Fed by the loop (and by tests).
     void OnKey(uint8_t key, bool pressed, uint32_t time);

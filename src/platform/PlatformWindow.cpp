@@ -4,9 +4,11 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "platform/PlatformEvents.h"
+#include "platform/X11ChildWindow.h"
 
 namespace {
 std::map<uint32_t, PlatformWindow*>& Registry() {
@@ -65,7 +67,21 @@ std::unique_ptr<PlatformWindow> PlatformWindow::CreateFromForeign(uint64_t nativ
     if (!PlatformInit()) return nullptr;
     // The foreign window must be usable for OpenGL rendering.
     SDL_SetHint("SDL_VIDEO_FOREIGN_WINDOW_OPENGL", "1");
-    SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(nativeId)));
+    std::unique_ptr<X11ChildWindow> child;
+    uint64_t target = nativeId;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) {
+        // Drawn straight into, the owner's window would keep showing its own
+        // children over our picture (any toolkit's window has some).
+        child = std::make_unique<X11ChildWindow>(nativeId);
+        if (!child->Id()) {
+            std::fprintf(stderr, "platform: cannot use window 0x%llx: %s\n",
+                         static_cast<unsigned long long>(nativeId), child->Error().c_str());
+            return nullptr;
+        }
+        target = child->Id();
+    }
+    SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(uintptr_t(target)));
     if (!w) {
         std::fprintf(stderr, "platform: cannot use window 0x%llx: %s\n", static_cast<unsigned long long>(nativeId),
                      SDL_GetError());
@@ -73,6 +89,7 @@ std::unique_ptr<PlatformWindow> PlatformWindow::CreateFromForeign(uint64_t nativ
     }
     std::unique_ptr<PlatformWindow> win(new PlatformWindow());
     win->sdlWindow = w;
+    win->child = std::move(child);
     win->foreign = true;
     win->proc = std::move(proc);
     win->Register();
@@ -98,7 +115,10 @@ void PlatformWindow::Destroy() {
     Registry().erase(id);
     if (sdlWindow) SDL_DestroyWindow(static_cast<SDL_Window*>(sdlWindow));
     sdlWindow = nullptr;
+    child.reset();
 }
+
+bool PlatformWindow::FitToParent() { return sdlWindow && child && child->Fit(); }
 
 uint64_t PlatformWindow::NativeId() const {
     if (!sdlWindow) return 0;
@@ -140,7 +160,14 @@ void PlatformWindow::SetClientSize(int width, int height) {
 
 void PlatformWindow::GetClientSize(int& width, int& height) const {
     width = height = 0;
-    if (sdlWindow) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(sdlWindow), &width, &height);
+    if (!sdlWindow) return;
+    // SDL learns nothing of a size we give a window it did not make.
+    if (child) {
+        width = child->Width();
+        height = child->Height();
+        return;
+    }
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(sdlWindow), &width, &height);
 }
 
 void PlatformWindow::GetPosition(int& x, int& y) const {

@@ -63,6 +63,7 @@ enum : uint32_t {
 };
 
 class PlatformWindow;
+class X11ChildWindow;
 
 // Result is the message result; `DefaultWindowProc` gives the default
 // processing (WM_CLOSE destroys the window, SC_CLOSE posts WM_CLOSE).
@@ -93,8 +94,10 @@ public:
     // finds WM_ACTIVATE, WM_ACTIVATEAPP and WM_PAINT waiting in the loop.
     static std::unique_ptr<PlatformWindow> Create(const char* caption, int x, int y, int width, int height,
                                                   uint32_t flags, PlatformWindowProc proc);
-    // Wraps an existing X window (by its id) for rendering; it is never
-    // destroyed by us.
+    // Draws into an existing X window made by another program (by its id).
+    // On X11 the window we draw into is a child of ours covering it, raised
+    // above the children the owner put there; the owner's window itself is
+    // never changed or destroyed by us.
     static std::unique_ptr<PlatformWindow> CreateFromForeign(uint64_t nativeId, PlatformWindowProc proc);
     ~PlatformWindow();
     PlatformWindow(const PlatformWindow&) = delete;
@@ -111,6 +114,9 @@ public:
     void GetPosition(int& x, int& y) const;
     void SetCaption(const char* caption);
     bool IsForeign() const { return foreign; }
+    // A window drawn into another program's window takes that window's size
+    // again when it changed; true when it did.
+    bool FitToParent();
     uint32_t Id() const { return id; }
     // The SDL window, for the platform layer's own use.
     void* NativeHandle() const { return sdlWindow; }
@@ -127,6 +133,7 @@ private:
     PlatformWindow() = default;
     void Register();
     void* sdlWindow = nullptr;
+    std::unique_ptr<X11ChildWindow> child;
     uint32_t id = 0;
     bool foreign = false, destroyed = false, shownOnce = false;
     PlatformWindowProc proc;

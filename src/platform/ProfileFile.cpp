@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/PathResolver.h"
+#include "platform/TextUtil.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool SameNoCase(std::string_view a, const char* b) {
 
 uint32_t CopyOut(std::string_view value, char* out, uint32_t size) {
     if (size == 0 || !out) return 0;
-    size_t n = value.size() < size - 1 ? value.size() : size - 1;
+    const size_t n = Utf8CutLength(value.data(), value.size(), size - 1);
     std::memmove(out, value.data(), n);
     out[n] = '\0';
     return uint32_t(n);

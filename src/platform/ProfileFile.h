@@ -11,11 +11,11 @@
 // Files beyond this size are read only this far.
 constexpr size_t kMaxProfileFileSize = 16u << 20;
 
-// Copies the value into out (size bytes including the terminator) and
-// returns the number of characters copied. A null section lists the
-// section names, a null key the keys of the section, each terminated by a
-// zero and the list by a second one (cut lists end with two zeros and return
-// size - 2).
+// Copies the value into out (size bytes including the terminator; a longer
+// value is cut at a character boundary) and returns the number of bytes
+// copied. A null section lists the section names, a null key the keys of
+// the section, each terminated by a zero and the list by a second one (cut
+// lists end with two zeros and return size - 2).
 uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* out,
                                   uint32_t size, const char* fileName);
 

@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 SingleInstanceLock::SingleInstanceLock(const std::string& name, const std::string& folder) {
@@ -21,15 +23,27 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name, const std::strin
             file += std::to_string(getuid());
         }
     }
-    std::string path = dir + "/" + file + ".lock";
+    path = dir + "/" + file + ".lock";
     // O_NOFOLLOW: a link planted under the name in a shared folder is refused.
     int f = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (f < 0) return;
+    if (f < 0) {
+        error = std::strerror(errno);
+        return;
+    }
     if (flock(f, LOCK_EX | LOCK_NB) != 0) {
+        const int reason = errno;
         close(f);
+        // Only a lock someone holds means another copy runs; anything else
+        // (a file system without locks) is a lock we cannot have.
+        if (reason == EWOULDBLOCK) {
+            state = kHeldByOther;
+        } else {
+            error = std::strerror(reason);
+        }
         return;
     }
     fd = f;
+    state = kHeld;
 }
 
 SingleInstanceLock::~SingleInstanceLock() {

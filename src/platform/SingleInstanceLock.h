@@ -6,14 +6,25 @@
 
 class SingleInstanceLock {
 public:
-    // Tries to take the lock called name; Held() tells whether it did.
+    enum State {
+        kHeld,         // ours until the object goes
+        kHeldByOther,  // another process holds it
+        kUnavailable,  // the lock file cannot be opened or locked: Error() says why
+    };
+
+    // Tries to take the lock called name; State() tells how that went.
     explicit SingleInstanceLock(const std::string& name, const std::string& folder = "");
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-    bool Held() const { return fd >= 0; }
+    bool Held() const { return state == kHeld; }
+    State GetState() const { return state; }
+    const std::string& Path() const { return path; }
+    const std::string& Error() const { return error; }
 
 private:
     int fd = -1;
+    State state = kUnavailable;
+    std::string path, error;
 };

@@ -3,16 +3,21 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/TSoundDecoder.h"
@@ -28,6 +33,42 @@ constexpr float kSpeedOfSound = 343.3f;
 
 // One output level for the whole process, like a mixer's.
 std::atomic<int> g_OutputVolume{100};
+
+// What the audio libraries said, kept for the caller's log instead of
+// standard error (a machine without a sound card would otherwise get a
+// dozen lines of ALSA's on every start). Bounded: only the latest text.
+constexpr size_t kMaxDiagnostics = 8192;
+std::mutex g_DiagnosticsLock;
+std::string g_Diagnostics;
+
+void AddDiagnostic(const std::string& line) {
+    std::lock_guard<std::mutex> guard(g_DiagnosticsLock);
+    g_Diagnostics += line;
+    g_Diagnostics += '\n';
+    if (g_Diagnostics.size() > kMaxDiagnostics) g_Diagnostics.erase(0, g_Diagnostics.size() - kMaxDiagnostics);
+}
+
+void AlsaError(const char* file, int line, const char* function, int err, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    va_end(args);
+    char full[768];
+    std::snprintf(full, sizeof full, "ALSA %s:%d (%s) %s%s%s", file ? file : "?", line, function ? function : "?",
+                  text, err ? ": " : "", err ? snd_strerror(err) : "");
+    AddDiagnostic(full);
+}
+
+// Once, before OpenAL Soft reads its configuration (at its first call).
+void QuietAudioLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // OpenAL Soft loads the same libasound, so the handler reaches it.
+        snd_lib_error_set_handler(AlsaError);
+        setenv("ALSOFT_LOGLEVEL", "0", 0);  // the user's own setting stays
+    });
+}
 
 struct Sync {
     HSYNC handle = 0;
@@ -312,19 +353,29 @@ struct TAudioBackend::Impl {
 
 TAudioBackend::TAudioBackend() : impl(std::make_unique<Impl>()) {}
 
+std::string TAudioBackend::TakeDiagnostics() {
+    std::lock_guard<std::mutex> guard(g_DiagnosticsLock);
+    return std::exchange(g_Diagnostics, std::string());
+}
+
 TAudioBackend::~TAudioBackend() { Free(); }
 
 bool TAudioBackend::Init(int device, uint32_t freq, uint32_t /*flags*/, void* /*window*/) {
     std::lock_guard<std::recursive_mutex> guard(impl->lock);
     if (impl->device) return impl->Fail(kAudioErrorAlready);
     if (device != -1 && device != kAudioDefaultDevice) return impl->Fail(kAudioErrorDevice);
+    QuietAudioLibraries();
     ALCdevice* dev = alcOpenDevice(nullptr);
-    if (!dev) return impl->Fail(kAudioErrorDevice);
+    if (!dev) {
+        AddDiagnostic("OpenAL: no output device could be opened");
+        return impl->Fail(kAudioErrorDevice);
+    }
     const ALCchar* name = alcIsExtensionPresent(dev, "ALC_ENUMERATE_ALL_EXT")
                               ? alcGetString(dev, ALC_ALL_DEVICES_SPECIFIER)
                               : alcGetString(dev, ALC_DEVICE_SPECIFIER);
     if (name && std::strcmp(name, kSilentDeviceName) == 0) {
         alcCloseDevice(dev);
+        AddDiagnostic("OpenAL: the only output is \"No Output\"");
         return impl->Fail(kAudioErrorDevice);
     }
     const ALCint attrs[] = {ALC_FREQUENCY, static_cast<ALCint>(freq), 0};
@@ -332,6 +383,7 @@ bool TAudioBackend::Init(int device, uint32_t freq, uint32_t /*flags*/, void* /*
     if (!ctx || !alcMakeContextCurrent(ctx)) {
         if (ctx) alcDestroyContext(ctx);
         alcCloseDevice(dev);
+        AddDiagnostic("OpenAL: the output device opened but cannot play");
         return impl->Fail(kAudioErrorInit);
     }
     impl->device = dev;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/Math3D.h"
 
@@ -81,8 +82,14 @@ public:
     TAudioBackend& operator=(const TAudioBackend&) = delete;
 
     // Opens the default output device (device -1 or 1) at the given rate.
-    // A machine whose only output is the "No Output" device has none.
+    // A machine whose only output is the "No Output" device has none. What
+    // the audio libraries have to say on the way (ALSA's errors, OpenAL
+    // Soft's log) does not reach standard error: it is kept for
+    // TakeDiagnostics, unless the user set ALSOFT_LOGLEVEL.
     bool Init(int device, uint32_t freq, uint32_t flags, void* window);
+    // The audio libraries' messages since the last call, one a line, and
+    // why the last Init failed; cleared by the call.
+    static std::string TakeDiagnostics();
     int ErrorGetCode() const;
     bool Start();  // output runs (it does after Init)
     bool Stop();   // output pauses

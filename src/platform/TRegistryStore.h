@@ -16,6 +16,8 @@ public:
     // configuration folder as above.
     bool Open(const std::string& keyName, const std::string& root = "");
     bool IsOpen() const { return open; }
+    // The key's file (once opened).
+    const std::string& Path() const { return path; }
 
     // False when the value is missing or not a number.
     bool ReadDword(const std::string& name, uint32_t& value) const;

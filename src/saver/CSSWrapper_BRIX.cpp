@@ -1,31 +1,38 @@
 #include "saver/CSSWrapper_BRIX.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "app/TLogFile.h"
+#include "app/Version.h"
 #include "audio/TSoundManager.h"
-#include "engine/files/DataFiles.h"
 #include "engine/mesh/TAnimGraphManager.h"
 #include "engine/render/TBufferPool.h"
 #include "engine/TCamera.h"
-#include "engine/archive/TMediaArchive.h"
 #include "engine/mesh/TMeshManager.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
 #include "engine/render/TTextureManager.h"
 #include "nodes/BuiltinTypes.h"
 #include "platform/ImageCodec.h"
+#include "platform/MessageBox.h"
 #include "platform/PlatformDisplays.h"
 #include "platform/PlatformEvents.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/TRegistryStore.h"
 #include "saver/ConfigDialogWindow.h"
+#include "saver/SaverData.h"
 #include "scene/TScene.h"
 
 volatile std::sig_atomic_t g_SaverTerminate = 0;
@@ -34,7 +41,9 @@ namespace {
 constexpr const char* kWindowTitle = "Velmor 3D Saver";
 // The capture run's frame rate: fixed, so captures do not depend on speed.
 constexpr float kCaptureFps = 25.0f;
+constexpr unsigned kCaptureSeed = 1;
 constexpr int kPreviewIdleMs = 20;
+constexpr int kTestWindowX = 50, kTestWindowY = 50, kTestWindowWidth = 600, kTestWindowHeight = 400;
 
 void OnTerminate(int) { g_SaverTerminate = 1; }
 
@@ -44,19 +53,17 @@ std::unique_ptr<SingleInstanceLock>& InstanceLock() {
     return lock;
 }
 
-TDialogPicture PictureFromArchive(const TMediaArchive& archive, const char* path) {
+TDialogPicture PictureFromData(const char* path) {
     TDialogPicture picture;
-    uint8_t* data = nullptr;
-    size_t size = 0;
-    if (!ExtractArchiveFile(&data, &size, path, archive, "")) return picture;
+    std::vector<uint8_t> bytes;
+    if (!ReadSaverFile(path, bytes)) return picture;
     TImageData image;
-    if (DecodeImage(data, size, image) && !image.surfaces.empty() && !image.surfaces[0].empty()) {
+    if (DecodeImage(bytes.data(), bytes.size(), image) && !image.surfaces.empty() && !image.surfaces[0].empty()) {
         picture.width = int(image.info.width);
         picture.height = int(image.info.height);
         picture.rgba = image.surfaces[0][0];
         for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4) std::swap(picture.rgba[i], picture.rgba[i + 2]);
     }
-    std::free(data);
     return picture;
 }
 }  // namespace
@@ -76,31 +83,136 @@ CSSWrapper_BRIX::~CSSWrapper_BRIX() = default;
 const char* CSSWrapper_BRIX::BuiltInRegistryKey() const { return "Software\\Velmor\\Saver"; }
 
 void CSSWrapper_BRIX::Init(int argc, char** argv) {
+    if (argc > 0 && argv[0] && *argv[0]) {
+        const char* slash = std::strrchr(argv[0], '/');
+        programName = slash ? slash + 1 : argv[0];
+    }
     RegisterBuiltinTypes();
-    files = ReadConfigFiles(SaverArchive(), BuiltInRegistryKey());
-    settings = files.config.defaults;
-
     command = ParseSaverArguments(argc, argv, std::getenv("XSCREENSAVER_WINDOW"));
-    if (command.log) files.hostLog = true;
+    switch (command.action) {
+        case TSaverCommand::kHelp: std::fputs(SaverUsage(programName.c_str()).c_str(), stdout); return;
+        case TSaverCommand::kVersion: std::printf("%s %s\n", programName.c_str(), kVelmorVersion); return;
+        case TSaverCommand::kError:
+            std::fprintf(stderr, "%s: %s (try --help)\n", programName.c_str(), command.error.c_str());
+            exitCode = 2;
+            return;
+        case TSaverCommand::kRun: break;
+    }
     mode = command.mode;
+    // A film is made of scene time, not wall time; with a fixed seed the
+    // random choices (camera tracks, animation links) are the same too, so
+    // two captures of one scene show the same frames.
+    if (!command.captureFolder.empty()) std::srand(kCaptureSeed);
+    if (!command.dataFolder.empty()) {
+        std::string root, why;
+        if (!FindDataRoot(command.dataFolder, root, why)) return Fail(1, "--data: %s", why.c_str());
+        SetSaverDataRoot(root);
+    }
+    files = ReadConfigFiles(BuiltInRegistryKey());
+    settings = files.config.defaults;
+    if (command.log) files.hostLog = true;
 
     logEnabled = files.hostLog;
     g_Log.SetEnabled(logEnabled);
     g_Log.OpenLog(mode == Configure ? "Config_Log.txt" : "Saver_Log.txt");
+    // Full screen, inside another program's window and unattended, nobody
+    // may be there to close a dialog, and a modal one would stop the loop
+    // (or hide behind the topmost window): messages go to standard error
+    // and the log, and the run goes on as the failure allows.
+    if (mode == FullScreen || mode == Preview || Unattended()) {
+        SetMessageBoxHandler([name = programName](const char* text, const char* caption, MessageBoxIcon) {
+            std::fprintf(stderr, "%s: %s%s%s\n", name.c_str(), caption && *caption ? caption : "",
+                         caption && *caption ? " " : "", text ? text : "");
+            g_Log.WriteLine("%s %s", caption ? caption : "", text ? text : "");
+        });
+    }
+    if (Unattended() && !CheckUnattendedRun()) return;
 
     canRun = g_Device.CreateDirect3D() == D3D_OK;
-    if (canRun && mode != Configure && mode != ChangePassword) {
-        InstanceLock() = std::make_unique<SingleInstanceLock>("velmor-saver");
-        if (!InstanceLock()->Held()) {
-            g_Log.WriteLine("Another saver is already running.");
-            canRun = false;
-        }
+    if (!canRun) return Fail(1, "cannot start the graphics system (no display with OpenGL 3.3 could be opened)");
+    if (!Unattended() && mode != ChangePassword) {
+        TakeInstanceLock();
+        if (!canRun) return;
     }
-    if (!canRun) return;
     EnumerateMonitors();
     if (mode == Preview || mode == FullScreen || mode == TestWindow) {
+        PrepareRunSettings();
         if (!CreateSaverWindows()) g_Log.WriteLine("Cannot create Saver Window!");
         g_Log.WriteLine("Create Saver Window complete");
+    }
+}
+
+void CSSWrapper_BRIX::Fail(int code, const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s: %s\n", programName.c_str(), text);
+    g_Log.WriteLine("%s", text);
+    exitCode = code;
+    canRun = false;
+    quit = true;
+}
+
+// A timed run is a tool for authors and tests: what it needs is checked
+// before anything starts, and anything missing ends it with a reason.
+bool CSSWrapper_BRIX::CheckUnattendedRun() {
+    if (!SaverHasFile("Data\\Scene.xml")) {
+        if (!SaverDataPacked())
+            Fail(1, "no scene: %s/Data has no Scene.xml", SaverDataRoot().c_str());
+        else if (!SaverHasData())
+            Fail(1,
+                 "no scene: this program carries no Data archive (play an unpacked tree with --data DIR, or run a "
+                 "saver exported with its data)");
+        else
+            Fail(1, "no scene: the program's Data archive holds no Data\\Scene.xml");
+        return false;
+    }
+    std::error_code ec;
+    if (!command.captureFolder.empty()) {
+        std::filesystem::create_directories(command.captureFolder, ec);
+        if (!std::filesystem::is_directory(command.captureFolder, ec)) {
+            Fail(1, "cannot create the capture folder %s%s%s", command.captureFolder.c_str(), ec ? ": " : "",
+                 ec ? ec.message().c_str() : "");
+            return false;
+        }
+    }
+    // An unpacked tree is played from its own folder: paths given here stay
+    // where they were meant.
+    for (std::string* path : {&command.captureFolder, &command.frameTimesFile})
+        if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
+    return true;
+}
+
+void CSSWrapper_BRIX::TakeInstanceLock() {
+    InstanceLock() = std::make_unique<SingleInstanceLock>("velmor-saver");
+    const SingleInstanceLock& lock = *InstanceLock();
+    if (lock.GetState() == SingleInstanceLock::kHeldByOther) {
+        // Not a failure: the system may start the saver while one runs.
+        std::fprintf(stderr, "%s: another saver is running (it holds %s)\n", programName.c_str(),
+                     lock.Path().c_str());
+        g_Log.WriteLine("Another saver is already running.");
+        canRun = false;
+    } else if (lock.GetState() == SingleInstanceLock::kUnavailable) {
+        // A saver that cannot lock still runs: a second copy is unlikely,
+        // a screensaver that never starts is worse.
+        std::fprintf(stderr, "%s: cannot use the lock file %s (%s); running without it\n", programName.c_str(),
+                     lock.Path().c_str(), lock.Error().c_str());
+        g_Log.WriteLine("Cannot use the lock file %s: %s", lock.Path().c_str(), lock.Error().c_str());
+    }
+}
+
+// The settings of a run: the file's, the registry's on top, a mode the
+// adapter has, and the command line's size over all of them.
+void CSSWrapper_BRIX::PrepareRunSettings() {
+    TRegistryKey key;
+    if (key.Open(files.config.registryPath)) ReadRegistrySettings(key, settings);
+    NormaliseVideoMode(settings);
+    if (command.width > 0) {
+        settings.width = command.width;
+        settings.height = command.height;
+        settings.useDesktopSettings = false;
     }
 }
 
@@ -144,12 +256,14 @@ bool CSSWrapper_BRIX::CreateSaverWindows() {
             if (w) windows.push_back(std::move(w));
         }
     } else if (mode == TestWindow) {
-        int width = 600, height = 400;
+        // Client 600 x 400 at (50, 50); a timed run (a capture above all)
+        // films at the settings' mode.
+        int width = kTestWindowWidth, height = kTestWindowHeight;
         if (Unattended()) {
             width = settings.width;
             height = settings.height;
         }
-        windows.push_back(PlatformWindow::Create(kWindowTitle, 50, 50, width, height,
+        windows.push_back(PlatformWindow::Create(kWindowTitle, kTestWindowX, kTestWindowY, width, height,
                                                  PlatformWindow::kCaption | PlatformWindow::kVisible, proc));
     }
     if (!windows.empty() && !windows[0]) windows.clear();
@@ -165,12 +279,9 @@ void CSSWrapper_BRIX::Main() {
     } else if (mode == ChangePassword) {
         // Passwords belong to the desktop's screen locker here.
         g_Log.WriteLine("Passwords are managed by the system's screen locker; nothing to change.");
-        std::fputs("velmor-saver: passwords are managed by the system's screen locker\n", stderr);
+        std::fprintf(stderr, "%s: passwords are managed by the system's screen locker\n", programName.c_str());
         g_Log.CloseLog();
     } else {
-        TRegistryKey key;
-        if (key.Open(files.config.registryPath)) ReadRegistrySettings(key, settings);
-        NormaliseVideoMode(settings);
         Run();
         WriteFrameTimes();
         for (auto& w : windows)
@@ -195,22 +306,39 @@ void CSSWrapper_BRIX::ShowConfigDialog() {
     TSaverSettings starting = files.config.defaults;
     if (key.Open(files.config.registryPath)) ReadRegistrySettings(key, starting);
     dialog.Init(starting);
-    TDialogPicture picture = PictureFromArchive(SaverArchive(), "Data/Bitmap/screen_settings.bmp");
-    TDialogPicture logo = PictureFromArchive(SaverArchive(), "Data/Bitmap/Logo.bmp");
+    TDialogPicture picture = PictureFromData("Data/Bitmap/screen_settings.bmp");
+    TDialogPicture logo = PictureFromData("Data/Bitmap/Logo.bmp");
     int result = ShowConfigDialogWindow(dialog, files.texts, picture, logo);
-    if (result < 0) std::fputs("velmor-saver: the settings dialog needs a display\n", stderr);
-    if (result == IDOK && key.IsOpen()) WriteRegistrySettings(key, dialog.Working());
+    if (result < 0) {
+        Fail(1, "the settings dialog needs a display");
+    } else if (result == IDOK && !WriteRegistrySettings(key, dialog.Working())) {
+        // The user pressed OK and expects the settings kept: say they were not.
+        const std::string where = key.IsOpen() ? key.Path() : TRegistryKey::DefaultRoot();
+        const std::string text = "The settings could not be saved to " + where + ".";
+        g_Log.WriteLine("%s", text.c_str());
+        ShowMessageBox(text.c_str(), "Settings not saved", MB_ICON_ERROR);
+        std::fprintf(stderr, "%s: %s\n", programName.c_str(), text.c_str());
+        exitCode = 1;
+    }
     g_Log.CloseLog();
 }
 
 void CSSWrapper_BRIX::Run() {
-    if (mode != Preview && mainWindow) {
-        if (CreateRenderDevice(mainWindow)) {
-            LoadDigits();
-            LoadScene();
+    if (!mainWindow) return Fail(1, "cannot create the saver's window");
+    if (mode != Preview) {
+        // The engine reads an unpacked tree from the folder that holds it.
+        if (!SaverDataPacked() && chdir(SaverDataRoot().c_str()) != 0)
+            return Fail(1, "cannot enter %s: %s", SaverDataRoot().c_str(), std::strerror(errno));
+        if (!CreateRenderDevice(mainWindow)) {
+            // Without a device every frame would stop at once, spinning.
+            return Fail(1, "cannot create the render device at %d x %d (see the log with --log)", settings.width,
+                        settings.height);
         }
+        if (quit) return;  // a capture that could not write the loading picture
+        LoadDigits();
+        LoadScene();
     }
-    if (mainWindow) SetPlatformTimer(mainWindow, kFpsTimerId, 1000);
+    SetPlatformTimer(mainWindow, kFpsTimerId, 1000);
     quit = false;
     lastTime = runStart = TimeGetTime();
     while (!quit) {
@@ -222,8 +350,6 @@ void CSSWrapper_BRIX::Run() {
         if (PeekPlatformMessage(msg, true)) {
             if (msg.message == WM_QUIT) break;
             DispatchPlatformMessage(msg);
-        } else if (!mainWindow) {
-            break;  // nothing to show: no reason to spin
         } else if (mode != Preview) {
             Frame();
         } else {
@@ -231,31 +357,34 @@ void CSSWrapper_BRIX::Run() {
             // wait, which a window handed in by its parent may never end,
             // keeps SIGTERM answered.
             std::this_thread::sleep_for(std::chrono::milliseconds(kPreviewIdleMs));
+            if (Unattended() && float(TimeGetTime() - runStart) >= command.seconds * 1000.0f) SaverShutdown();
         }
     }
 }
 
 bool CSSWrapper_BRIX::CreateRenderDevice(PlatformWindow* window) {
     int width = settings.width, height = settings.height;
-    if (settings.useDesktopSettings || command.foreignWindow) window->GetClientSize(width, height);
-    if (mode == TestWindow && Unattended()) {
-        width = settings.width;
-        height = settings.height;
-    }
+    if ((settings.useDesktopSettings && !(mode == TestWindow && Unattended())) || command.foreignWindow)
+        window->GetClientSize(width, height);
     g_Device.SetVideoMode(width, height, settings.bits, settings.multisample);
-    // The test window and windows handed in keep their size; full screen
-    // takes the display's mode.
+    // The test window and windows handed in keep their size and place (the
+    // back buffer takes their client size); full screen takes the display's
+    // mode.
     g_Device.Windowed = mode == FullScreen && !command.foreignWindow ? 0 : 1;
+    g_Device.KeepWindowGeometry = true;
     if (g_Device.CreateDevice(window) != 0) {
         g_Log.WriteLine("Cannot create D3D_Device");
         return false;
     }
     deviceCreated = true;
-    g_Textures.IsPacked = true;
-    g_Shaders.IsPacked = true;
-    g_Meshes.IsPacked = true;
-    g_AnimGraphs.IsPacked = true;
-    g_Sound.IsPacked = true;
+    // Packed mode reads the archive; an unpacked tree (--data) is read from
+    // disk as the editors read theirs.
+    const bool packed = SaverDataPacked();
+    g_Textures.IsPacked = packed;
+    g_Shaders.IsPacked = packed;
+    g_Meshes.IsPacked = packed;
+    g_AnimGraphs.IsPacked = packed;
+    g_Sound.IsPacked = packed;
     g_Textures.Init(g_Device.BackBufferFormat, window);
     g_Shaders.LoadAll(window);
     g_Buffers.Init(window);
@@ -276,9 +405,7 @@ bool CSSWrapper_BRIX::CreateRenderDevice(PlatformWindow* window) {
 
 void CSSWrapper_BRIX::LoadScene() {
     g_Scene.Reset();
-    ExtractToTempFile(SaverArchive(), "Data\\Scene.xml", "scene", [](const char* path) {
-        return g_Scene.LoadScene(path) == 0;
-    });
+    UseSaverFile("Data\\Scene.xml", "scene", [](const char* path) { return g_Scene.LoadScene(path) == 0; });
     g_Scene.Play();
     g_Log.WriteLine("All Data Was Loaded.");
 }
@@ -352,6 +479,7 @@ void CSSWrapper_BRIX::ShowLoadingScreen() {
         g_Device.EndScene();
         presentParity = !presentParity;
         CaptureFrame();
+        if (quit) return;
         g_Device.Present();
     }
     g_Log.WriteLine("Draw Loading Screen complete.");
@@ -394,20 +522,22 @@ void CSSWrapper_BRIX::Frame() {
                                  .count());
     presentParity = !presentParity;
     ++frameCounter;
-    if (capturing ? capturedFrames >= command.seconds * kCaptureFps
+    if (quit) return;  // the frame could not be written
+    ++sceneFrames;
+    // A film of N seconds holds N x 25 scene frames after the loading
+    // picture, and at least one.
+    if (capturing ? float(sceneFrames) >= std::max(1.0f, command.seconds * kCaptureFps)
                   : Unattended() && float(TimeGetTime() - runStart) >= command.seconds * 1000.0f)
         SaverShutdown();
 }
 
-void CSSWrapper_BRIX::WriteFrameTimes() const {
-    if (command.frameTimesFile.empty()) return;
+void CSSWrapper_BRIX::WriteFrameTimes() {
+    if (command.frameTimesFile.empty() || exitCode != 0) return;
     FILE* f = std::fopen(command.frameTimesFile.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "velmor-saver: cannot write %s\n", command.frameTimesFile.c_str());
-        return;
-    }
-    for (long long t : frameTimes) std::fprintf(f, "%lld\n", t);
-    std::fclose(f);
+    bool ok = f != nullptr;
+    for (size_t i = 0; ok && i < frameTimes.size(); ++i) ok = std::fprintf(f, "%lld\n", frameTimes[i]) > 0;
+    if (f) ok = std::fclose(f) == 0 && ok;
+    if (!ok) Fail(1, "cannot write %s", command.frameTimesFile.c_str());
 }
 
 void CSSWrapper_BRIX::UpdateView() { g_Device.SetView(g_Camera.ViewMatrix()); }
@@ -425,7 +555,7 @@ void CSSWrapper_BRIX::RenderFrame() {
     DrawOverlay();
     g_Device.EndScene();
     CaptureFrame();
-    g_Device.Present();
+    if (!quit) g_Device.Present();
 }
 
 void CSSWrapper_BRIX::DrawOverlay() {
@@ -437,14 +567,17 @@ void CSSWrapper_BRIX::DrawOverlay() {
 }
 
 void CSSWrapper_BRIX::CaptureFrame() {
-    if (command.captureFolder.empty() || !g_Device.GetDevice()) return;
+    if (command.captureFolder.empty() || !g_Device.GetDevice() || quit) return;
     std::vector<uint32_t> argb;
     uint32_t w = 0, h = 0;
-    if (!g_Device.GetDevice()->ReadRenderTarget(argb, w, h)) return;
     char name[64];
     std::snprintf(name, sizeof name, "/frame%05d.png", capturedFrames++);
-    if (!WritePngFile(command.captureFolder + name, argb, w, h))
-        g_Log.WriteLine("Cannot write %s%s", command.captureFolder.c_str(), name);
+    // A film with a hole is no film: the first frame that cannot be written
+    // ends the run.
+    if (!g_Device.GetDevice()->ReadRenderTarget(argb, w, h) || !WritePngFile(command.captureFolder + name, argb, w, h)) {
+        Fail(1, "cannot write the frame %s%s", command.captureFolder.c_str(), name);
+        SaverShutdown();
+    }
 }
 
 intptr_t CSSWrapper_BRIX::WindowProc(PlatformWindow* window, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
@@ -465,17 +598,17 @@ intptr_t CSSWrapper_BRIX::WindowProc(PlatformWindow* window, uint32_t msg, uintp
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
-            if (Unattended()) break;
+            if (Unattended() || InsideOtherWindow()) break;
             Close(wParam);
             return 1;
         case WM_ACTIVATEAPP:
-            if (wParam == 0 && !Unattended() && !command.foreignWindow) {
+            if (wParam == 0 && !Unattended() && !InsideOtherWindow()) {
                 Close(wParam);
                 return 1;
             }
             break;
         case WM_MOUSEMOVE:
-            if (mode != Preview && settings.exitOnMouseMove && !Unattended() && --mouseMovesLeft < 0) {
+            if (!InsideOtherWindow() && settings.exitOnMouseMove && !Unattended() && --mouseMovesLeft < 0) {
                 Close(wParam);
                 return 1;
             }
@@ -494,6 +627,8 @@ intptr_t CSSWrapper_BRIX::WindowProc(PlatformWindow* window, uint32_t msg, uintp
             if (wParam == kFpsTimerId) {
                 framesPerSecond = frameCounter;
                 frameCounter = 0;
+                // The other program may have resized its window.
+                if (window && window->IsForeign()) window->FitToParent();
             }
             break;
         case WM_POWERBROADCAST:

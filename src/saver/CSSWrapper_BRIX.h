@@ -41,10 +41,16 @@ public:
     CSSWrapper_BRIX(const CSSWrapper_BRIX&) = delete;
     CSSWrapper_BRIX& operator=(const CSSWrapper_BRIX&) = delete;
 
-    // Configuration, command line, log, device check, windows.
+    // Configuration, command line, log, device check, windows. "--help",
+    // "--version" and a bad command line are answered here: canRun stays
+    // false and ExitCode() is the program's.
     void Init(int argc, char** argv);
     // Runs the mode; returns when the saver ends.
     void Main();
+    // 0 after a run that ended as runs end (input, SIGTERM, its time, the
+    // dialog closed) and when another saver holds the lock; 2 for a bad
+    // command line; 1 for a failure, reported on standard error in one line.
+    int ExitCode() const { return exitCode; }
 
     // The window procedure of the host's windows.
     intptr_t WindowProc(PlatformWindow* window, uint32_t msg, uintptr_t wParam, intptr_t lParam);
@@ -59,8 +65,8 @@ public:
     int frameCounter = 0, framesPerSecond = 0;
     bool presentParity = false;
     bool logEnabled = false;
-    // Frames written by the capture run.
-    int capturedFrames = 0;
+    // Frames written by the capture run, and scene frames shown.
+    int capturedFrames = 0, sceneFrames = 0;
 
 protected:
     virtual const char* BuiltInRegistryKey() const;
@@ -83,10 +89,19 @@ private:
     void Close(uintptr_t wParam);
     void SaverShutdown();
     void CaptureFrame();
-    void WriteFrameTimes() const;
+    void WriteFrameTimes();
     // Runs for a set time: input does not end it.
-    bool Unattended() const { return command.seconds > 0; }
+    bool Unattended() const { return command.unattended; }
+    // Inside a window of another program (XScreenSaver, a preview pane):
+    // that program ends the run, our input does not.
+    bool InsideOtherWindow() const { return command.foreignWindow != 0 || mode == Preview; }
     PlatformWindow* MainWindow() const { return mainWindow; }
+    // Ends the program with a one-line message on standard error (and in
+    // the log) and the exit code.
+    void Fail(int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    bool CheckUnattendedRun();
+    void TakeInstanceLock();
+    void PrepareRunSettings();
 
     std::vector<MonitorRecord> monitors;
     std::vector<std::unique_ptr<PlatformWindow>> windows;
@@ -96,4 +111,6 @@ private:
     uint32_t runStart = 0;
     TSaverOverlay overlay;
     std::vector<long long> frameTimes;
+    std::string programName = "velmor-saver";
+    int exitCode = 0;
 };

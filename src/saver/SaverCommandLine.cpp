@@ -2,14 +2,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
-constexpr float kMaxUnattendedSeconds = 3600.0f;
-constexpr float kDefaultUnattendedSeconds = 5.0f;
-
 // The number after a switch letter: skips to the first digit, reads decimal.
 long NumberAfter(const char* p) {
     while (*p && !std::isdigit(static_cast<unsigned char>(*p))) ++p;
@@ -22,15 +20,17 @@ long NumberAfter(const char* p) {
 
 // X window ids are given in decimal or as 0x... hexadecimal.
 unsigned long WindowId(const char* text) {
-    if (!text || !*text) return 0;
+    if (!text || !*text || *text == '-') return 0;
     char* end = nullptr;
+    errno = 0;
     unsigned long v = std::strtoul(text, &end, 0);
-    return end && *end == '\0' ? v : 0;
+    return end && *end == '\0' && errno == 0 ? v : 0;
 }
-}  // namespace
 
-TSaverCommand ParseSaverCommandLine(const char* line) {
+// The Windows one-line parse; hadSwitch tells whether a switch chose the mode.
+TSaverCommand ParseLine(const char* line, bool* hadSwitch) {
     TSaverCommand cmd;
+    if (hadSwitch) *hadSwitch = false;
     if (!line) return cmd;
     const char* p = line;
     // Skip the program path: a quoted part, or everything up to a blank.
@@ -42,6 +42,7 @@ TSaverCommand ParseSaverCommandLine(const char* line) {
     }
     const char* sw = std::strpbrk(p, "/-");
     if (!sw) return cmd;  // no switch: configure
+    if (hadSwitch) *hadSwitch = true;
     char letter = sw[1];
     switch (std::toupper(static_cast<unsigned char>(letter))) {
         case 'A': cmd.mode = ChangePassword; break;
@@ -54,6 +55,29 @@ TSaverCommand ParseSaverCommandLine(const char* line) {
         cmd.parentWindow = letter ? NumberAfter(sw + 2) : 0;
     return cmd;
 }
+
+bool ParseSeconds(const char* text, float& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(text, &end);
+    if (errno != 0 || !end || *end != '\0' || !(v >= 0.0f && v <= kMaxUnattendedSeconds)) return false;
+    out = v;
+    return true;
+}
+
+bool ParseSize(const char* text, int& width, int& height) {
+    if (!text) return false;
+    int w = 0, h = 0, used = 0;
+    if (std::sscanf(text, "%5d%*1[xX]%5d%n", &w, &h, &used) != 2 || text[used] != '\0') return false;
+    if (w < kMinVideoSize || w > kMaxVideoSize || h < kMinVideoSize || h > kMaxVideoSize) return false;
+    width = w;
+    height = h;
+    return true;
+}
+}  // namespace
+
+TSaverCommand ParseSaverCommandLine(const char* line) { return ParseLine(line, nullptr); }
 
 std::string JoinCommandLine(int argc, char** argv) {
     std::string line;
@@ -68,61 +92,133 @@ std::string JoinCommandLine(int argc, char** argv) {
 }
 
 bool ParseXScreenSaverArguments(int argc, char** argv, const char* windowVariable, TSaverCommand& command) {
-    bool found = false;
+    bool root = false;
+    unsigned long given = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-root") == 0) {
-            command.mode = FullScreen;
-            found = true;
+            root = true;
         } else if ((std::strcmp(argv[i], "-window-id") == 0 || std::strcmp(argv[i], "--window-id") == 0) &&
                    i + 1 < argc) {
-            command.foreignWindow = WindowId(argv[++i]);
-            command.mode = FullScreen;
-            found = true;
+            given = WindowId(argv[++i]);
         }
     }
-    if (!found && windowVariable && *windowVariable) {
-        command.foreignWindow = WindowId(windowVariable);
-        if (command.foreignWindow) {
-            command.mode = FullScreen;
-            found = true;
-        }
+    const unsigned long variable = WindowId(windowVariable);
+    if (given) {
+        command.foreignWindow = given;
+    } else if (root) {
+        // XScreenSaver names its own window (the virtual root) here.
+        command.foreignWindow = variable;
+    } else if (variable) {
+        command.foreignWindow = variable;
+    } else {
+        return false;
     }
-    return found;
+    command.mode = FullScreen;
+    return true;
 }
 
 TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVariable) {
-    std::vector<char*> rest;
     TSaverCommand own;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (i > 0 && a == "--log") {
+    auto fail = [&own](std::string why) {
+        own.action = TSaverCommand::kError;
+        own.error = std::move(why);
+        return own;
+    };
+    std::vector<char*> rest, xscreensaver;
+    if (argc > 0) {
+        rest.push_back(argv[0]);
+        xscreensaver.push_back(argv[0]);
+    }
+    bool secondsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--help") {
+            own.action = TSaverCommand::kHelp;
+            return own;
+        } else if (a == "--version") {
+            own.action = TSaverCommand::kVersion;
+            return own;
+        } else if (a == "--log") {
             own.log = true;
-        } else if (i > 0 && a == "--capture" && hasValue) {
-            own.captureFolder = argv[++i];
-        } else if (i > 0 && a == "--frame-times" && hasValue) {
-            own.frameTimesFile = argv[++i];
-        } else if (i > 0 && a == "--seconds" && hasValue) {
-            float seconds = static_cast<float>(std::atof(argv[++i]));
-            own.seconds = seconds > 0 && seconds <= kMaxUnattendedSeconds ? seconds : kDefaultUnattendedSeconds;
-        } else if (i > 0 && (a == "-window-id" || a == "--window-id") && hasValue) {
-            ++i;  // read by ParseXScreenSaverArguments
-        } else if (i > 0 && a == "-root") {
+        } else if (a == "--capture" || a == "--frame-times" || a == "--data") {
+            if (!value || !*value) return fail(a + " needs a " + (a == "--frame-times" ? "file" : "folder"));
+            (a == "--capture" ? own.captureFolder : a == "--data" ? own.dataFolder : own.frameTimesFile) = value;
+            if (a == "--capture") own.unattended = true;
+            ++i;
+        } else if (a == "--seconds") {
+            if (!ParseSeconds(value, own.seconds))
+                return fail("--seconds needs a number from 0 to 3600, not '" + std::string(value ? value : "") + "'");
+            own.unattended = secondsGiven = true;
+            ++i;
+        } else if (a == "--size") {
+            if (!ParseSize(value, own.width, own.height))
+                return fail("--size needs WIDTHxHEIGHT, each from 16 to 8192, not '" +
+                            std::string(value ? value : "") + "'");
+            ++i;
+        } else if (a == "-window-id" || a == "--window-id") {
+            if (!WindowId(value))
+                return fail(a + " needs an X window id, not '" + std::string(value ? value : "") + "'");
+            xscreensaver.push_back(argv[i]);
+            xscreensaver.push_back(argv[++i]);
+        } else if (a == "-root") {
+            xscreensaver.push_back(argv[i]);
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            return fail("unknown option '" + a + "'");
         } else {
             rest.push_back(argv[i]);
         }
     }
-    TSaverCommand cmd = ParseSaverCommandLine(JoinCommandLine(int(rest.size()), rest.data()).c_str());
-    ParseXScreenSaverArguments(argc, argv, windowVariable, cmd);
+    bool hadSwitch = false;
+    TSaverCommand cmd = ParseLine(JoinCommandLine(int(rest.size()), rest.data()).c_str(), &hadSwitch);
+    // A Windows switch says what to do; the variable only stands in for one.
+    const bool root = xscreensaver.size() > 1;
+    ParseXScreenSaverArguments(int(xscreensaver.size()), xscreensaver.data(),
+                               hadSwitch && !root ? nullptr : windowVariable, cmd);
     cmd.log = own.log;
     cmd.frameTimesFile = own.frameTimesFile;
+    cmd.dataFolder = own.dataFolder;
+    cmd.width = own.width;
+    cmd.height = own.height;
+    cmd.unattended = own.unattended;
     cmd.seconds = own.seconds;
     if (!own.captureFolder.empty()) {
+        // A film is made offscreen in the test window, never in a window
+        // someone else shows.
         cmd.captureFolder = own.captureFolder;
-        if (cmd.seconds == 0) cmd.seconds = kDefaultUnattendedSeconds;
+        if (!secondsGiven) cmd.seconds = kDefaultCaptureSeconds;
         cmd.mode = TestWindow;
+        cmd.foreignWindow = 0;
     }
     // Without a switch an unattended run plays in the test window, never the dialog.
-    if (cmd.seconds > 0 && cmd.mode == Configure) cmd.mode = TestWindow;
+    if (cmd.unattended && cmd.mode == Configure) cmd.mode = TestWindow;
     return cmd;
+}
+
+std::string SaverUsage(const char* name) {
+    std::string n = name ? name : "velmor-saver";
+    return "usage: " + n +
+           " [SWITCH] [OPTIONS]\n"
+           "Plays the scene of the Data archive the program carries (or of a Data tree on disk).\n"
+           "\n"
+           "switches ('/' or '-', letters in either case):\n"
+           "  /s             full screen on every display (any letter not below does the same)\n"
+           "  /t             in a test window; the space bar or its close box ends it\n"
+           "  /c[:N]         the settings dialog (also without any switch)\n"
+           "  /p N           the still preview picture inside window N\n"
+           "  /a             change the password (on Linux the screen locker owns passwords)\n"
+           "XScreenSaver:\n"
+           "  -root          full screen: into XScreenSaver's window when XSCREENSAVER_WINDOW\n"
+           "                 names one, else on windows of its own\n"
+           "  -window-id N   the live scene inside X window N (decimal or 0x...)\n"
+           "options:\n"
+           "  --data DIR         play the unpacked Data tree in DIR (DIR holds Data, or is it)\n"
+           "  --seconds N        run N seconds (0 to 3600; 0: one scene frame), then end; input\n"
+           "                     does not end it and no single-instance lock is taken\n"
+           "  --capture DIR      film the run offscreen into DIR (created when missing) as PNG\n"
+           "                     frames at 25 a second of scene time; 5 seconds unless --seconds\n"
+           "  --size WxH         the video mode of the run instead of the settings' (e.g. 1280x720)\n"
+           "  --frame-times FILE when the run ends, when each frame was shown (ns, one a line)\n"
+           "  --log              write the log (Saver_Log.txt, Config_Log.txt for the dialog)\n"
+           "  --help, --version  this text, the version\n";
 }

@@ -1,6 +1,7 @@
 // The screensaver's command line: the Windows switches (/s, /c, /c:N, /p N,
 // /t, /a, also with '-') and XScreenSaver's (-root, -window-id N or
-// --window-id N, or the XSCREENSAVER_WINDOW variable).
+// --window-id N, or the XSCREENSAVER_WINDOW variable), and our own long
+// options for authors, tests and benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -9,25 +10,43 @@
 enum SaverMode : int32_t { Configure = 0, Preview = 1, FullScreen = 2, TestWindow = 3, ChangePassword = 4 };
 
 struct TSaverCommand {
+    // What the program is asked to do besides its mode.
+    enum Action { kRun, kHelp, kVersion, kError };
+    Action action = kRun;
+    // kError: the one-line reason (without the program's name).
+    std::string error;
+
     SaverMode mode = Configure;
     // The number after the switch (preview parent, dialog owner); 0 = none.
     long parentWindow = 0;
     // An X window to render the live scene into (XScreenSaver); 0 = none.
     unsigned long foreignWindow = 0;
-    // "--seconds N": an unattended run of N seconds (0: until a closing
-    // input) at the settings' video mode, in the test window unless a switch
-    // says otherwise. Input does not end it.
+    // "--seconds N" or "--capture DIR": a timed run that no input ends, at
+    // the settings' video mode, in the test window unless a switch says
+    // otherwise. It is not a screensaver: it takes no single-instance lock.
+    bool unattended = false;
+    // The length of an unattended run; 0 ends it after the first scene frame.
     float seconds = 0;
     // "--capture DIR": the unattended run (5 seconds unless given) advances
     // the scene at a fixed frame rate and writes every frame into DIR as a
-    // PNG file.
+    // PNG file. DIR is created when missing.
     std::string captureFolder;
     // "--frame-times FILE": when the run ends, the steady-clock time (ns) at
     // which each scene frame was presented, one a line.
     std::string frameTimesFile;
+    // "--size WxH": the video mode instead of the settings' (0 = theirs).
+    int width = 0, height = 0;
+    // "--data DIR": an unpacked Data tree on disk instead of the archive
+    // appended to the program (DIR holds Data, or is it).
+    std::string dataFolder;
     // "--log": the host writes its log file.
     bool log = false;
 };
+
+// The limits of "--seconds" and "--size".
+constexpr float kMaxUnattendedSeconds = 3600.0f;
+constexpr float kDefaultCaptureSeconds = 5.0f;
+constexpr int kMinVideoSize = 16, kMaxVideoSize = 8192;
 
 // Reads the whole command line as one text, program path first.
 TSaverCommand ParseSaverCommandLine(const char* commandLine);
@@ -37,10 +56,16 @@ TSaverCommand ParseSaverCommandLine(const char* commandLine);
 std::string JoinCommandLine(int argc, char** argv);
 
 // The XScreenSaver forms, which the one-line parse does not know: returns
-// true and fills command when argv or the environment uses them.
+// true and fills command when argv or the environment uses them. "-root"
+// draws into the window the variable names when it is set (XScreenSaver's
+// own window), else on its own full-screen windows.
 bool ParseXScreenSaverArguments(int argc, char** argv, const char* windowVariable, TSaverCommand& command);
 
-// The whole command line: our own options ("--log", "--capture DIR",
-// "--seconds N", "--frame-times FILE") and XScreenSaver's are taken out, the rest is read as the
-// system's one-line command line.
+// The whole command line: "--help", "--version", our own options and
+// XScreenSaver's are taken out, the rest is read as the system's one-line
+// command line. The variable counts only where no Windows switch chose the
+// mode. An unknown "--" option or a bad value gives action kError.
 TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVariable);
+
+// The usage text of "--help" for the program called name.
+std::string SaverUsage(const char* name);

@@ -3,21 +3,21 @@
 #include <strings.h>
 
 #include "engine/files/DataFiles.h"
-#include "engine/archive/TMediaArchive.h"
 #include "engine/render/TRenderDevice.h"
+#include "saver/SaverData.h"
 
-TSaverFiles ReadConfigFiles(const TMediaArchive& archive, const std::string& builtInKey) {
+TSaverFiles ReadConfigFiles(const std::string& builtInKey) {
     TSaverFiles files;
     // Without a settings file the built-in defaults and key stay.
     files.config.registryPath = builtInKey;
-    ExtractToTempFile(archive, "Data\\cfg\\settings.txt", "saver_cfg", [&](const char* path) {
+    UseSaverFile("Data\\cfg\\settings.txt", "saver_cfg", [&](const char* path) {
         files.config = ReadSettingsProfile(
             [path](const char* key, const char* def) { return std::string(ReadSetting(path, def, "settings", key)); },
             builtInKey);
         files.hostLog = strcasecmp(ReadSetting(path, "false", "settings", "Log"), "true") == 0;
         return true;
     });
-    ExtractToTempFile(archive, "Data\\cfg\\text.txt", "saver_cfg", [&](const char* path) {
+    UseSaverFile("Data\\cfg\\text.txt", "saver_cfg", [&](const char* path) {
         files.texts.Read([path](const char* key) { return std::string(ReadSetting(path, "text", "DIALOG", key)); });
         return true;
     });

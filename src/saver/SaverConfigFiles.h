@@ -1,13 +1,12 @@
-// The screensaver's configuration from its data archive: the settings file
-// "Data\cfg\settings.txt" and the dialog texts "Data\cfg\text.txt", read
-// through a temporary file, and the per-user registry layer on top.
+// The screensaver's configuration from its Data tree (the archive, or the
+// folder given with --data): the settings file "Data\cfg\settings.txt" and
+// the dialog texts "Data\cfg\text.txt", read through a temporary file, and
+// the per-user registry layer on top.
 #pragma once
 
 #include <string>
 
 #include "saver/TSaverSettings.h"
-
-struct TMediaArchive;
 
 struct TSaverFiles {
     TSaverConfig config;
@@ -16,7 +15,7 @@ struct TSaverFiles {
 };
 
 // Missing files keep the built-in defaults and placeholder texts.
-TSaverFiles ReadConfigFiles(const TMediaArchive& archive, const std::string& builtInKey);
+TSaverFiles ReadConfigFiles(const std::string& builtInKey);
 
 // Makes the settings' mode one the render device has: SetVideoMode, then
 // what the device kept.

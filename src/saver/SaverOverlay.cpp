@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "engine/archive/TMediaArchive.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
 #include "platform/ImageCodec.h"
 #include "platform/PlatformPicture.h"
 #include "saver/SaverClock.h"
+#include "saver/SaverData.h"
 
 namespace {
 constexpr const char* kNotificationFolder = "Data\\Notification\\";
@@ -17,26 +17,7 @@ const char* const kDigitFiles[TSaverOverlay::kDigitCount] = {
     "digit_5.JPG", "digit_6.JPG", "digit_7.JPG",    "digit_8.JPG",   "digit_9.JPG",
     "digit_ddot.JPG", "digit_dot.JPG", "digit_A.JPG", "digit_M.JPG", "digit_P.JPG"};
 
-// The archive's bytes of one file; empty when it is not there.
-std::vector<uint8_t> ArchiveFile(const char* path) {
-    uint8_t* data = nullptr;
-    size_t size = 0;
-    std::vector<uint8_t> bytes;
-    if (ExtractArchiveFile(&data, &size, path, SaverArchive(), "")) bytes.assign(data, data + size);
-    std::free(data);
-    return bytes;
-}
 }  // namespace
-
-const TMediaArchive& SaverArchive() {
-    static TMediaArchive archive;
-    static bool loaded = false;
-    if (!loaded) {
-        LoadMediaArchive(archive, 455);
-        loaded = true;
-    }
-    return archive;
-}
 
 void TSaverOverlay::Init() { g_Buffers.CreateVertexBuffer(quad, VF_Screen, TBufferPool::kQuadVertices); }
 
@@ -103,7 +84,8 @@ void TSaverOverlay::DrawOverlay(bool showTime, bool style24h, int hours, int min
 void TSaverOverlay::DrawPreview(PlatformWindow* window) {
     if (!previewLoaded) {
         previewLoaded = true;
-        std::vector<uint8_t> bytes = ArchiveFile("Data/Bitmap/Preview.bmp");
+        std::vector<uint8_t> bytes;
+        ReadSaverFile("Data/Bitmap/Preview.bmp", bytes);
         TImageData image;
         if (!bytes.empty() && DecodeImage(bytes.data(), bytes.size(), image) && !image.surfaces.empty() &&
             !image.surfaces[0].empty()) {

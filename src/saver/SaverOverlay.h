@@ -5,7 +5,7 @@
 // through one screen quad of the buffer pool; positions are fractions of the
 // viewport.
 // Depends on the render device, the texture cache, the buffer pool, the
-// shader manager (to select the fixed stages) and the media archive.
+// shader manager (to select the fixed stages) and the saver's data source.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,6 @@
 #include "engine/render/TTextureManager.h"
 
 class PlatformWindow;
-struct TMediaArchive;
 
 class TSaverOverlay {
 public:
@@ -46,6 +45,3 @@ private:
     int previewWidth = 0, previewHeight = 0;
     bool previewLoaded = false;
 };
-
-// Reads the host's archive ("MEDIADATA" 455) once.
-const TMediaArchive& SaverArchive();

@@ -79,8 +79,8 @@ void ReadRegistrySettings(const TRegistryKey& key, TSaverSettings& s) {
     readNonZero("FSAA", s.multisample);
 }
 
-void WriteRegistrySettings(TRegistryKey& key, const TSaverSettings& s) {
-    if (!key.IsOpen()) return;
+bool WriteRegistrySettings(TRegistryKey& key, const TSaverSettings& s) {
+    if (!key.IsOpen()) return false;
     for (const BoolValue& b : kBools) key.WriteDword(b.name, s.*b.field ? 2 : 1);
     key.WriteDword("GmCntrl", static_cast<uint32_t>(s.gamma));
     key.WriteDword("Height", static_cast<uint32_t>(s.height));
@@ -88,7 +88,7 @@ void WriteRegistrySettings(TRegistryKey& key, const TSaverSettings& s) {
     key.WriteDword("BitCount", static_cast<uint32_t>(s.bits));
     key.WriteDword("FSAA", static_cast<uint32_t>(s.multisample));
     key.WriteDword("MusicVolume", static_cast<uint32_t>(s.masterVolume));
-    key.Flush();
+    return key.Flush();
 }
 
 const char* const TDialogTexts::kKeys[kCount] = {

@@ -56,7 +56,8 @@ TSaverConfig ReadSettingsProfile(const ProfileLookup& lookup, const std::string&
 // Registry layer: booleans are 2 (true) or 1 (false); other values leave the
 // field alone; zero sizes and volumes are ignored; gamma is taken modulo 256.
 void ReadRegistrySettings(const TRegistryKey& key, TSaverSettings& settings);
-void WriteRegistrySettings(TRegistryKey& key, const TSaverSettings& settings);
+// False when the key is not open or its file could not be written.
+bool WriteRegistrySettings(TRegistryKey& key, const TSaverSettings& settings);
 
 // The configuration dialog's texts, by key (section "DIALOG").
 class TDialogTexts {

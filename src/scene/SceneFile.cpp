@@ -10,6 +10,7 @@
 
 #include "app/SceneWriter.h"
 #include "app/TLogFile.h"
+#include "engine/files/DataFileLimits.h"
 #include "engine/files/PropertyIO.h"
 #include "engine/TCamera.h"
 #include "platform/TextUtil.h"
@@ -21,14 +22,14 @@
 #include "scene/TypeTables.h"
 
 namespace {
-// Scene files are a few megabytes at most; anything far larger is not one.
-constexpr long kMaxSceneFileSize = 256L * 1024 * 1024;
+// Scene files are a few megabytes at most; the data-file limit refuses
+// anything far larger.
 bool ReadFileText(const char* path, std::string& text) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && size <= kMaxSceneFileSize && std::fseek(f, 0, SEEK_SET) == 0;
+    ok = ok && size >= 0 && static_cast<size_t>(size) <= kMaxDataFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
     if (ok) {
         text.resize(static_cast<size_t>(size));
         ok = std::fread(text.data(), 1, text.size(), f) == text.size();
@@ -56,7 +57,7 @@ void TScene::RememberPath(const char* path) {
         return;
     }
     size_t folderLen = static_cast<size_t>(lastSep - rel) + 1;
-    if (folderLen >= sizeof sceneFolder) folderLen = sizeof sceneFolder - 1;
+    if (folderLen >= sizeof sceneFolder) folderLen = Utf8CutLength(rel, folderLen, sizeof sceneFolder - 1);
     std::memcpy(sceneFolder, rel, folderLen);
     sceneFolder[folderLen] = '\0';
     CopyText(sceneFile, lastSep + 1);
@@ -140,15 +141,15 @@ int TScene::LoadScene(const char* path, TSceneLoadReport* report) {
         g_Log.WriteLine("Scene: cannot read %s", path);
         return E_FAIL;
     }
-    if (XmlNestingDepth(text) > kMaxXmlNesting) {
-        g_Log.WriteLine("Scene: %s nests elements too deeply", path);
+    TiXmlDocument doc;
+    const char* why = nullptr;
+    if (!ParseXmlText(doc, text, &why)) {
+        g_Log.WriteLine("Scene: %s is not a scene file: %s", path, why);
         return E_FAIL;
     }
-    TiXmlDocument doc;
-    ParseXmlText(doc, text);
-    const TiXmlElement* scene = doc.Error() ? nullptr : doc.FirstChildElement("Scene");
+    const TiXmlElement* scene = doc.FirstChildElement("Scene");
     if (!scene) {
-        g_Log.WriteLine("Scene: %s is not a scene file", path);
+        g_Log.WriteLine("Scene: %s is not a scene file: no Scene element", path);
         return E_FAIL;
     }
 

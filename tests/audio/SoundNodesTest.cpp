@@ -238,6 +238,38 @@ TEST_F(SoundNodes, MusicPlaysItsIntroThenKeepsLooping) {
     EXPECT_NEAR(r.CrossingRate(s.start + 0.25, s.end - 0.03), 2000, 200);  // 1000 Hz
 }
 
+TEST_F(SoundNodes, MusicWhoseIntroCannotLoadStartsItsLoop) {
+    if (AudioNoDeviceRun()) GTEST_SKIP();
+    const std::string broken = dir.File("broken.wav");
+    WriteWholeFile(broken, "RIFF....WAVE but no sound in it");
+    for (const std::string& intro : {broken, dir.File("missing.wav")}) {
+        // A loop of its own each time: the stream table keeps closed streams.
+        const std::string loop = dir.File("loop" + std::to_string(g_Sound.GetStreamCount()) + ".ogg");
+        ASSERT_TRUE(WriteTone(loop, ToneFormat::Ogg, 0.2, 1000));
+        ASSERT_TRUE(g_Sound.InitAudio(nullptr));
+        auto* m = Add<TNode_Music>("Music", "M");
+        ReadFrom(m, "<Start val=\"" + intro + "\"/><Loop val=\"" + loop + "\"/>");
+        ASSERT_GE(m->loopStream, 0);
+        g_Scene.playing = true;
+        m->Start();
+        m->Activate(true);
+        for (int i = 0; i < 3; ++i) {
+            m->Update(1.0f);  // any fade is over after two seconds
+            SleepSeconds(0.15);
+        }
+        m->Stop();
+        SleepSeconds(0.05);
+        g_Sound.CloseAudio();
+        scene.ClearScene();
+
+        Recording r = ReadRecording(AudioOutputFile());
+        auto segs = AudibleSegments(r);
+        ASSERT_EQ(segs.size(), 1u) << intro;
+        EXPECT_GT(segs[0].Length(), 0.3) << intro;
+        EXPECT_NEAR(r.CrossingRate(segs[0].start + 0.03, segs[0].end - 0.03), 2000, 200) << intro;
+    }
+}
+
 TEST_F(SoundNodes, LoopWithoutIntroFadesInOverTwoSeconds) {
     if (AudioNoDeviceRun()) GTEST_SKIP();
     std::string loop = dir.File("loop.wav");

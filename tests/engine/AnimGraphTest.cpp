@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixtures/ModelFixtures.h"
+#include "common/HostileXml.h"
 #include "common/TestUtil.h"
 #include "contentio/ModelWriters.h"
 #include "engine/mesh/TAnimGraph.h"
@@ -157,6 +158,8 @@ TEST_F(AnimGraphFixture, MissingValuesTakeSoundDefaults) {
     std::string deep = "<AnimGraph>";
     for (int i = 0; i < 1000; ++i) deep += "<a>";
     EXPECT_FALSE(DecodeAnimGraph(deep, "t", parsed));
+    for (const HostileXml& h : DeeplyNestedXml("AnimGraph"))
+        EXPECT_FALSE(DecodeAnimGraph(h.text, "t", parsed)) << h.what;
     EXPECT_FALSE(g_AnimGraphs.LoadGraph("none.eap", "Data\\", g));
 }
 

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "RarTestUtil.h"
 #include "common/TestUtil.h"
@@ -64,6 +67,27 @@ TEST(DataFiles, CopyIntoTreeCreatesFoldersAndRefusesToClimbOut) {
 
     EXPECT_TRUE(StaysInsideTree("a/..b/c"));
     EXPECT_FALSE(StaysInsideTree("a\\..\\..\\c"));
+}
+
+TEST(DataFiles, CopyIntoTreeReusesFoldersAndFilesThatDifferOnlyInCase) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "work/src");
+    fs::create_directories(dir.Path() / "work/out/data/textures");
+    WriteWholeFile(dir.File("work/src/a.txt"), "new");
+    WriteWholeFile(dir.File("work/out/data/textures/B.TXT"), "old");
+    ScopedCwd cwd(dir.Path() / "work");
+    ASSERT_TRUE(CopyIntoTree("a.txt", "src/", "a.txt", "out/Data/Textures/"));
+    ASSERT_TRUE(CopyIntoTree("a.txt", "src\\", "b.txt", "OUT\\DATA\\Textures\\"));
+    // One tree: the existing folders took both files, the existing B.TXT was overwritten.
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir.Path() / "work/out"))
+        names.push_back(fs::relative(e.path(), dir.Path() / "work/out").generic_string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"data", "data/textures", "data/textures/B.TXT", "data/textures/a.txt"}));
+    EXPECT_EQ(ReadWholeFile(dir.File("work/out/data/textures/B.TXT")), "new");
+    // Levels that exist in no form are still created as written.
+    ASSERT_TRUE(CopyIntoTree("a.txt", "src/", "c.txt", "out/Data/Textures/Sub/"));
+    EXPECT_EQ(ReadWholeFile(dir.File("work/out/data/textures/Sub/c.txt")), "new");
 }
 
 TEST(DataFiles, ExtractToTempFileHandsAPathAndRemovesTheFile) {

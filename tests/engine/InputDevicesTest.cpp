@@ -142,6 +142,36 @@ TEST_F(Input, UnacquiredOrReleasedDevicesAnswerNothing) {
     EXPECT_EQ(input.KeyToChar(), -1);
 }
 
+TEST_F(Input, InputWhileUnacquiredIsDroppedNotDeliveredOnReactivation) {
+    Frame();
+    input.Activate(false);  // the window lost the focus
+    for (int frame = 0; frame < 3; ++frame) {
+        Key(DIK_X, true);
+        Key(DIK_X, false);
+        platform.OnMouseMove(40, -25);
+        platform.OnWheel(120);
+        Frame();  // the loop goes on while inactive
+    }
+    Key(DIK_Y, true);
+    Key(DIK_Y, false);
+    platform.OnMouseMove(7, 7);  // between the last frame and reactivation
+    input.Activate(true);
+    Frame();
+    EXPECT_EQ(input.EventCount(), 0);
+    EXPECT_FALSE(input.WasKeyPressed(DIK_X));
+    EXPECT_EQ(input.KeyToChar(), -1);
+    EXPECT_EQ(input.MouseDeltaX(), 0.0f);
+    EXPECT_EQ(input.MouseDeltaY(), 0.0f);
+    EXPECT_EQ(input.MouseWheel(), 0.0f);
+    // What happens after reactivation arrives as usual.
+    Key(DIK_Z, true);
+    platform.OnMouseMove(3, 4);
+    Frame();
+    EXPECT_TRUE(input.WasKeyPressed(DIK_Z));
+    EXPECT_EQ(input.MouseDeltaX(), 3.0f);
+    Key(DIK_Z, false);
+}
+
 TEST(InputCreate, WithoutWindowShowsTheErrorBox) {
     std::string seen;
     auto previous = SetMessageBoxHandler([&](const char* text, const char* caption, MessageBoxIcon) {

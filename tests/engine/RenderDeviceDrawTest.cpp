@@ -57,6 +57,8 @@ TEST_F(LiveDevice, WindowedDeviceTakesTheClientSize) {
     GfxViewport vp = dev.GetViewport();
     EXPECT_EQ(vp.Width, 800u);
     EXPECT_TRUE(dev.SupportsVertexShader(2, 0));
+    EXPECT_TRUE(dev.SupportsPixelShader(2, 0));
+    EXPECT_FALSE(dev.SupportsPixelShader(4, 0));
     EXPECT_GE(dev.GetMaxTextureWidth(), 1024u);
     EXPECT_TRUE(dev.CheckTextureFormat(D3DFMT_X8R8G8B8, D3DFMT_DXT5));
 }
@@ -138,6 +140,33 @@ TEST_F(LiveDevice, LossResetAndQueries) {
     // The line lies on the boundary between two pixel rows; either may take it.
     EXPECT_EQ(((Pixel(100, 300) | Pixel(100, 299)) >> 16) & 0xFF, 0xFFu);
     EXPECT_EQ(Pixel(600, 300) & 0xFFFFFF, 0u);
+}
+
+TEST_F(LiveDevice, QueryPositionsAreHandedOutAgainAndADeviceWithoutQueriesGivesNone) {
+    Start();
+    const int a = dev.CreateOcclusionQuery(), b = dev.CreateOcclusionQuery();
+    EXPECT_EQ(b, a + 1);
+    dev.ReleaseOcclusionQuery(a);
+    dev.ReleaseOcclusionQuery(-1);  // ignored
+    EXPECT_EQ(dev.GetQueryResult(a), 0u);
+    EXPECT_EQ(dev.CreateOcclusionQuery(), a);
+    // A reset brings back only the queries still held.
+    dev.ReleaseOcclusionQuery(b);
+    ASSERT_EQ(dev.ResetDevice(window.get()), 0);
+    dev.RecreateQueries();
+    EXPECT_EQ(dev.CreateOcclusionQuery(), b);
+    dev.SetRenderState(D3DRS_LIGHTING, 0);
+    dev.SetRenderState(D3DRS_ZENABLE, 0);
+    dev.Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev.BeginQuery(a);
+    dev.DrawScreenLine(0.0f, 0.5f, 0.5f, 0.5f, 0xFFFF0000);
+    dev.EndQuery(a);
+    EXPECT_NEAR(double(dev.GetQueryResult(a)), 400.0, 2.0);
+
+    dev.GetDevice()->SimulateNoOcclusionQueries(true);
+    EXPECT_EQ(dev.CreateOcclusionQuery(), -1);
+    dev.GetDevice()->SimulateNoOcclusionQueries(false);
+    EXPECT_EQ(dev.CreateOcclusionQuery(), b + 1);
 }
 
 TEST_F(LiveDevice, DebugSphereAndCircle) {

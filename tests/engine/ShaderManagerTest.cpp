@@ -41,6 +41,9 @@ technique Add {
 technique Fixed {
     pass Only { vertex fixed; pixel fixed; cullmode = cw; }
 }
+technique Fogged {
+    pass Only { vertex Flat; pixel Red; FOGENABLE = TRUE; }
+}
 )";
 
 class ShaderFolder : public EngineGfx {
@@ -174,13 +177,47 @@ TEST_F(ShaderFolder, EffectWithTwoPasses) {
     EXPECT_FALSE(shaders->BeginPass(TShaderRef()));
 }
 
+TEST_F(ShaderFolder, PassThatEnablesFogIsFogged) {
+    shaders->LoadAll(window.get());
+    TShaderRef fx = shaders->FindEffect("TwoPass");
+    ASSERT_GE(fx.index, 0);
+    shaders->SetVectorArray(fx, "colour", std::vector<Vec4>{{1, 1, 1, 1}}.data(), 1);
+    // Linear fog from 0 to 2; the program's vertices sit at depth 1.
+    float start = 0.0f, end = 2.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &start, 4);
+    g_Device.SetRenderState(D3DRS_FOGSTART, bits);
+    std::memcpy(&bits, &end, 4);
+    g_Device.SetRenderState(D3DRS_FOGEND, bits);
+    g_Device.SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    g_Device.SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+    Clear();
+    shaders->BeginTechnique(fx, "Fogged");
+    while (shaders->BeginPass(fx)) {
+        shaders->CommitChanges(fx);
+        DrawQuad(0, 0, 0.5f, 1);
+        shaders->EndPass(fx);
+    }
+    shaders->EndTechnique(fx);
+    EXPECT_COLOUR_NEAR(Pixel(32, 48), 128, 0, 128, 2);
+    EXPECT_EQ(g_Device.GetRenderState(D3DRS_FOGENABLE), 0u);
+    // Without the pass's fog the same program draws plain red.
+    shaders->BeginTechnique(fx, "Add");
+    ASSERT_TRUE(shaders->BeginPass(fx));
+    shaders->CommitChanges(fx);
+    DrawQuad(0.5f, 0, 0.5f, 1);
+    shaders->EndPass(fx);
+    shaders->EndTechnique(fx);
+    EXPECT_COLOUR_NEAR(Pixel(96, 48), 255, 0, 0, 1);
+}
+
 TEST(EffectFile, ParsesBlocksStatesAndReportsLines) {
     TEffectDesc d;
     std::string error;
     ASSERT_TRUE(ParseEffect(kTwoPassFx, sizeof(kTwoPassFx) - 1, d, &error)) << error;
     ASSERT_EQ(d.programs.size(), 3u);
     EXPECT_EQ(d.programs[0].line, 5);
-    ASSERT_EQ(d.techniques.size(), 2u);
+    ASSERT_EQ(d.techniques.size(), 3u);
     const TEffectPass& second = d.techniques[0].passes[1];
     EXPECT_EQ(second.pixel, 2);
     ASSERT_EQ(second.states.size(), 3u);

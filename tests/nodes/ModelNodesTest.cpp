@@ -236,3 +236,34 @@ TEST_F(ModelNodes, AttachKeepsItsOffsetAndGrowsWithTheTarget) {
     AttachTo(stray, "Nobody", -1)->Update(0);
     ExpectVec(stray->position, {7, 7, 7});
 }
+
+TEST_F(ModelNodes, AttachSizeLeavesTheOffsetAloneWhileNoScaleChanges) {
+    // The demo's lantern (0.3) on its walker (1.8): in floats
+    // (target / owner) x (owner / target) is not 1 for every pair, and a
+    // rescale by it every frame creeps.
+    TNode_Model* figure = AddModel("Figure", "box.emd");
+    figure->scale = {1.8f, 1.6f, 1.7f};
+    TNode lamp;  // a plain node: its own update costs nothing
+    lamp.scale = {0.3f, 0.3f, 0.3f};
+    TNode_GFX_Attach* a = AttachTo(&lamp, "Figure", -1);
+    lamp.gfx.clear();  // the lamp lives on the stack, outside the scene
+    a->Offset = MatrixTranslation(1.3f, -0.7f, 2.1f);
+    a->Update(0);
+    const Matrix offset = a->Offset;
+    const Vec3 scale = lamp.scale;
+    for (int frame = 0; frame < 1000000; ++frame) a->Update(0);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(a->Offset.m[3][axis], offset.m[3][axis]) << "axis " << axis;
+    EXPECT_EQ(lamp.scale.x, scale.x);
+    EXPECT_EQ(lamp.scale.y, scale.y);
+    EXPECT_EQ(lamp.scale.z, scale.z);
+
+    // A real change of the target's scale still carries offset and owner along.
+    figure->scale = {3.6f, 3.2f, 3.4f};
+    a->Update(0);
+    EXPECT_NEAR(a->Offset.m[3][0], 2.6f, 1e-5f);
+    EXPECT_NEAR(a->Offset.m[3][1], -1.4f, 1e-5f);
+    EXPECT_NEAR(a->Offset.m[3][2], 4.2f, 1e-5f);
+    ExpectVec(lamp.scale, {0.6f, 0.6f, 0.6f}, 1e-5f);
+    a->Release();
+    delete a;
+}

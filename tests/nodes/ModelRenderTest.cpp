@@ -12,6 +12,7 @@
 #include "nodes/TNode_GFX_Track.h"
 #include "nodes/TNode_Model.h"
 #include "nodes/TNode_Track.h"
+#include "platform/GfxSystem.h"
 #include "platform/TextUtil.h"
 #include "scene/TScene.h"
 #include "scene/TypeTables.h"
@@ -74,6 +75,63 @@ TEST_F(ModelRender, OpacityDecidesWhetherAndHowAModelIsDrawn) {
     EXPECT_GT(GreenOf(green), 60);
     EXPECT_EQ(RedOf(green) + BlueOf(green), 0);
 }
+
+namespace {
+// The display's own adapter, but with the given pixel-shader version.
+TAdapterDesc AdapterWithPixelShader(uint32_t version) {
+    TAdapterDesc d;
+    auto system = GfxSystem::Create();
+    if (!system) return d;
+    system->GetAdapterIdentifier(0, &d.identifier);
+    system->GetAdapterDisplayMode(0, &d.desktop);
+    system->GetDeviceCaps(0, &d.caps);
+    for (D3DFORMAT f : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5})
+        for (uint32_t i = 0; i < system->GetAdapterModeCount(0, f); ++i) {
+            GfxDisplayMode m;
+            if (system->EnumAdapterModes(0, f, i, &m) == D3D_OK) d.modes.push_back(m);
+        }
+    d.caps.PixelShaderVersion = version;
+    return d;
+}
+
+// The centre pixel of a lit box drawn with each effect, on a device whose
+// adapter offers the given pixel-shader version.
+class ModelEffectFallback : public ModelRender, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override {
+        g_Device.SetAdapterListForTest({AdapterWithPixelShader(GetParam())});
+        ModelRender::SetUp();
+    }
+    void TearDown() override {
+        ModelRender::TearDown();
+        g_Device.SetAdapterListForTest({});
+    }
+    uint32_t Drawn(const char* effect) {
+        LookAtOrigin();
+        auto* m = Add<TNode_Model>("Model", effect);
+        m->LoadMesh("box.emd", TNode_Model::kMeshFolder);
+        m->scale = {2, 2, 2};
+        m->Update(0);
+        m->R = m->G = m->B = 0.5f;  // lit or not, short of white
+        CopyText(m->Techique, effect);
+        Clear();
+        m->Render();
+        return PixelAt(Pixels(), {0, 0, 0});
+    }
+};
+}  // namespace
+
+TEST_P(ModelEffectFallback, EffectNeedsPixelShadersTwoOrItFallsBackToSingle) {
+    const uint32_t single = Drawn("Single"), unlit = Drawn("Unlit");
+    ASSERT_TRUE(Covered(single));
+    if (GetParam() >= 0x200) {
+        EXPECT_NE(unlit, single);  // the two effects do look different
+    } else {
+        EXPECT_EQ(unlit, single) << std::hex << unlit << " " << single;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelShaderVersions, ModelEffectFallback, ::testing::Values(0x300u, 0x200u, 0x104u));
 
 TEST_F(ModelRender, ModelWalksItsTrackSeenThroughTheCameraTrack) {
     // A rail along x at the origin, walked at 2 units a second.

@@ -34,7 +34,28 @@ TEST(Path, SegmentsAndLengths) {
     one.ResetMotion(m, 0);
     one.AdvanceMotion(m, 1.0f, 0.1f);
     EXPECT_EQ(m.position.x, 4.0f);
-    EXPECT_FALSE(m.finished);
+    EXPECT_TRUE(m.finished);  // nothing to travel: over at once
+}
+
+TEST(Path, PathsTooShortToTravelAreFinishedAfterTheirPause) {
+    for (uint16_t points : {1, 2, 3}) {
+        TPath<TCameraPoint> path;
+        path.pointCount = points;
+        for (int i = 0; i < points; ++i) path.points[i].x = 7.0f + i;
+        path.points[0].FreezeTime = 0.5f;
+        path.Rebuild();
+        TPathMotion m;
+        path.ResetMotion(m, 0);
+        path.AdvanceMotion(m, 0.3f, 1);
+        EXPECT_FALSE(m.finished) << points << " points, pausing";
+        path.AdvanceMotion(m, 0.3f, 1);
+        EXPECT_TRUE(m.finished) << points << " points";
+        EXPECT_EQ(m.position.x, 7.0f);
+        path.points[0].FreezeTime = 0;
+        path.ResetMotion(m, 0);
+        path.AdvanceMotion(m, 0.01f, 1);
+        EXPECT_TRUE(m.finished) << points << " points, no pause";
+    }
 }
 
 TEST(Path, SpeedBlendsBetweenKeys) {
@@ -81,6 +102,32 @@ TEST(Path, FreezeHoldsTheCameraThenUsesTheLeftover) {
     path.AdvanceMotion(m, 0.25f, 1);  // 0.1 of pause left, 0.15 s of travel
     EXPECT_EQ(m.freezeLeft, 0.0f);
     EXPECT_NEAR(m.distance, 0.15f * 2 * 10, 1e-3f);
+}
+
+TEST(Path, PauseAtAMidTrackKeyKeepsTurningTowardsItsTarget) {
+    auto path = StraightPath<TCameraPoint>(2);  // keys at x = 0, 30, 60
+    path.points[3].FreezeTime = 2;
+    path.points[3].UseTPoint = true;
+    path.points[3].tx = 30;
+    path.points[3].tz = 100;  // off to the side: yaw about 90
+    path.points[3].RotSpeed = 0.5f;
+    TPathMotion m;
+    path.ResetMotion(m, 0);
+    while (m.segment == 0) path.AdvanceMotion(m, 0.13f, 1);  // 2.6 a step: over the key by about 1.2
+    ASSERT_EQ(m.segment, 1);
+    ASSERT_GT(m.freezeLeft, 1.5f);
+    const Vec3 at = m.position;
+    const float target = std::atan2(100.0f, 30.0f - at.x) * 57.29578f;
+    for (int i = 0; i < 3; ++i) {
+        const float before = m.yaw;
+        path.AdvanceMotion(m, 0.02f, 1);  // k = 0.1: a tenth of the way each frame
+        ASSERT_GT(m.freezeLeft, 0.0f);
+        EXPECT_EQ(m.position.x, at.x);  // paused in place
+        EXPECT_NEAR(m.yaw, before + (target - before) * 0.1f, 1e-2f) << "frame " << i;
+    }
+    for (int i = 0; i < 90; ++i) path.AdvanceMotion(m, 0.02f, 1);
+    EXPECT_NEAR(m.yaw, target, 1e-2f);
+    EXPECT_GT(m.freezeLeft, 0.0f);
 }
 
 TEST(Path, TurningTakesTheShortWayAtTheRotationSpeed) {

@@ -11,6 +11,7 @@
 #include "nodes/TNode_SaverController.h"
 #include "nodes/TNode_Track.h"
 #include "platform/TextUtil.h"
+#include "scene/NodeTypeIndex.h"
 #include "scene/TNode_DualTriger.h"
 #include "scene/TNode_Triger.h"
 #include "scene/TScene.h"
@@ -79,6 +80,25 @@ TEST_F(TrackNodes, TrackModifierMovesItsOwnerAndFiresAtTheEnd) {
 
     g_Scene.Stop();
     EXPECT_EQ(runner->position.x, -5.0f);
+}
+
+TEST_F(TrackNodes, EmptyOrUnknownTrigerNameActivatesNothing) {
+    for (const char* trigger : {"", "Nobody"}) {
+        AddStraight<TNode_Track>("Track", "Rail");
+        auto* runner = Add<TestObject>("TestObject", "Runner");
+        auto* unnamed = Add<TestObject>("TestObject", "");  // as nodes saved without a name load
+        auto* g = static_cast<TNode_GFX_Track*>(CreateGFX("Track"));
+        g->Attach(runner);
+        CopyText(g->TrackName, "Rail");
+        CopyText(g->TrigerName, trigger);
+        runner->gfx.push_back(g);
+        g_Scene.Play();
+        unnamed->Activate(false);
+        for (int lap = 0; lap < 3; ++lap) g_Scene.Update(1.6f);  // 32 units a frame round a 30 unit rail
+        EXPECT_FALSE(unnamed->IsActive()) << "TrigerName \"" << trigger << "\"";
+        g_Scene.Stop();
+        g_Scene.ClearScene();
+    }
 }
 
 TEST_F(TrackNodes, TrackOrientationFollowsPitchYawAndRotate) {
@@ -155,6 +175,55 @@ TEST_F(TrackNodes, ControllerIdleWithoutCameraTracks) {
     g_Scene.Update(1.0f);
     EXPECT_EQ(ctl->current, -1);
     EXPECT_EQ(g_Camera.xc, 1.0f);
+}
+
+TEST_F(TrackNodes, ControllerMovesOnFromATrackTooShortToTravel) {
+    // Fewer than four points make no segment: such a track is over at once.
+    for (uint16_t points : {1, 2, 3}) {
+        auto* still = Add<TNode_CameraTrack>("CameraTrack", "Still");
+        still->path.pointCount = points;
+        for (int i = 0; i < points; ++i) {
+            still->path.points[i] = {};
+            still->path.points[i].x = 500.0f + i;
+        }
+        still->RebuildPath();
+        auto* fly = AddStraight<TNode_CameraTrack>("CameraTrack", "Fly");
+        auto* ctl = Add<TNode_SaverController>("SaverController", "Director", true);
+        g_Scene.Play();
+        // Whatever order the shuffle chose, the short track plays first.
+        ctl->playlist = {still, fly};
+        ctl->current = 0;
+        still->ResetMotion(0);
+        ctl->distance = 0;
+        ctl->segment = 0;
+        std::vector<float> xs;
+        for (int i = 0; i < 3; ++i) {
+            g_Scene.Update(0.1f);
+            xs.push_back(g_Camera.xc);
+        }
+        EXPECT_LT(xs[0], 30.0f) << points << " points";
+        EXPECT_GT(xs[2], xs[1]) << points << " points";  // flying along the other track
+        g_Scene.Stop();
+        g_Scene.ClearScene();
+    }
+}
+
+TEST_F(TrackNodes, ControllerGoesIdleWhenItsTracksAreGone) {
+    auto* fly = AddStraight<TNode_CameraTrack>("CameraTrack", "Fly");
+    auto* ctl = Add<TNode_SaverController>("SaverController", "Director", true);
+    g_Scene.Play();
+    g_Scene.Update(0.4f);
+    EXPECT_NEAR(g_Camera.xc, 8.0f, 0.05f);
+    // The track leaves the scene's index while it plays: the next order is empty.
+    RemoveFromTypeIndex(fly, "CameraTrack");
+    g_Scene.Update(0.4f);
+    g_Scene.Update(0.4f);
+    g_Scene.Update(0.4f);  // past the end: a new order is built
+    EXPECT_EQ(ctl->current, -1);
+    const float x = g_Camera.xc;
+    g_Scene.Update(0.4f);
+    EXPECT_EQ(g_Camera.xc, x);
+    AddToTypeIndex(fly, "CameraTrack");
 }
 
 TEST_F(TrackNodes, CameraTrackAutoTangents) {
@@ -272,6 +341,9 @@ TEST_F(TrackNodes, BuiltInTypesRegisterInTableOrder) {
     for (int i = 0; i < GetNodeDescCount(); ++i) names.push_back(GetNodeDesc(i)->GetTypeName());
     const std::vector<std::string> order = {"Model",
                                             "SaverController",
+                                            "AmbientLight",
+                                            "DirectionLight",
+                                            "PointLight",
                                             "ParticaleBoxEmmiter",
                                             "ParticaleEmmiter",
                                             "ParticaleModelBoxEmmiter",
@@ -285,7 +357,9 @@ TEST_F(TrackNodes, BuiltInTypesRegisterInTableOrder) {
     ASSERT_GE(names.size(), order.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + order.size()), order);
     EXPECT_STREQ(GetGFXDesc(0)->GetTypeName(), "Attach");
-    EXPECT_STREQ(GetGFXDesc(1)->GetTypeName(), "Track");
+    EXPECT_STREQ(GetGFXDesc(1)->GetTypeName(), "DynamicLghting");
+    EXPECT_STREQ(GetGFXDesc(2)->GetTypeName(), "PtL Flare");
+    EXPECT_STREQ(GetGFXDesc(3)->GetTypeName(), "Track");
     EXPECT_TRUE(IsGFXCompatible("Sound", "Track"));
     EXPECT_FALSE(IsGFXCompatible("Triger", "Track"));
 }

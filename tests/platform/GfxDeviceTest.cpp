@@ -133,6 +133,54 @@ TEST_F(GfxFixture, LinearFogByEyeDistance) {
     EXPECT_RGB_NEAR(At(10, 10), 128, 0, 128, 2);
 }
 
+TEST_F(GfxFixture, FogAppliesToProgramsAsToTheFixedStage) {
+    const Matrix projection = MatrixPerspectiveFovLH(3.14159265f / 2, 1.0f, 0.1f, 100.0f);
+    dev->SetTransform(D3DTS_PROJECTION, projection);
+    dev->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    float start = 0.0f, end = 20.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &start, 4);
+    dev->SetRenderState(D3DRS_FOGSTART, bits);
+    std::memcpy(&bits, &end, 4);
+    dev->SetRenderState(D3DRS_FOGEND, bits);
+    dev->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+    std::string errors;
+    auto vs = dev->CreateVertexShader(
+        "uniform mat4 wvp;\nvoid main() { gl_Position = vec4(a_position.xyz, 1.0) * wvp; v_color = a_color; }\n",
+        &errors);
+    ASSERT_TRUE(vs) << errors;
+    vs->SetMatrix("wvp", projection);
+    auto ps = dev->CreatePixelShader("void main() { fragColor = v_color; }\n", &errors);
+    ASSERT_TRUE(ps) << errors;
+    struct Case {
+        GfxShader *vertex, *pixel;
+        bool fog;
+        int r, b;
+    } cases[] = {
+        {vs.get(), nullptr, true, 128, 128},   {nullptr, ps.get(), true, 128, 128},
+        {vs.get(), ps.get(), true, 128, 128},  {vs.get(), ps.get(), false, 255, 0},
+        {nullptr, nullptr, true, 128, 128},
+    };
+    // A red wall at distance 10: half fogged between 0 and 20.
+    const float z = 10.0f;
+    const std::vector<StaticVertex> wall = {{-z, z, z, 0, 0, -1, 0xFFFF0000, 0, 0},
+                                            {z, z, z, 0, 0, -1, 0xFFFF0000, 0, 0},
+                                            {-z, -z, z, 0, 0, -1, 0xFFFF0000, 0, 0}};
+    for (const Case& c : cases) {
+        dev->SetVertexShader(c.vertex);
+        dev->SetPixelShader(c.pixel);
+        dev->SetRenderState(D3DRS_FOGENABLE, c.fog ? 1 : 0);
+        dev->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        auto vb = Draw(D3DPT_TRIANGLELIST, wall, kFvfStatic, 1);
+        Read();
+        SCOPED_TRACE(std::string(c.vertex ? "vertex program" : "fixed vertex") + ", " +
+                     (c.pixel ? "pixel program" : "fixed pixel") + (c.fog ? ", fog" : ", no fog"));
+        EXPECT_RGB_NEAR(At(10, 10), c.r, 0, c.b, 2);
+    }
+    dev->SetVertexShader(nullptr);
+    dev->SetPixelShader(nullptr);
+}
+
 TEST_F(GfxFixture, TwoTextureStagesAndTextureFactor) {
     auto t0 = SolidTexture(0xFFFF8000);  // orange
     auto t1 = SolidTexture(0xFF80FFFF);

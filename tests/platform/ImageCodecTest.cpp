@@ -3,7 +3,9 @@
 #include <stb_image_write.h>
 
 #include <cstring>
+#include <utility>
 
+#include "common/AllocationPeak.h"
 #include "platform/ImageCodec.h"
 
 namespace {
@@ -159,4 +161,55 @@ TEST(ImageCodec, MipChainAndResize) {
     EXPECT_EQ(img.surfaces[0].size(), 1u);
     EXPECT_EQ(img.surfaces[0][0].size(), 64u);
     EXPECT_FALSE(ResizeImage(img, 0, 4));
+}
+
+// A few header bytes alone decide how much stb allocates for a PNG or TGA:
+// sizes beyond the decoder's limit are refused from the header, before
+// anything is allocated for pixels. Headers claiming 8192 x 8192 (256 MiB of
+// pixels, inside the side limit) with no pixel data behind them.
+TEST(ImageCodec, OversizedHeadersAreRefusedBeforeDecoding) {
+    std::vector<uint8_t> png;
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(stbi_write_png_to_func(Collect, &png, 1, 1, 4, pixel, 4));
+    auto bigEndian = [](std::vector<uint8_t>& f, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (24 - 8 * i));
+    };
+    bigEndian(png, 16, 8192);  // IHDR width and height
+    bigEndian(png, 20, 8192);
+
+    std::vector<uint8_t> tga(18, 0);
+    tga[2] = 2;  // uncompressed true colour
+    tga[12] = 0x00, tga[13] = 0x20, tga[14] = 0x00, tga[15] = 0x20;  // 8192 x 8192
+    tga[16] = 32;
+
+    std::vector<uint8_t> dds = EncodeDDS(Solid(A8R8G8B8, 4, 4, TImageKind::Texture, 1, 1));
+    const uint32_t side = 8192;
+    std::memcpy(&dds[12], &side, 4);
+    std::memcpy(&dds[16], &side, 4);
+
+    for (const auto& [what, file] : {std::pair{"png", png}, std::pair{"tga", tga}, std::pair{"dds", dds}}) {
+        TImageData img;
+        std::string error;
+        TImageInfo info;
+        EXPECT_FALSE(ReadImageInfo(file.data(), file.size(), info, &error)) << what;
+        EXPECT_EQ(error, "image larger than the decoder allows") << what;
+        bool decoded = true;
+        const size_t peak = AllocationPeak::During([&] { decoded = DecodeImage(file.data(), file.size(), img, &error); });
+        EXPECT_FALSE(decoded) << what;
+        EXPECT_EQ(error, "image larger than the decoder allows") << what;
+        if (AllocationPeak::Available()) {
+            EXPECT_LT(peak, size_t{1} << 20) << what;
+        }
+    }
+    // The limit leaves room for the largest textures a scene uses: 4096 x
+    // 4096 A8R8G8B8 with all 13 levels.
+    std::vector<uint8_t> edge = dds;
+    const uint32_t edgeSide = 4096, levels = 13, flags = 0x1007 | 0x20000;  // with a mip count
+    std::memcpy(&edge[8], &flags, 4);
+    std::memcpy(&edge[12], &edgeSide, 4);
+    std::memcpy(&edge[16], &edgeSide, 4);
+    std::memcpy(&edge[28], &levels, 4);
+    TImageInfo info;
+    ASSERT_TRUE(ReadImageInfo(edge.data(), edge.size(), info));
+    EXPECT_EQ(info.mipLevels, 13u);
 }

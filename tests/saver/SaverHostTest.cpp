@@ -13,9 +13,12 @@ struct Message {
 };
 
 // Sends the messages to a fresh host in the mode; true when it ended the run.
-bool Ends(SaverMode mode, const std::vector<Message>& messages, bool exitOnMouseMove = true) {
+bool Ends(SaverMode mode, const std::vector<Message>& messages, bool exitOnMouseMove = true,
+          unsigned long foreignWindow = 0) {
     CSSWrapper_BRIX host;
     host.mode = mode;
+    host.command.mode = mode;
+    host.command.foreignWindow = foreignWindow;
     host.settings.exitOnMouseMove = exitOnMouseMove;
     for (const Message& m : messages) host.WindowProc(nullptr, m.msg, m.wParam, 0);
     return host.quit;
@@ -56,6 +59,19 @@ TEST(SaverHost, ClosingInputsByMode) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ends(c.mode, {c.message}), c.ends) << "mode " << c.mode << " message " << c.message.msg;
+}
+
+// Inside another program's window (XScreenSaver's, a preview pane) that
+// program ends the run: input reaching our window there does not.
+TEST(SaverHost, InputInsideAnotherProgramsWindowDoesNotEndTheRun) {
+    const std::vector<Message> inputs = {{WM_KEYDOWN, 'A'}, {WM_KEYDOWN, VK_SPACE}, {WM_LBUTTONDOWN, 0},
+                                         {WM_ACTIVATEAPP, 0}};
+    for (const Message& m : inputs) {
+        EXPECT_FALSE(Ends(FullScreen, {m}, true, 0x400001)) << m.msg;
+        EXPECT_FALSE(Ends(Preview, {m})) << m.msg;
+    }
+    EXPECT_FALSE(Ends(FullScreen, MouseMoves(500), true, 0x400001));
+    EXPECT_TRUE(Ends(FullScreen, {{WM_CLOSE, 0}}, true, 0x400001));
 }
 
 TEST(SaverHost, TimerTurnsTheFrameCountIntoFramesPerSecond) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/TestUtil.h"
 #include "platform/SingleInstanceLock.h"
@@ -47,11 +49,21 @@ TEST(SaverCommandLine, SwitchesPickTheMode) {
     }
 }
 
+namespace {
+TSaverCommand Parse(std::vector<std::string> args, const char* windowVariable = nullptr) {
+    args.insert(args.begin(), "saver");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return ParseSaverArguments(int(argv.size()), argv.data(), windowVariable);
+}
+}  // namespace
+
 TEST(SaverCommandLine, XScreenSaverForms) {
     const char* a1[] = {"saver", "-root"};
     TSaverCommand cmd;
     EXPECT_TRUE(ParseXScreenSaverArguments(2, const_cast<char**>(a1), nullptr, cmd));
     EXPECT_EQ(cmd.mode, FullScreen);
+    EXPECT_EQ(cmd.foreignWindow, 0ul);
     const char* a2[] = {"saver", "--window-id", "0x3a00007"};
     cmd = {};
     EXPECT_TRUE(ParseXScreenSaverArguments(3, const_cast<char**>(a2), nullptr, cmd));
@@ -66,30 +78,92 @@ TEST(SaverCommandLine, XScreenSaverForms) {
     EXPECT_EQ(JoinCommandLine(2, const_cast<char**>(a4)), "\"my saver\" /s");
 
     // Our own options never decide the mode.
-    const char* a5[] = {"saver", "--log", "/p", "42"};
-    cmd = ParseSaverArguments(4, const_cast<char**>(a5), nullptr);
+    cmd = Parse({"--log", "/p", "42"});
     EXPECT_EQ(cmd.mode, Preview);
     EXPECT_EQ(cmd.parentWindow, 42);
     EXPECT_TRUE(cmd.log);
-    const char* a6[] = {"saver", "--capture", "/tmp/x", "--seconds", "3"};
-    cmd = ParseSaverArguments(5, const_cast<char**>(a6), nullptr);
+    cmd = Parse({"--capture", "/tmp/x", "--seconds", "3"});
     EXPECT_EQ(cmd.mode, TestWindow);
     EXPECT_EQ(cmd.captureFolder, "/tmp/x");
     EXPECT_EQ(cmd.seconds, 3.0f);
-    const char* a8[] = {"saver", "--seconds", "-1", "--frame-times", "/tmp/t"};
-    cmd = ParseSaverArguments(5, const_cast<char**>(a8), nullptr);
+    cmd = Parse({"--seconds", "2", "--frame-times", "/tmp/t"});
     EXPECT_EQ(cmd.mode, TestWindow);  // an unattended run never opens the dialog
-    EXPECT_EQ(cmd.seconds, 5.0f);     // out of range: the default length
+    EXPECT_TRUE(cmd.unattended);
     EXPECT_EQ(cmd.frameTimesFile, "/tmp/t");
-    const char* a9[] = {"saver", "/s", "--seconds", "2"};
-    cmd = ParseSaverArguments(4, const_cast<char**>(a9), nullptr);
+    cmd = Parse({"/s", "--seconds", "2"});
     EXPECT_EQ(cmd.mode, FullScreen);
     EXPECT_TRUE(cmd.captureFolder.empty());
-    EXPECT_EQ(ParseSaverArguments(2, const_cast<char**>(a9), nullptr).seconds, 0.0f);
-    const char* a7[] = {"saver", "-window-id", "77"};
-    cmd = ParseSaverArguments(3, const_cast<char**>(a7), nullptr);
+    EXPECT_FALSE(Parse({"/s"}).unattended);
+    cmd = Parse({"-window-id", "77"});
     EXPECT_EQ(cmd.mode, FullScreen);
     EXPECT_EQ(cmd.foreignWindow, 77ul);
+}
+
+// XScreenSaver runs "saver -root" with its own window in XSCREENSAVER_WINDOW;
+// a Windows switch given on purpose wins over the variable.
+TEST(SaverCommandLine, TheWindowVariableStandsInForASwitchOnly) {
+    struct Case {
+        std::vector<std::string> args;
+        SaverMode mode;
+        unsigned long window;
+    } cases[] = {
+        {{"-root"}, FullScreen, 0x600001},
+        {{}, FullScreen, 0x600001},
+        {{"-window-id", "99"}, FullScreen, 99},
+        {{"/c"}, Configure, 0},
+        {{"/t"}, TestWindow, 0},
+        {{"/p", "12"}, Preview, 0},
+        {{"--capture", "/tmp/x"}, TestWindow, 0},  // a film is made offscreen
+    };
+    for (const Case& c : cases) {
+        TSaverCommand cmd = Parse(c.args, "0x600001");
+        EXPECT_EQ(cmd.mode, c.mode) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(cmd.foreignWindow, c.window) << (c.args.empty() ? "" : c.args[0]);
+    }
+}
+
+TEST(SaverCommandLine, OwnOptionsAndTheirErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        TSaverCommand::Action action;
+        const char* error;  // a part of the message
+    } cases[] = {
+        {{"--help"}, TSaverCommand::kHelp, ""},
+        {{"/s", "--version"}, TSaverCommand::kVersion, ""},
+        {{"--frobnicate"}, TSaverCommand::kError, "unknown option '--frobnicate'"},
+        {{"--seconds", "-1"}, TSaverCommand::kError, "--seconds needs a number"},
+        {{"--seconds", "3601"}, TSaverCommand::kError, "--seconds needs a number"},
+        {{"--seconds", "2x"}, TSaverCommand::kError, "not '2x'"},
+        {{"--seconds"}, TSaverCommand::kError, "--seconds needs a number"},
+        {{"--capture"}, TSaverCommand::kError, "--capture needs a folder"},
+        {{"--data", ""}, TSaverCommand::kError, "--data needs a folder"},
+        {{"--size", "640"}, TSaverCommand::kError, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "8x8"}, TSaverCommand::kError, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "640x480x"}, TSaverCommand::kError, "--size needs WIDTHxHEIGHT"},
+        {{"-window-id", "x"}, TSaverCommand::kError, "-window-id needs an X window id"},
+        // The Windows switches keep their rules: any letter runs full screen.
+        {{"-x"}, TSaverCommand::kRun, ""},
+        {{"/S"}, TSaverCommand::kRun, ""},
+    };
+    for (const Case& c : cases) {
+        TSaverCommand cmd = Parse(c.args);
+        EXPECT_EQ(cmd.action, c.action) << c.args[0];
+        EXPECT_NE(cmd.error.find(c.error), std::string::npos) << c.args[0] << ": " << cmd.error;
+    }
+    EXPECT_EQ(Parse({"-x"}).mode, FullScreen);
+
+    // 0 seconds: one scene frame, not the default length.
+    TSaverCommand cmd = Parse({"--capture", "/tmp/x", "--seconds", "0"});
+    EXPECT_EQ(cmd.action, TSaverCommand::kRun);
+    EXPECT_TRUE(cmd.unattended);
+    EXPECT_EQ(cmd.seconds, 0.0f);
+    EXPECT_EQ(Parse({"--capture", "/tmp/x"}).seconds, kDefaultCaptureSeconds);
+    cmd = Parse({"--size", "320X240", "--data", "some/Data", "/s"});
+    EXPECT_EQ(cmd.width, 320);
+    EXPECT_EQ(cmd.height, 240);
+    EXPECT_EQ(cmd.dataFolder, "some/Data");
+    EXPECT_EQ(cmd.mode, FullScreen);
+    EXPECT_FALSE(cmd.unattended);
 }
 
 TEST(SaverClock, TwelveAndTwentyFourHourGlyphs) {
@@ -231,6 +305,25 @@ TEST(SaverSettings, SecondInstanceFindsTheLockHeld) {
     EXPECT_TRUE(first.Held());
     SingleInstanceLock second("velmor-saver", dir.Path().string());
     EXPECT_FALSE(second.Held());
+    EXPECT_EQ(second.GetState(), SingleInstanceLock::kHeldByOther);
+    // A lock file that cannot be made is no sign of another saver.
+    SingleInstanceLock nowhere("velmor-saver", dir.File("no/such/folder"));
+    EXPECT_EQ(nowhere.GetState(), SingleInstanceLock::kUnavailable);
+    EXPECT_FALSE(nowhere.Error().empty());
+}
+
+TEST(SaverSettings, AFailedWriteIsReported) {
+    TempDir dir;
+    TSaverSettings s;
+    TRegistryKey key;
+    ASSERT_TRUE(key.Open("K", dir.Path().string()));
+    EXPECT_TRUE(WriteRegistrySettings(key, s));
+    // The key's file cannot be replaced by a folder standing in its place.
+    std::filesystem::remove(key.Path());
+    std::filesystem::create_directory(key.Path());
+    EXPECT_FALSE(WriteRegistrySettings(key, s));
+    TRegistryKey closed;
+    EXPECT_FALSE(WriteRegistrySettings(closed, s));
 }
 
 namespace {

@@ -1,154 +1,37 @@
 // The packed demo saver as a user meets it: run offscreen with its frames
 // captured, in its test window closed with the space bar, full screen closed
-// by a key, rendering into a window handed in by id and painting the preview
-// into its parent until SIGTERM; and the exit code of every program. Runs
-// under a virtual X server.
+// by a key, rendering into another program's window handed in by id or named
+// by XScreenSaver, and painting the preview into its parent until SIGTERM;
+// and the exit code of every program. Runs under a virtual X server.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <stb_image.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/TestUtil.h"
+#include "saver_e2e/SaverProcess.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the test framework.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace {
 using namespace std::chrono_literals;
 
-// Starts a program in dir with its own settings, lock and log folders; the
-// X display is passed on only with withDisplay.
-pid_t StartProgram(const char* program, const TempDir& dir, std::vector<std::string> args, const char* videoDriver,
-                   bool withDisplay) {
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.File("config"), "XDG_RUNTIME_DIR=" + dir.Path().string(),
-                                    std::string("SDL_VIDEODRIVER=") + videoDriver,
-                                    // Mesa's one-off allocations are not ours to report here.
-                                    "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null"};
-    for (char** e = environ; *e; ++e) {
-        std::string s = *e;
-        if ((withDisplay && (s.rfind("DISPLAY=", 0) == 0 || s.rfind("XAUTHORITY=", 0) == 0)) ||
-            s.rfind("HOME=", 0) == 0 || s.rfind("PATH=", 0) == 0)
-            env.push_back(s);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
+// xlogo's own colour, as it were: what the window shows unless we draw over it.
+constexpr unsigned long kOwnerColour = 0xFF00FF;
+bool IsOwnerColour(int r, int g, int b) { return r > 200 && g < 60 && b > 200; }
 
-pid_t StartSaver(const TempDir& dir, std::vector<std::string> args, const char* videoDriver) {
-    return StartProgram(VELMOR_DEMO_SAVER, dir, std::move(args), videoDriver, true);
-}
-
-// A mapped window of the test's own on the X server, for the saver to draw
-// into; gone again when the test ends, whatever failed.
-struct HostXWindow {
-    Display* x = XOpenDisplay(nullptr);
-    Window window = 0;
-    HostXWindow(unsigned width, unsigned height) {
-        if (!x) return;
-        window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, width, height, 0, 0, 0);
-        XMapWindow(x, window);
-        XSync(x, False);
-    }
-    ~HostXWindow() {
-        if (!x) return;
-        XDestroyWindow(x, window);
-        XCloseDisplay(x);
-    }
-};
-
-// Counts the pixels of an X window (sampled every 10 pixels) that pass test.
-template <class Test>
-int CountWindowPixels(Display* x, Window w, int width, int height, Test test) {
-    XImage* image = XGetImage(x, w, 0, 0, width, height, AllPlanes, ZPixmap);
-    if (!image) return -1;
-    int count = 0;
-    for (int y = 5; y < height; y += 10)
-        for (int px = 5; px < width; px += 10) {
-            unsigned long v = XGetPixel(image, px, y);
-            if (test(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF))) ++count;
-        }
-    XDestroyImage(image);
-    return count;
-}
-
-// The exit code, or -1 when it did not end in time (then it is killed).
-int WaitExit(pid_t pid, std::chrono::seconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        std::this_thread::sleep_for(50ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
-bool WaitForLog(const TempDir& dir, const std::string& line, std::chrono::seconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (ReadWholeFile(dir.File("Saver_Log.txt")).find(line) != std::string::npos) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
-
-std::string LastLogLine(const TempDir& dir) {
-    std::string log = ReadWholeFile(dir.File("Saver_Log.txt"));
-    while (!log.empty() && log.back() == '\n') log.pop_back();
-    return log.substr(log.rfind('\n') + 1);
-}
-
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-    const unsigned char* At(float fx, float fy) const {
-        return &rgb[(size_t(fy * (h - 1)) * w + size_t(fx * (w - 1))) * 3];
-    }
-};
-
-Picture LoadPng(const std::string& path) {
-    Picture p;
-    int n;
-    unsigned char* px = stbi_load(path.c_str(), &p.w, &p.h, &n, 3);
-    if (px) p.rgb.assign(px, px + size_t(p.w) * p.h * 3);
-    stbi_image_free(px);
-    return p;
-}
-
-// The demo's meadow: whatever the camera flight shows, it looks at the
-// scene's centre, so a good part of every scene frame is grass.
-bool IsMeadow(int r, int g, int b) { return g > r + 25 && g > b + 25; }
-
-// The share of a picture's pixels that are meadow green.
-double MeadowShare(const Picture& p) {
-    size_t green = 0;
-    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) green += IsMeadow(p.rgb[i], p.rgb[i + 1], p.rgb[i + 2]);
-    return p.rgb.empty() ? 0 : double(green) * 3 / double(p.rgb.size());
+std::string Hex(unsigned long v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", v);
+    return text;
 }
 }  // namespace
 
@@ -182,6 +65,22 @@ TEST(SaverEndToEnd, TestWindowEndsOnTheSpaceBarOnly) {
     pid_t pid = StartSaver(dir, {"/t", "--log"}, "x11");
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForLog(dir, "All Data Was Loaded.", 120s));
+    {
+        // Client 600 x 400 at (50, 50), also once the device is made.
+        HostXWindow probe(1, 1);
+        ASSERT_NE(probe.x, nullptr);
+        Window w = FindWindowByName(probe.x, "Velmor 3D Saver");
+        ASSERT_NE(w, 0u);
+        XWindowAttributes a{};
+        XGetWindowAttributes(probe.x, w, &a);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(probe.x, w, DefaultRootWindow(probe.x), 0, 0, &x, &y, &child);
+        EXPECT_EQ(a.width, 600);
+        EXPECT_EQ(a.height, 400);
+        EXPECT_EQ(x, 50);
+        EXPECT_EQ(y, 50);
+    }
     auto xdotool = [](const std::string& args) {
         return std::system(("xdotool search --name 'Velmor 3D Saver' " + args + " >/dev/null 2>&1").c_str());
     };
@@ -193,9 +92,12 @@ TEST(SaverEndToEnd, TestWindowEndsOnTheSpaceBarOnly) {
     EXPECT_EQ(LastLogLine(dir), "Log finished");
 }
 
-TEST(SaverEndToEnd, RendersIntoAWindowHandedInAndEndsOnSigterm) {
+// The window of another program, with a child of its own covering it as any
+// toolkit window (xlogo's, XScreenSaver's) has: the scene shows there all
+// the same, and the window is left as it was.
+TEST(SaverEndToEnd, RendersIntoAnotherProgramsWindowAndEndsOnSigterm) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
-    HostXWindow hostWindow(320, 240);
+    HostXWindow hostWindow(320, 240, kOwnerColour);
     Display* x = hostWindow.x;
     ASSERT_NE(x, nullptr);
     const Window host = hostWindow.window;
@@ -206,64 +108,108 @@ TEST(SaverEndToEnd, RendersIntoAWindowHandedInAndEndsOnSigterm) {
     std::this_thread::sleep_for(2s);
     const int green = CountWindowPixels(x, host, 320, 240, IsMeadow);
     EXPECT_GT(green, 32 * 24 / 5);  // the scene's meadow fills much of the window (of 32 x 24 samples)
+    EXPECT_EQ(CountWindowPixels(x, host, 320, 240, IsOwnerColour), 0);
+    // Keys and clicks there are the other program's business.
+    std::system(("xdotool mousemove --window " + std::to_string(host) + " 20 20 click 1 key a >/dev/null 2>&1").c_str());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 60s), 0);
     EXPECT_EQ(LastLogLine(dir), "Log finished");
+    EXPECT_EQ(hostWindow.Children(), 1);  // its own child only: ours is gone
+    XSync(x, False);
+    EXPECT_GT(CountWindowPixels(x, host, 320, 240, IsOwnerColour), 32 * 24 / 2);
 }
 
-TEST(SaverEndToEnd, FullScreenEndsOnAnyKey) {
+// XScreenSaver starts "saver -root" with its own window in XSCREENSAVER_WINDOW.
+TEST(SaverEndToEnd, RootDrawsIntoTheWindowXScreenSaverNames) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    HostXWindow screensaverWindow(200, 150, kOwnerColour);
+    Display* x = screensaverWindow.x;
+    ASSERT_NE(x, nullptr);
     TempDir dir;
-    pid_t pid = StartSaver(dir, {"/s", "--log"}, "x11");
+    pid_t pid = StartSaver(dir, {"-root", "--log"}, "x11", {"XSCREENSAVER_WINDOW=" + Hex(screensaverWindow.window)});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForLog(dir, "All Data Was Loaded.", 120s));
+    std::this_thread::sleep_for(2s);
+    EXPECT_GT(CountWindowPixels(x, screensaverWindow.window, 200, 150, IsMeadow), 20 * 15 / 5);
+    // No full-screen window of its own.
+    EXPECT_EQ(FindWindowByName(x, "Velmor 3D Saver"), 0u);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 60s), 0);
+}
+
+// An author's tree played full screen: a mesh it lacks is reported on
+// standard error and in the log (a dialog would sit behind the topmost
+// window and stop the loop), and the run goes on until a key.
+TEST(SaverEndToEnd, FullScreenFromADataTreeReportsAMissingMeshAndEndsOnAnyKey) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    TempDir tree;
+    CopyDemoTree(tree.Path().string());
+    std::filesystem::remove(tree.File("Data/Meshes/crate.emd"));
+    TempDir dir;
+    pid_t pid = StartProgram(VELMOR_SAVER, dir, {"/s", "--log", "--data", tree.File("Data")}, "x11", true);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForLog(dir, "All Data Was Loaded.", 120s));
     std::system("xdotool search --name 'Velmor 3D Saver' windowfocus --sync key b >/dev/null 2>&1");
     EXPECT_EQ(WaitExit(pid, 60s), 0);
     EXPECT_EQ(LastLogLine(dir), "Log finished");
+    EXPECT_NE(Stderr(dir).find("EMD file crate.emd not loaded"), std::string::npos) << Stderr(dir);
+    EXPECT_NE(ReadWholeFile(dir.File("Saver_Log.txt")).find("EMD file crate.emd not loaded"), std::string::npos);
 }
 
+// The packed demo's picture, and the same from the unpacked tree (--data).
 TEST(SaverEndToEnd, PreviewPaintsItsPictureIntoTheParentWithoutADevice) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
-    HostXWindow parentWindow(152, 112);
-    Display* x = parentWindow.x;
-    ASSERT_NE(x, nullptr);
-    const Window parent = parentWindow.window;
-    TempDir dir;
-    pid_t pid = StartSaver(dir, {"/p", std::to_string(parent), "--log"}, "x11");
-    ASSERT_GT(pid, 0);
-    int painted = 0;
-    for (int i = 0; i < 100 && painted < 50; ++i) {
-        std::this_thread::sleep_for(200ms);
-        painted = CountWindowPixels(x, parent, 152, 112, [](int r, int g, int b) { return r + g + b > 60; });
+    struct Case {
+        const char* program;
+        std::vector<std::string> data;
+    } cases[] = {{VELMOR_DEMO_SAVER, {}}, {VELMOR_SAVER, {"--data", VELMOR_DEMO_DIR "/Data"}}};
+    for (const Case& c : cases) {
+        HostXWindow parentWindow(152, 112, kOwnerColour);
+        Display* x = parentWindow.x;
+        ASSERT_NE(x, nullptr);
+        const Window parent = parentWindow.window;
+        TempDir dir;
+        std::vector<std::string> args = {"/p", std::to_string(parent), "--log"};
+        args.insert(args.end(), c.data.begin(), c.data.end());
+        pid_t pid = StartProgram(c.program, dir, args, "x11", true);
+        ASSERT_GT(pid, 0);
+        int painted = 0;
+        for (int i = 0; i < 100 && painted < 50; ++i) {
+            std::this_thread::sleep_for(200ms);
+            painted = CountWindowPixels(x, parent, 152, 112, [](int r, int g, int b) {
+                return r + g + b > 60 && !IsOwnerColour(r, g, b);
+            });
+        }
+        EXPECT_GE(painted, 50) << c.program;  // of 165 samples: the picture, not the background
+        kill(pid, SIGTERM);
+        EXPECT_EQ(WaitExit(pid, 60s), 0);
+        std::string log = ReadWholeFile(dir.File("Saver_Log.txt"));
+        EXPECT_EQ(log.find("Create D3D_Device Complete"), std::string::npos);
     }
-    EXPECT_GE(painted, 50);  // of 165 samples: the picture, not the black background
-    kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 60s), 0);
-    std::string log = ReadWholeFile(dir.File("Saver_Log.txt"));
-    EXPECT_EQ(log.find("Create D3D_Device Complete"), std::string::npos);
 }
 
-// Every program ends with code 0 whatever its mode did: the editors (not yet
-// built in), a mode outside the four, the password switch, the settings
-// dialog where there is no display, and a short run of the other host
-// without any data.
-TEST(SaverEndToEnd, EveryProgramAndModeEndsWithCodeZero) {
+// Every program ends with code 0 after a mode that did what it could: the
+// editors (not yet built in), a mode outside the four, the password switch.
+// The settings dialog where there is no display could not do its work.
+TEST(SaverEndToEnd, EveryProgramAndModeEndsWithItsCode) {
     struct Case {
         const char* program;
         std::vector<std::string> args;
+        int exit;
     } cases[] = {
-        {VELMOR_EDITOR, {}},
-        {VELMOR_ANIMEDITOR, {}},
-        {VELMOR_NO_APP, {"/s"}},
-        {VELMOR_DEMO_SAVER, {"/a"}},
-        {VELMOR_DEMO_SAVER, {"/c"}},
-        {VELMOR_SAVER_CLASSIC, {"/c:1234"}},
-        {VELMOR_SAVER_CLASSIC, {"--seconds", "0.5"}},
+        {VELMOR_EDITOR, {}, 0},
+        {VELMOR_ANIMEDITOR, {}, 0},
+        {VELMOR_NO_APP, {"/s"}, 0},
+        {VELMOR_DEMO_SAVER, {"/a"}, 0},
+        {VELMOR_DEMO_SAVER, {"/c"}, 1},
+        {VELMOR_SAVER_CLASSIC, {"/c:1234"}, 1},
     };
     for (const Case& c : cases) {
         TempDir dir;
         pid_t pid = StartProgram(c.program, dir, c.args, "offscreen", false);
         ASSERT_GT(pid, 0) << c.program;
-        EXPECT_EQ(WaitExit(pid, 120s), 0) << c.program << (c.args.empty() ? "" : " " + c.args[0]);
+        EXPECT_EQ(WaitExit(pid, 120s), c.exit) << c.program << (c.args.empty() ? "" : " " + c.args[0]);
     }
 }

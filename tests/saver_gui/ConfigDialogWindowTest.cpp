@@ -1,6 +1,12 @@
 // Runs under a virtual X server (see tests/CMakeLists.txt); skips without one.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "common/TestUtil.h"
 #include "platform/gtk/NativeDialog.h"
 #include "saver/ConfigDialogWindow.h"
 
@@ -63,4 +69,24 @@ TEST(ConfigDialogWindow, CancelAndTheCloseBoxCancel) {
 TEST(ConfigDialogWindow, WebAddressesOnly) {
     EXPECT_FALSE(OpenWebAddress("file:///etc/passwd"));
     EXPECT_FALSE(OpenWebAddress("--help"));
+}
+
+// "Visit..." starts the desktop's launcher and goes on: a launcher that
+// waits for its browser does not hold the dialog.
+TEST(ConfigDialogWindow, VisitDoesNotWaitForTheLauncher) {
+    TempDir dir;
+    const std::string marker = dir.File("opened");
+    WriteWholeFile(dir.File("xdg-open"), "#!/bin/sh\necho \"$1\" > '" + marker + "'\nsleep 3\n");
+    std::filesystem::permissions(dir.File("xdg-open"), std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.Path().string() + ":" + path).c_str(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    const bool opened = OpenWebAddress("https://velmor.example.org/a b");
+    const auto took = std::chrono::steady_clock::now() - start;
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(opened);
+    EXPECT_LT(took, std::chrono::seconds(2));
+    for (int i = 0; i < 100 && ReadWholeFile(marker).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReadWholeFile(marker), "https://velmor.example.org/a b\n");  // one argument, as given
 }

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/HostileXml.h"
 #include "common/TestUtil.h"
 #include "engine/TCamera.h"
 #include "platform/TextUtil.h"
+#include "scene/SceneReadBack.h"
 #include "scene/TScene.h"
 #include "testtypes/TestTypes.h"
 #include "scene/TypeTables.h"
@@ -189,6 +191,53 @@ TEST_F(SceneFile, PropertyEdgeCases) {
     EXPECT_EQ(n->dirty, 1);  // set to 2, then the load's update ran once
 }
 
+// A text longer than its field is cut before a character that no longer
+// fits, never inside it: a lead byte left at the end would swallow the
+// closing quote when the file is written and read again.
+TEST_F(SceneFile, TextsCutToTheirFieldsKeepWholeCharactersAndReadBack) {
+    const std::string name = std::string(254, 'a') + "\xC3\xA9";                          // 256 bytes
+    const std::string label = std::string(28, 'l') + "\xC3\xA9" + "\xE2\x82\xAC";           // 33 bytes
+    ASSERT_EQ(LoadText(Wrap("<Node><Name val=\"" + name + "\"/><Type val=\"TestObject\"/><Properties>"
+                            "<Label val=\"" + label + "\"/></Properties></Node>")),
+              0);
+    ASSERT_EQ(loaded.objects.size(), 1u);
+    auto* n = static_cast<TestObject*>(loaded.objects[0]);
+    EXPECT_EQ(std::string(n->GetName()), std::string(254, 'a'));
+    EXPECT_EQ(std::string(n->label), std::string(28, 'l') + "\xC3\xA9");
+
+    loaded.SaveScene(dir.File("again.xml").c_str());
+    std::string why;
+    EXPECT_TRUE(SceneReadsBack(loaded, dir.File("again.xml").c_str(), why)) << why;
+    ASSERT_EQ(saved.LoadScene(dir.File("again.xml").c_str()), 0);
+    ASSERT_EQ(saved.objects.size(), 1u);
+    EXPECT_EQ(std::string(saved.objects[0]->GetName()), std::string(254, 'a'));
+    EXPECT_EQ(std::string(static_cast<TestObject*>(saved.objects[0])->label), std::string(28, 'l') + "\xC3\xA9");
+}
+
+TEST_F(SceneFile, ASaveThatDoesNotReadBackIsCaught) {
+    auto* a = static_cast<TestObject*>(CreateNode("TestObject"));
+    a->SetName("fine");
+    saved.objects.push_back(a);
+    saved.SaveScene(dir.File("ok.xml").c_str());
+    std::string why;
+    EXPECT_TRUE(SceneReadsBack(saved, dir.File("ok.xml").c_str(), why)) << why;
+
+    // A name ending in a lone UTF-8 lead byte (not from a cut) carries the
+    // reader over the closing quote: the file no longer loads.
+    a->SetName("broken\xC3");
+    saved.SaveScene(dir.File("bad.xml").c_str());
+    EXPECT_FALSE(SceneReadsBack(saved, dir.File("bad.xml").c_str(), why));
+    EXPECT_EQ(why, "the file does not parse: not well-formed XML");
+
+    // A file that lost a node.
+    a->SetName("fine");
+    saved.SaveScene(dir.File("ok.xml").c_str());
+    saved.objects.push_back(CreateNode("TestObject"));
+    EXPECT_FALSE(SceneReadsBack(saved, dir.File("ok.xml").c_str(), why));
+    EXPECT_EQ(why, "objects hold 1 nodes instead of 2");
+    EXPECT_FALSE(SceneReadsBack(saved, dir.File("never-written.xml").c_str(), why));
+}
+
 TEST_F(SceneFile, PositionIgnoredForTypesWithoutIt) {
     ASSERT_EQ(LoadText("<Scene><SceneControllers><Node><Type val=\"TestController\"/><Properties>"
                        "<x val=\"4\"/><sx val=\"9\"/></Properties></Node></SceneControllers></Scene>"),
@@ -216,6 +265,7 @@ TEST_F(SceneFile, BrokenFilesFailAndLeaveTheSceneAlone) {
     std::string deep;
     for (int i = 0; i < 5000; ++i) deep += "<a>";
     EXPECT_EQ(LoadText("<Scene>" + deep), E_FAIL);
+    for (const HostileXml& h : DeeplyNestedXml("Scene")) EXPECT_EQ(LoadText(h.text), E_FAIL) << h.what;
     EXPECT_EQ(loaded.LoadScene(dir.File("missing.xml").c_str()), E_FAIL);
     EXPECT_EQ(loaded.objects.size(), 1u);
     EXPECT_EQ(g_Camera.xc, 42.0f);

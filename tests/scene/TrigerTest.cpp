@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "common/TestUtil.h"
 #include "nodes/BuiltinTypes.h"
 #include "platform/TextUtil.h"
+#include "scene/SceneReadBack.h"
 #include "scene/TNode_DualTriger.h"
 #include "scene/TNode_Triger.h"
 #include "scene/TScene.h"
@@ -146,4 +148,25 @@ TEST_F(Triggers, DualTrigerCutsLongParametersAtStart) {
     CopyText(d->cmd1P[4], longText.c_str());
     d->Start();
     EXPECT_EQ(std::string(d->params1[4]), std::string(31, 'p'));
+}
+
+// A parameter of 30 'x' and a two-byte letter is 32 bytes, one more than its
+// field holds: the letter goes whole, and the scene still saves and loads.
+TEST_F(Triggers, LongParameterIsCutBeforeACharacterAndTheSceneReadsBack) {
+    TempDir dir;
+    const std::string param = std::string(30, 'x') + "\xC3\xA9";
+    WriteWholeFile(dir.File("in.xml"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Scene><SceneControllers><Node><Name val=\"T\"/>"
+                   "<Type val=\"Triger\"/><Properties><command><Node val=\"A\"/><command val=\"Show\"/>"
+                   "<p1 val=\"" + param + "\"/></command></Properties></Node></SceneControllers></Scene>");
+    TScene scene;
+    scene.Reset();
+    ASSERT_EQ(scene.LoadScene(dir.File("in.xml").c_str()), 0);
+    ASSERT_EQ(scene.controllers.size(), 1u);
+    auto* t = static_cast<TNode_Triger*>(scene.controllers[0]);
+    ASSERT_EQ(t->commands.size(), 1u);
+    EXPECT_EQ(std::string(t->commands[0].params[0]), std::string(30, 'x'));
+    scene.SaveScene(dir.File("out.xml").c_str());
+    std::string why;
+    EXPECT_TRUE(SceneReadsBack(scene, dir.File("out.xml").c_str(), why)) << why;
 }

@@ -18,9 +18,9 @@ for f in Digits/digit_0.JPG Digits/digit_ddot.JPG Digits/digit_P.JPG Notificatio
          Notification/loader_rd.tga Bitmap/Preview.bmp Bitmap/Logo.bmp Bitmap/screen_settings.bmp \
          cfg/settings.txt cfg/text.txt GUI/Font.tga GUI/FontWidth.ini Sound/loop.ogg Sound/chime.wav \
          Textures/flame.ifl Editor/Meshes/speaker.EMD Editor/Meshes/camera.EMD Editor/Meshes/Sphere.EMD Scene.xml \
-         Meshes/figure.emd Meshes/figure.eap Anims/figure_walk.esa Meshes/crate.emd Textures/sky.dds \
-         Editor/Meshes/arrow.EMD Textures/particle.jpg Textures/fire.jpg Textures/spark.jpg Textures/smoke.tga \
-         Textures/leaf.tga; do
+         Editor/Meshes/fonar.EMD Editor/Meshes/arrow.EMD Editor/Meshes/Lamp.EMD Textures/particle.jpg \
+         Meshes/figure.emd Meshes/figure.eap Anims/figure_walk.esa Meshes/crate.emd Meshes/lamp_post.emd \
+         Textures/sky.dds Textures/fire.jpg Textures/spark.jpg Textures/smoke.tga Textures/leaf.tga; do
   [ -s "$tmp/a/Data/$f" ] || fail "missing $f"
 done
 [ "$(grep -c '=' "$tmp/a/Data/GUI/FontWidth.ini")" -eq 128 ] || fail "font widths"
@@ -41,6 +41,11 @@ grep -q 'sky.dds: DXT1, .*cube map' <<<"$out" || fail "sky texture: $out"
 while read -r name w x h rest; do
   (( w > 0 && (w & (w - 1)) == 0 && h > 0 && (h & (h - 1)) == 0 )) || fail "texture size $name $w x $h"
 done < <("$velmor_tool" texture info $(ls Textures/* | grep -v '\.ifl$') | sed 's/:[^,]*,/ /; s/,.*//')
+# The scene is lit by its own lights: an ambient and a direction light, lit
+# models, and point lights with flares.
+for type in AmbientLight DirectionLight PointLight DynamicLghting 'PtL Flare'; do
+  grep -q "<Type val=\"$type\">" Scene.xml || fail "demo scene has no $type"
+done
 cd - >/dev/null
 
 # The demo scene, with the shaders the build copies beside it. Until the

@@ -40,6 +40,17 @@ check_error "$tool" emd info "$tmp/missing.emd"
 head -c 100 "$corpus/emd/box.emd" >"$tmp/cut.emd"
 check_error "$tool" emd info "$tmp/cut.emd"
 grep -q 'cut short' "$tmp/err" || fail "truncated EMD reason: $(cat "$tmp/err")"
+# Counts the file cannot back with memory, and elements nested far past what
+# the reader allows behind '/>' in text.
+check_error "$tool" emd info "$corpus/emd/materials-over-budget.emd"
+grep -q 'materials need more memory' "$tmp/err" || fail "materials reason: $(cat "$tmp/err")"
+check_error "$tool" emd info "$corpus/emd/bones-over-budget.emd"
+check_error "$tool" esa info "$corpus/esa/tracks-over-budget.esa"
+grep -q 'more memory than the file can describe' "$tmp/err" || fail "tracks reason: $(cat "$tmp/err")"
+for f in "$corpus"/eap/nest-*.eap; do
+  check_error "$tool" eap info "$f"
+  grep -q 'nest too deeply' "$tmp/err" || fail "$f: $(cat "$tmp/err")"
+done
 "$tool" emd frobnicate 2>/dev/null && fail "unknown command accepted"
 "$tool" esa --help | grep -q usage || fail "help"
 echo "model tools: ok"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # velmor-tool scene check: a scene naming missing meshes, textures, clips,
-# effects and sounds lists each once and fails; the same scene passes once
-# they are there. Names resolve without regard to case or separator.
+# effects, sounds, light icons and what lighting modifiers load lists each
+# once and fails; the same scene passes once they are there. Names resolve
+# without regard to case or separator.
 set -u
 tool=$1
 content=$2
@@ -21,7 +22,8 @@ cat >"$data/check.xml" <<'XML'
   <SceneObjects>
     <Node><Name val="Bob"></Name><Type val="Model"></Type>
       <Properties><FileName val="FIGURE.EMD"></FileName><Path val="data\meshes\"></Path>
-        <AnimGraphName val="figure.eap"></AnimGraphName><Techique val="single"></Techique></Properties></Node>
+        <AnimGraphName val="figure.eap"></AnimGraphName><Techique val="single"></Techique></Properties>
+      <GFX><Type val="DynamicLghting"></Type></GFX></Node>
     <Node><Name val="Rock"></Name><Type val="Model"></Type>
       <Properties><FileName val="rock_a.emd"></FileName><Techique val="Glass"></Techique></Properties></Node>
     <Node><Name val="Rock again"></Name><Type val="Model"></Type>
@@ -34,25 +36,44 @@ cat >"$data/check.xml" <<'XML'
       <Properties><SFX val="Data\Sound\hush.wav"></SFX></Properties></Node>
     <Node><Name val="Stranger"></Name><Type val="Loader"></Type>
       <Properties><SFX val="Data\Sound\none.wav"></SFX></Properties></Node>
+    <Node><Name val="Sun"></Name><Type val="DirectionLight"></Type><Properties></Properties></Node>
+    <Node><Name val="Glow"></Name><Type val="PointLight"></Type><Properties></Properties>
+      <GFX><Type val="PtL Flare"></Type><Properties><TexName val="spark.png"></TexName></Properties></GFX></Node>
   </SceneObjects>
 </Scene>
 XML
 out=$("$tool" scene check "$data/check.xml" 2>"$tmp/err") && fail "missing files accepted"
 expected='missing: Data\Anims\figure_wave.esa (clip of Data/Meshes/figure.eap)
+missing: Data/Shaders/DynamicLighting.fx (DynamicLghting on Model "Bob")
+missing: Data/Shaders/DynamicLighting_anim.fx (DynamicLghting on Model "Bob")
 missing: Data\Textures\rock.dds (texture of Data/Meshes/rock_a.emd)
 missing: Data/Shaders/Glass.fx (Model "Rock")
 missing: Data/Meshes/gone.emd (Model "Gone")
-missing: Data\Sound\hush.wav (Sound "Hush")'
+missing: Data\Sound\hush.wav (Sound "Hush")
+missing: Data/Textures/spark.png (PtL Flare on PointLight "Glow")'
 [ "$out" = "$expected" ] || fail "check output: $out"
-grep -q '^velmor-tool: 5 of 17 files named by .*check.xml are missing or unreadable$' "$tmp/err" ||
+grep -q '^velmor-tool: 8 of 23 files named by .*check.xml are missing or unreadable$' "$tmp/err" ||
   fail "summary: $(cat "$tmp/err")"
 
 mv "$tmp/rock.dds" "$data/Textures/rock.dds"
 mv "$tmp/wave.esa" "$data/Anims/figure_wave.esa"
-sed -i -e 's/Glass/Single/' -e 's/gone.emd/crate.emd/' -e 's/hush.wav/click.wav/' "$data/check.xml"
+sed -i -e 's/Glass/Single/' -e 's/gone.emd/crate.emd/' -e 's/hush.wav/click.wav/' -e 's/spark.png/particle.jpg/' \
+  "$data/check.xml"
+touch "$data/Shaders/DynamicLighting.fx" "$data/Shaders/DynamicLighting_anim.fx"
 # From another folder, with the root given.
 out=$(cd "$tmp" && "$tool" scene check --root demo demo/Data/check.xml) || fail "complete scene refused: $out"
-[ "$out" = "all 18 referenced files exist" ] || fail "complete scene: $out"
+[ "$out" = "all 24 referenced files exist" ] || fail "complete scene: $out"
+
+# scene info reads the scene's files from its Data root as check does,
+# wherever it runs, and names a file it lacks once, not once per node.
+out=$(cd / && "$tool" scene info "$data/Scene.xml" 2>"$tmp/err") || fail "info exited $?"
+[ ! -s "$tmp/err" ] || fail "info on the complete demo warned: $(head -3 "$tmp/err")"
+grep -q '^objects: ' <<<"$out" || fail "info output: $out"
+mv "$data/Meshes/pillar.emd" "$tmp/pillar.emd"
+(cd / && "$tool" scene info "$data/Scene.xml" >/dev/null 2>"$tmp/err") || fail "info with a missing mesh exited $?"
+[ "$(grep -c 'pillar.emd' "$tmp/err")" -eq 1 ] || fail "missing mesh warnings: $(cat "$tmp/err")"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "other warnings: $(cat "$tmp/err")"
+mv "$tmp/pillar.emd" "$data/Meshes/pillar.emd"
 
 # A broken mesh is unreadable, not missing.
 head -c 50 "$data/Meshes/crate.emd" >"$tmp/cut" && cp "$tmp/cut" "$data/Meshes/crate.emd"

@@ -12,9 +12,50 @@ grep -q 'camera: eye (10.5, 2, -4), yaw -23.5, pitch 5' <<<"$out" || fail "camer
 grep -q 'folders: 1 (folder index 2)' <<<"$out" || fail "folders: $out"
 grep -qE '^  Loader +1$' <<<"$out" || fail "skipped Loader: $out"
 
-"$tool" scene resave "$sample" "$tmp/out.xml" || fail "resave exited $?"
+# The sample holds a node of a type this build does not know: a plain resave
+# refuses and writes nothing, --drop-unknown writes and names what it dropped.
+"$tool" scene resave "$sample" "$tmp/out.xml" 2>"$tmp/err" && fail "resave dropped a node and exited 0"
+grep -q 'not resaved: 1 node of type "Loader" could not be loaded' "$tmp/err" || fail "refusal names the type: $(cat "$tmp/err")"
+[ -e "$tmp/out.xml" ] && fail "a refused resave wrote its output"
+"$tool" scene resave --drop-unknown "$sample" "$tmp/out.xml" 2>"$tmp/err" || fail "resave --drop-unknown exited $?"
+grep -q 'dropped 1 node of type "Loader"' "$tmp/err" || fail "dropped types not named: $(cat "$tmp/err")"
 grep -q '<alpha val="-23.500000">' "$tmp/out.xml" || fail "resaved camera"
 grep -q '<path val="Rocks">' "$tmp/out.xml" || fail "resaved folder"
+grep -q 'Loader' "$tmp/out.xml" && fail "dropped node still written"
+
+# Texts cut to their fields keep whole characters: 254 'a' and a two-byte
+# letter as a name, 30 'x' and one as a trigger parameter.
+a254=$(printf 'a%.0s' $(seq 254)); x30=$(printf 'x%.0s' $(seq 30))
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<Scene><SceneControllers><Node><Name val="%s\xc3\xa9"/>
+<Type val="Triger"/><Properties><command><Node val="A"/><command val="Show"/><p1 val="%s\xc3\xa9"/></command>
+</Properties></Node></SceneControllers></Scene>\n' "$a254" "$x30" >"$tmp/long.xml"
+"$tool" scene resave "$tmp/long.xml" "$tmp/long-out.xml" || fail "resave of cut texts exited $?"
+grep -q "<Name val=\"$a254\">" "$tmp/long-out.xml" || fail "cut name"
+grep -q "<p1 val=\"$x30\">" "$tmp/long-out.xml" || fail "cut parameter"
+"$tool" scene info "$tmp/long-out.xml" >/dev/null || fail "resaved file does not read"
+
+# A save that does not read back is an error and leaves OUT as it was: read
+# without a declaration, a name ends in a lone UTF-8 lead byte, which the
+# saved UTF-8 file cannot hold.
+printf '<Scene><SceneControllers><Node><Name val="abc\xc3"/><Type val="Triger"/></Node></SceneControllers></Scene>' \
+    >"$tmp/lone.xml"
+echo keep >"$tmp/lone-out.xml"
+"$tool" scene resave "$tmp/lone.xml" "$tmp/lone-out.xml" 2>"$tmp/err" && fail "unreadable save reported success"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line: $(cat "$tmp/err")"
+grep -q 'does not read back' "$tmp/err" || fail "reason: $(cat "$tmp/err")"
+[ "$(cat "$tmp/lone-out.xml")" = keep ] || fail "a failed resave replaced its output"
+ls "$tmp" | grep -q 'lone-out.xml.' && fail "temporary file left behind"
+
+# Elements nested 50,000 deep behind '/>' in text, a comment or CDATA: a
+# one-line refusal, never a crash.
+for f in "$(dirname "$sample")"/nest-*.xml; do
+  "$tool" scene info "$f" >/dev/null 2>"$tmp/err"
+  rc=$?
+  [ $rc -eq 1 ] || fail "$f: scene info exited $rc"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "$f: error is not one line"
+  "$tool" scene check "$f" >/dev/null 2>&1
+  [ $? -eq 1 ] || fail "$f: scene check did not refuse it"
+done
 
 "$tool" scene info "$tmp/missing.xml" 2>"$tmp/err" && fail "missing file accepted"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line"

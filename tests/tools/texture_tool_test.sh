@@ -14,6 +14,10 @@ grep -q 'red.png: A8R8G8B8, .*1 mip level, texture' <<<"$out" || fail "png line:
 head -c 60 "$corpus/dxt1.dds" >"$tmp/cut.dds"
 "$tool" texture info "$tmp/cut.dds" >"$tmp/out" 2>"$tmp/err" && fail "cut file accepted"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line"
+for f in "$corpus"/oversized-header.*; do
+  "$tool" texture info "$f" >"$tmp/out" 2>"$tmp/err" && fail "$f: oversized image accepted"
+  grep -q 'image larger than the decoder allows' "$tmp/out" || fail "$f: $(cat "$tmp/out")"
+done
 
 out=$("$tool" shaders check "$shaders") || fail "the engine's own shaders do not compile: $out"
 grep -q 'shader files compiled' <<<"$out" || fail "summary: $out"

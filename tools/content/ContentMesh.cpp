@@ -225,14 +225,6 @@ TMeshData SphereIcon() {
     return b.Build("sphere");
 }
 
-TMeshData ArrowIcon() {
-    TMeshBuilder b;
-    const int metal = b.AddMaterial("metal.png");
-    b.Capsule(metal, {0, 0, 0}, {0, 0.62f, 0}, 0.05f, 0.05f, 8);
-    b.Capsule(metal, {0, 0.6f, 0}, {0, 0.98f, 0}, 0.15f, 0.01f, 10);
-    return b.Build("arrow");
-}
-
 TMeshData CameraIcon() {
     TMeshBuilder b;
     int body = b.AddMaterial("metal.png");
@@ -248,4 +240,33 @@ TMeshData SpeakerIcon() {
     b.Box(body, {-0.4f, -0.5f, -0.4f}, {0.4f, 0.5f, 0.2f});
     b.Cylinder(cone, 0.3f, 0.05f, 0.2f, 0.35f, 12, {0, 0, 0});
     return b.Build("speaker");
+}
+
+TMeshData AmbientLightIcon() {
+    TMeshBuilder b;
+    int metal = b.AddMaterial("metal.png");
+    int glass = b.AddMaterial("glow.tga");
+    b.Box(metal, {-0.22f, -0.5f, -0.22f}, {0.22f, -0.4f, 0.22f});
+    b.Capsule(glass, {0, -0.25f, 0}, {0, 0.15f, 0}, 0.17f, 0.17f, 12);
+    b.Box(metal, {-0.2f, 0.28f, -0.2f}, {0.2f, 0.38f, 0.2f});
+    b.Capsule(metal, {0, 0.38f, 0}, {0, 0.48f, 0}, 0.05f, 0.05f, 8);
+    return b.Build("fonar");
+}
+
+TMeshData DirectionLightIcon() {
+    TMeshBuilder b;
+    int metal = b.AddMaterial("metal.png");
+    // Pointing down, the way a light with an unturned matrix shines.
+    b.Capsule(metal, {0, 0.5f, 0}, {0, -0.05f, 0}, 0.06f, 0.06f, 10);
+    b.Capsule(metal, {0, -0.05f, 0}, {0, -0.45f, 0}, 0.2f, 0.02f, 12);
+    return b.Build("arrow");
+}
+
+TMeshData PointLightIcon() {
+    TMeshBuilder b;
+    int glass = b.AddMaterial("glow.tga");
+    int metal = b.AddMaterial("metal.png");
+    b.Sphere(glass, {0, 0.12f, 0}, 0.36f, 10, 14);
+    b.Capsule(metal, {0, -0.22f, 0}, {0, -0.42f, 0}, 0.15f, 0.13f, 10);
+    return b.Build("lamp");
 }

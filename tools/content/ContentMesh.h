@@ -53,10 +53,15 @@ private:
 // Writes the mesh as an EMD file; false when it could not be written.
 bool SaveMesh(const TMeshData& mesh, const std::string& path);
 
-// The editor's icons: "Sphere.EMD" (lights and markers), "camera.EMD" (camera
-// tracks), "speaker.EMD" (sounds), "arrow.EMD" (particle emitters: an arrow
-// 1 unit long pointing up, the way particles leave).
+// The editor's icons: "Sphere.EMD" (markers, and the flares' occlusion
+// test), "camera.EMD" (camera tracks), "speaker.EMD" (sounds), and for the
+// lights "fonar.EMD" (ambient: a lantern), "arrow.EMD" (direction: an arrow
+// pointing down, as an unturned light shines; particle emitters show it
+// too) and "Lamp.EMD" (point: a bulb).
+// Each is about one unit high.
 TMeshData SphereIcon();
 TMeshData CameraIcon();
 TMeshData SpeakerIcon();
-TMeshData ArrowIcon();
+TMeshData AmbientLightIcon();
+TMeshData DirectionLightIcon();
+TMeshData PointLightIcon();

@@ -95,6 +95,19 @@ TMeshData LanternMesh() {
     return b.Build("lantern");
 }
 
+TMeshData LampPostMesh() {
+    TMeshBuilder b;
+    int metal = b.AddMaterial("metal.png");
+    int glass = b.AddMaterial("glow.tga");
+    b.Box(metal, {-0.16f, 0, -0.16f}, {0.16f, 0.22f, 0.16f});
+    b.Capsule(metal, {0, 0.22f, 0}, {0, 2.62f, 0}, 0.07f, 0.05f, 10);
+    b.Box(metal, {-0.19f, 2.62f, -0.19f}, {0.19f, 2.7f, 0.19f});
+    b.Capsule(glass, {0, 2.76f, 0}, {0, 2.92f, 0}, 0.13f, 0.13f, 12);
+    b.Box(metal, {-0.18f, 2.98f, -0.18f}, {0.18f, 3.04f, 0.18f});
+    b.Capsule(metal, {0, 3.04f, 0}, {0, kLampPostHeight - 0.02f, 0}, 0.03f, 0.01f, 6);
+    return b.Build("lamp post");
+}
+
 TMeshData GroundMesh() {
     TMeshBuilder b;
     const int grass = b.AddMaterial("grass.jpg");

@@ -34,7 +34,9 @@ void GenerateEditorMeshes(const std::string& data, TContentReport& r) {
     NoteFile(r, SaveMesh(SphereIcon(), folder + "/Sphere.EMD"), "Editor/Meshes/Sphere.EMD");
     NoteFile(r, SaveMesh(CameraIcon(), folder + "/camera.EMD"), "Editor/Meshes/camera.EMD");
     NoteFile(r, SaveMesh(SpeakerIcon(), folder + "/speaker.EMD"), "Editor/Meshes/speaker.EMD");
-    NoteFile(r, SaveMesh(ArrowIcon(), folder + "/arrow.EMD"), "Editor/Meshes/arrow.EMD");
+    NoteFile(r, SaveMesh(AmbientLightIcon(), folder + "/fonar.EMD"), "Editor/Meshes/fonar.EMD");
+    NoteFile(r, SaveMesh(DirectionLightIcon(), folder + "/arrow.EMD"), "Editor/Meshes/arrow.EMD");
+    NoteFile(r, SaveMesh(PointLightIcon(), folder + "/Lamp.EMD"), "Editor/Meshes/Lamp.EMD");
 }
 
 void GenerateModels(const std::string& data, TContentReport& r) {
@@ -55,6 +57,7 @@ void GenerateModels(const std::string& data, TContentReport& r) {
     mesh(TreeMesh(), "tree.emd");
     mesh(CrateMesh(), "crate.emd");
     mesh(LanternMesh(), "lantern.emd");
+    mesh(LampPostMesh(), "lamp_post.emd");
     mesh(GroundMesh(), "ground.emd");
     mesh(SkyDomeMesh(), "sky_dome.emd");
 }

@@ -6,10 +6,12 @@
 
 #include "ContentImage.h"
 #include "nodes/TNode_GFX_Attach.h"
+#include "nodes/TNode_GFX_PerPixelLighting.h"
 #include "nodes/TNode_Model.h"
 #include "nodes/TNode_ParticaleBoxEmmiter.h"
 #include "nodes/TNode_ParticaleEmmiter.h"
 #include "nodes/TNode_ParticaleModelEmmiter.h"
+#include "nodes/TNode_PointLight.h"
 #include "platform/TextUtil.h"
 #include "scene/TScene.h"
 #include "scene/TypeTables.h"
@@ -94,9 +96,19 @@ void AddCampfire(TScene& scene, float x, float z) {
     for (int i = 0; i < 7; ++i) {
         const float a = 2 * kPi * i / 7;
         const std::string name = "Fire stone " + std::to_string(i + 1);
-        AddStone(scene, name.c_str(), stones[i % 3], x + 0.62f * std::cos(a), z + 0.62f * std::sin(a),
-                 0.26f + 0.04f * float(i % 3), 40.0f * i);
+        TNode_Model* stone = AddStone(scene, name.c_str(), stones[i % 3], x + 0.62f * std::cos(a),
+                                      z + 0.62f * std::sin(a), 0.26f + 0.04f * float(i % 3), 40.0f * i);
+        // Lit like the other props, so the fire's own light reaches them.
+        TNode_GFX* lit = CreateGFX(TNode_GFX_PerPixelLighting::kTypeName);
+        lit->Attach(stone);
+        stone->gfx.push_back(lit);
     }
+    auto* glow = Add<TNode_PointLight>(scene, "PointLight", "Campfire light");
+    glow->SetPosition(x, 0.6f, z);
+    glow->Radius = 4;
+    glow->R = 1;
+    glow->G = 0.55f;
+    glow->B = 0.2f;
     // Tongues of flame rising fast from the embers and shrinking.
     auto* flames = AddSprites(scene, "ParticaleBoxEmmiter", "Campfire flames", {x, 0.15f, z}, "fire.jpg", false,
                               {-1.2f, 0.05f, 3, 0, 20, 0.6f, 0.75f, 0.2f, 0.5f, 0.9f, 0.45f, 0.8f});
@@ -153,15 +165,6 @@ void AddPebbleSpring(TScene& scene, float x, float z) {
 void GenerateParticleTextures(const std::string& data, TContentReport& r) {
     MakeFolder(data + "/Textures");
     constexpr int kSide = 64;
-
-    // The default sprite: a soft white glow on black, for additive drawing.
-    TContentImage glow(kSide, kSide);
-    glow.Fill([](float u, float v) {
-        const float d = Radius(u, v);
-        const float g = std::exp(-d * d * 5) * Smooth(1.0f, 0.85f, d);
-        return Rgba{g, g, g, 1};
-    });
-    Save(r, glow, data, "particle.jpg");
 
     // A tongue of flame: yellow at the heart, orange to red at the rim,
     // the top drawn out; black around it (additive).

@@ -1,5 +1,5 @@
-// The demo's particles: the sprite textures (a soft glow, flame, spark,
-// smoke puff and leaf) and the emitters of the scene (a campfire with
+// The demo's particles: the sprite textures (flame, spark, smoke puff and
+// leaf; the default sprite, particle.jpg, is the flares' glow) and the emitters of the scene (a campfire with
 // flames, smoke and sparks, a flame in the walker's lantern, leaves falling
 // under the trees, and pebbles thrown up by a spring as copies of a model).
 #pragma once

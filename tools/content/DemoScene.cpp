@@ -1,8 +1,10 @@
 // The demo scene: a camera flight over several camera tracks played in
 // random order, animated figures walking along tracks and told what to do
-// by triggers, props on the ground and one carried in a hand, music with an
-// intro and a loop, positioned sounds, a sound carried along a track,
-// triggers that keep the scene alive, and particles (DemoParticles.h).
+// by triggers, props on the ground and one carried in a hand, all lit by
+// the scene's own ambient and sun-like direction light, lamps and a carried
+// lantern glowing with point-light flares, music with an intro and a loop,
+// positioned sounds, a sound carried along a track, triggers that keep the
+// scene alive, and particles (DemoParticles.h).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,9 +20,14 @@
 #include "engine/TCamera.h"
 #include "nodes/BuiltinTypes.h"
 #include "nodes/TNode_CameraTrack.h"
+#include "nodes/TNode_AmbientLight.h"
+#include "nodes/TNode_DirectionLight.h"
 #include "nodes/TNode_GFX_Attach.h"
+#include "nodes/TNode_GFX_PL_Flare.h"
+#include "nodes/TNode_GFX_PerPixelLighting.h"
 #include "nodes/TNode_GFX_Track.h"
 #include "nodes/TNode_Model.h"
+#include "nodes/TNode_PointLight.h"
 #include "nodes/TNode_Track.h"
 #include "platform/TextUtil.h"
 #include "scene/TNode_DualTriger.h"
@@ -102,6 +109,54 @@ TNode_Model* AddModel(TScene& scene, const char* name, const char* folder, const
     return m;
 }
 
+// The model is drawn lit by the scene's lights.
+TNode_Model* Lit(TNode_Model* m) {
+    TNode_GFX* lit = CreateGFX(TNode_GFX_PerPixelLighting::kTypeName);
+    lit->Attach(m);
+    m->gfx.push_back(lit);
+    return m;
+}
+
+// A warm point light with its flare.
+TNode_PointLight* AddPointLight(TScene& scene, const char* name, const Vec3& at, float flareSize) {
+    auto* light = Add<TNode_PointLight>(scene, "PointLight", name, "Lights");
+    light->SetPosition(at.x, at.y, at.z);
+    light->Radius = 6;
+    light->R = 1;
+    light->G = 0.82f;
+    light->B = 0.55f;
+    auto* flare = static_cast<TNode_GFX_PL_Flare*>(CreateGFX(TNode_GFX_PL_Flare::kTypeName));
+    flare->Attach(light);
+    flare->Size = flareSize;
+    light->gfx.push_back(flare);
+    return light;
+}
+
+// The daylight: a cool fill from the sky everywhere and a warm sun from the
+// side of the sky picture's sun, somewhat higher so the meadow is bright.
+void AddLights(TScene& scene) {
+    auto* sky = Add<TNode_AmbientLight>(scene, "AmbientLight", "Sky light", "Lights");
+    sky->SetPosition(0, 10, 0);
+    sky->R = 0.42f;
+    sky->G = 0.45f;
+    sky->B = 0.52f;
+    auto* sun = Add<TNode_DirectionLight>(scene, "DirectionLight", "Sun", "Lights");
+    sun->SetPosition(0, 14, 0);
+    sun->R = 0.95f;
+    sun->G = 0.88f;
+    sun->B = 0.74f;
+    // A light travels along minus the second row of its matrix: that row
+    // points at the sun.
+    const Vec3 toSun = Vec3Normalize({0.5f, 0.8f, 0.75f});
+    const Vec3 side = Vec3Normalize(Vec3Cross({0, 0, 1}, toSun));
+    const Vec3 rows[3] = {side, toSun, Vec3Cross(side, toSun)};
+    for (int r = 0; r < 3; ++r) {
+        sun->rotation.m[r][0] = rows[r].x + 0.0f;
+        sun->rotation.m[r][1] = rows[r].y + 0.0f;
+        sun->rotation.m[r][2] = rows[r].z + 0.0f;
+    }
+}
+
 // A closed walk round an ellipse at the height of a figure's centre; the
 // speed makes about 1.5 units a second, two strides of the walk clip.
 TNode_Track* AddWalkTrack(TScene& scene, const char* name, float cx, float cz, float rx, float rz, float y) {
@@ -119,7 +174,7 @@ TNode_Track* AddWalkTrack(TScene& scene, const char* name, float cx, float cz, f
 
 TNode_Model* AddFigure(TScene& scene, const char* name, float x, float z, float yaw, Rgba tint) {
     static const TMeshData figure = FigureMesh();
-    TNode_Model* m = AddModel(scene, name, "Figures", "figure.emd", figure, x, z, kFigureHeight, yaw);
+    TNode_Model* m = Lit(AddModel(scene, name, "Figures", "figure.emd", figure, x, z, kFigureHeight, yaw));
     CopyText(m->AnimGraphName, "figure.eap");
     m->R = tint.r;
     m->G = tint.g;
@@ -149,13 +204,20 @@ void AddFigures(TScene& scene) {
 
     // The walker carries a lantern in its right hand.
     static const TMeshData lanternMesh = LanternMesh();
-    TNode_Model* lantern = AddModel(scene, "Lantern", "Figures", "lantern.emd", lanternMesh, 8, 0, 0.3f, 0);
+    TNode_Model* lantern = Lit(AddModel(scene, "Lantern", "Figures", "lantern.emd", lanternMesh, 8, 0, 0.3f, 0));
     auto* hold = static_cast<TNode_GFX_Attach*>(CreateGFX("Attach"));
     hold->Attach(lantern);
     CopyText(hold->AttachName, "Walker");
     hold->LocatorIndex = 0;  // "hand"
     hold->Offset = MatrixTranslation(0, -0.16f, 0.02f);
     lantern->gfx.push_back(hold);
+    // Its glass glows: a point light carried at the lantern's middle.
+    TNode_PointLight* glow = AddPointLight(scene, "Lantern light", {8, 0, 0}, 1.0f);
+    glow->Radius = 4;
+    auto* carried = static_cast<TNode_GFX_Attach*>(CreateGFX("Attach"));
+    carried->Attach(glow);
+    CopyText(carried->AttachName, "Lantern");
+    glow->gfx.push_back(carried);
 
     // Both walkers set off once the scene runs.
     auto* go = Add<TNode_Triger>(scene, "Triger", "Set off", "Logic");
@@ -207,7 +269,7 @@ void AddFigures(TScene& scene) {
 
 // The meadow and the sky round it, first in the scene so they draw first.
 void AddBackdrop(TScene& scene) {
-    AddModel(scene, "Meadow", "Backdrop", "ground.emd", GroundMesh(), 0, 0, 1, 0);
+    Lit(AddModel(scene, "Meadow", "Backdrop", "ground.emd", GroundMesh(), 0, 0, 1, 0));
     TNode_Model* sky = AddModel(scene, "Sky", "Backdrop", "sky_dome.emd", SkyDomeMesh(), 0, 0, 280, 0);
     sky->position.y = 0;  // centred on the meadow: half of it is below the ground
     CopyText(sky->Techique, "Unlit");
@@ -225,24 +287,33 @@ void AddProps(TScene& scene) {
                                   {"Rock 3", 2, 2, 11, 1.0f, 200},  {"Rock 4", 0, -11, -4, 0.8f, 300},
                                   {"Rock 5", 2, -3, -9, 1.9f, 75},  {"Rock 6", 1, 17, 9, 1.1f, 160}};
     for (const Placed& p : placedRocks)
-        AddModel(scene, p.name, "Props", rockFiles[p.kind], rocks[p.kind], p.x, p.z, p.height, p.yaw);
+        Lit(AddModel(scene, p.name, "Props", rockFiles[p.kind], rocks[p.kind], p.x, p.z, p.height, p.yaw));
 
     const TMeshData pillar = PillarMesh();
     for (int i = 0; i < 4; ++i) {
         float a = kPi / 4 + kPi / 2 * i;
         std::string name = "Pillar " + std::to_string(i + 1);
-        AddModel(scene, name.c_str(), "Props", "pillar.emd", pillar, 18 * std::cos(a), 18 * std::sin(a), 5, 45);
+        Lit(AddModel(scene, name.c_str(), "Props", "pillar.emd", pillar, 18 * std::cos(a), 18 * std::sin(a), 5, 45));
     }
     const TMeshData tree = TreeMesh();
     const Placed trees[] = {{"Tree 1", 0, -16, 12, 6, 0}, {"Tree 2", 0, 20, -14, 7, 120}, {"Tree 3", 0, -22, -10, 5.5f, 240}};
-    for (const Placed& p : trees) AddModel(scene, p.name, "Props", "tree.emd", tree, p.x, p.z, p.height, p.yaw);
+    for (const Placed& p : trees) Lit(AddModel(scene, p.name, "Props", "tree.emd", tree, p.x, p.z, p.height, p.yaw));
 
     // Crates stacked by the greeter.
     const TMeshData crate = CrateMesh();
-    AddModel(scene, "Crate 1", "Props", "crate.emd", crate, 2.2f, -4, 1, 10);
-    AddModel(scene, "Crate 2", "Props", "crate.emd", crate, 3.4f, -4.3f, 1, -15);
-    TNode_Model* top = AddModel(scene, "Crate 3", "Props", "crate.emd", crate, 2.8f, -4.1f, 0.8f, 40);
+    Lit(AddModel(scene, "Crate 1", "Props", "crate.emd", crate, 2.2f, -4, 1, 10));
+    Lit(AddModel(scene, "Crate 2", "Props", "crate.emd", crate, 3.4f, -4.3f, 1, -15));
+    TNode_Model* top = Lit(AddModel(scene, "Crate 3", "Props", "crate.emd", crate, 2.8f, -4.1f, 0.8f, 40));
     top->position.y += 1.0f;
+
+    // Street lamps between the two walks, each glass with its light.
+    const TMeshData lamp = LampPostMesh();
+    const Vec3 lamps[] = {{-9.5f, 0, 3}, {10, 0, 4}, {1, 0, 9}, {1.5f, 0, -8.5f}};
+    for (int i = 0; i < 4; ++i) {
+        const std::string post = "Lamp " + std::to_string(i + 1);
+        Lit(AddModel(scene, post.c_str(), "Props", "lamp_post.emd", lamp, lamps[i].x, lamps[i].z, kLampPostHeight, 0));
+        AddPointLight(scene, (post + " light").c_str(), {lamps[i].x, kLampPostGlassY, lamps[i].z}, 2.2f);
+    }
 }
 }  // namespace
 
@@ -328,13 +399,14 @@ void GenerateScene(const std::string& data, TContentReport& report) {
         dual->targets.push_back(t);
     }
 
+    AddLights(scene);
     AddBackdrop(scene);
     AddFigures(scene);
     AddProps(scene);
     AddParticleEmitters(scene);
 
-    TSceneFolder folders[] = {{"Cameras", 1}, {"Figures", 1}, {"Props", 0}, {"Sound", 0}, {"Logic", 0},
-                              {"Particles", 0}};
+    TSceneFolder folders[] = {{"Cameras", 1}, {"Figures", 1}, {"Props", 0}, {"Lights", 0},
+                              {"Sound", 0},   {"Logic", 0},   {"Particles", 0}};
     for (const TSceneFolder& f : folders) scene.folders.push_back(f);
     scene.folderIndex = static_cast<int32_t>(std::size(folders));
     scene.SaveScene((data + "/Scene.xml").c_str());

@@ -205,6 +205,15 @@ void GenerateTextures(const std::string& data, TContentReport& r) {
         return Rgba{1, 0.9f, 0.7f, std::exp(-d * d * 6) * Smooth(1.0f, 0.9f, d)};
     });
     SaveTexture(r, glow, data, "Textures/glow.tga");
+    // The point lights' flare: drawn added to the scene, so black is clear.
+    TContentImage flare(64, 64, {0, 0, 0, 1});
+    flare.Fill([](float u, float v) {
+        float d = std::hypot(u - 0.5f, v - 0.5f) * 2;
+        float core = std::exp(-d * d * 14), halo = 0.45f * std::exp(-d * d * 3) * Smooth(1.0f, 0.8f, d);
+        float k = std::fmin(1.0f, core + halo);
+        return Rgba{k, k * 0.92f, k * 0.75f, 1};
+    });
+    SaveTexture(r, flare, data, "Textures/particle.jpg");
 
     // An animated flame: eight frames and the list that plays them.
     std::string list;

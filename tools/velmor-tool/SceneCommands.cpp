@@ -1,9 +1,11 @@
-// velmor-tool scene info FILE | scene resave IN OUT | scene check FILE
+// velmor-tool scene info FILE | scene resave [--drop-unknown] IN OUT | scene check FILE
 #include <sys/stat.h>
+#include <unistd.h>
 #include <tinyxml.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -18,18 +20,35 @@
 #include "engine/TCamera.h"
 #include "engine/mesh/TMesh.h"
 #include "nodes/BuiltinTypes.h"
+#include "nodes/TLightIcon.h"
+#include "nodes/TNode_AmbientLight.h"
+#include "nodes/TNode_DirectionLight.h"
+#include "nodes/TNode_GFX_PL_Flare.h"
+#include "nodes/TNode_GFX_PerPixelLighting.h"
 #include "nodes/TNode_Model.h"
 #include "nodes/TNode_ParticaleEmmiter.h"
+#include "nodes/TNode_PointLight.h"
+#include "platform/MessageBox.h"
 #include "platform/PathResolver.h"
 #include "platform/TextUtil.h"
+#include "scene/SceneReadBack.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX_Desc.h"
 #include "scene/TScene.h"
 
 namespace {
 const char kUsage[] =
-    "usage: velmor-tool scene info FILE       camera, folders, nodes per list and type, skipped types\n"
-    "       velmor-tool scene resave IN OUT   load a scene file and write it again\n"
+    "usage: velmor-tool scene info [--root DIR] FILE\n"
+    "                                         camera, folders, nodes per list and type, skipped types;\n"
+    "                                         the scene's files are read from DIR as check reads them\n"
+    "       velmor-tool scene resave [--drop-unknown] IN OUT\n"
+    "                                         load a scene file and write it again; the\n"
+    "                                         result must read back or OUT is left as it was.\n"
+    "                                         A scene holding nodes or modifiers this build\n"
+    "                                         cannot load (unknown or incompatible types) is\n"
+    "                                         refused (exit 1), since they would be lost;\n"
+    "                                         --drop-unknown writes it without them and names\n"
+    "                                         them on standard error\n"
     "       velmor-tool scene check [--root DIR] FILE\n"
     "                                         list every file the scene names that is missing or\n"
     "                                         unreadable: meshes, their textures, animation graphs\n"
@@ -54,10 +73,39 @@ void PrintList(const char* title, const std::vector<TNode*>& list) {
     for (const auto& [type, count] : perType) std::printf("  %-26s %d\n", type.c_str(), count);
 }
 
-int Info(const char* path) {
+// The folder that holds Data/: the one above the scene's folder when that
+// is called Data, else the current folder.
+std::string DataRoot(const char* scenePath) {
+    char folder[4096];
+    FolderPart(scenePath, folder);
+    std::string f = folder;
+    while (!f.empty() && IsPathSeparator(f.back())) f.pop_back();
+    const size_t cut = f.find_last_of("/\\");
+    const std::string last = cut == std::string::npos ? f : f.substr(cut + 1);
+    if (!EqualsNoCase(last.c_str(), "Data")) return ".";
+    return cut == std::string::npos ? "." : cut == 0 ? "/" : f.substr(0, cut);
+}
+
+// Loads as the engine does, from the scene's Data root, wherever the tool
+// was started; a warning the loaders give for each node naming a missing
+// file is said once per file.
+int Info(const char* path, const char* rootOption) {
+    std::error_code ec;
+    const std::string scenePath = std::filesystem::absolute(path, ec).string();
+    const std::string root = rootOption ? rootOption : DataRoot(scenePath.c_str());
+    const std::filesystem::path previous = std::filesystem::current_path(ec);
+    if (chdir(root.c_str()) != 0) return ToolError("%s: cannot enter %s", path, root.c_str());
+    std::set<std::string> said;
+    MessageBoxHandler quiet = SetMessageBoxHandler([&said](const char* text, const char* caption, MessageBoxIcon) {
+        const std::string line = std::string(caption ? caption : "") + " " + (text ? text : "");
+        if (said.insert(line).second) std::fprintf(stderr, "velmor-tool: %s\n", line.c_str());
+    });
     TScene scene;
     TSceneLoadReport report;
-    if (!Load(scene, path, &report)) return ToolError("%s: not a readable scene file", path);
+    const bool loaded = Load(scene, scenePath.c_str(), &report);
+    SetMessageBoxHandler(quiet);
+    std::filesystem::current_path(previous, ec);
+    if (!loaded) return ToolError("%s: not a readable scene file", path);
     std::printf("camera: eye (%g, %g, %g), yaw %g, pitch %g\n", g_Camera.xc, g_Camera.yc, g_Camera.zc,
                 g_Camera.alpha, g_Camera.betta);
     std::printf("folders: %zu (folder index %d)\n", scene.folders.size(), scene.folderIndex);
@@ -74,15 +122,53 @@ int Info(const char* path) {
     return 0;
 }
 
-int Resave(const char* in, const char* out) {
+// "1 node of type \"Loader\", 2 modifiers of type \"Glow\"": what a load passed over.
+std::string DescribeSkipped(const TSceneLoadReport& report) {
+    std::map<std::string, int> nodes, modifiers;
+    for (const std::string& t : report.skippedNodeTypes) ++nodes[t];
+    for (const std::string& t : report.skippedGFXTypes) ++modifiers[t];
+    std::string text;
+    auto add = [&](const std::map<std::string, int>& counts, const char* one, const char* many) {
+        for (const auto& [type, count] : counts) {
+            if (!text.empty()) text += ", ";
+            text += std::to_string(count) + (count == 1 ? one : many) + " of type \"" + type + "\"";
+        }
+    };
+    add(nodes, " node", " nodes");
+    add(modifiers, " modifier", " modifiers");
+    return text;
+}
+
+// Writes the scene beside out under a temporary name, checks that it reads
+// back and only then puts it in place, so a failed save never replaces the
+// file (out may be the input itself).
+int Resave(const char* in, const char* out, bool dropUnknown) {
     TScene scene;
-    if (!Load(scene, in, nullptr)) return ToolError("%s: not a readable scene file", in);
-    if (FILE* f = std::fopen(out, "w")) {
-        std::fclose(f);
-    } else {
+    TSceneLoadReport report;
+    if (!Load(scene, in, &report)) return ToolError("%s: not a readable scene file", in);
+    const std::string skipped = DescribeSkipped(report);
+    if (!skipped.empty() && !dropUnknown)
+        return ToolError("%s: not resaved: %s could not be loaded and would be dropped "
+                         "(--drop-unknown resaves without them)",
+                         in, skipped.c_str());
+    std::string temp = std::string(out) + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return ToolError("%s: cannot be written", out);
+    close(fd);
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(temp.c_str(), 0666 & ~mask);
+    scene.SaveScene(temp.c_str());
+    std::string why;
+    if (!SceneReadsBack(scene, temp.c_str(), why)) {
+        unlink(temp.c_str());
+        return ToolError("%s: not written: the saved scene does not read back (%s)", out, why.c_str());
+    }
+    if (std::rename(temp.c_str(), out) != 0) {
+        unlink(temp.c_str());
         return ToolError("%s: cannot be written", out);
     }
-    scene.SaveScene(out);
+    if (!skipped.empty()) std::fprintf(stderr, "velmor-tool: %s: dropped %s\n", in, skipped.c_str());
     return 0;
 }
 
@@ -190,6 +276,26 @@ void CheckModel(TSceneCheck& check, const std::string& node, const TiXmlElement*
     if (!graph.empty()) check.Need(effect + TMesh::kAnimSuffix + ".fx", node);
 }
 
+// What a node's modifiers load: the lit model's effect, the flare's
+// texture and its occlusion-test sphere.
+void CheckModifiers(TSceneCheck& check, const std::string& who, const TiXmlElement* node,
+                    const TiXmlElement* nodeProps) {
+    for (const TiXmlElement* g = node->FirstChildElement("GFX"); g; g = g->NextSiblingElement("GFX")) {
+        const std::string type = Value(g, "Type", "");
+        const TiXmlElement* props = g->FirstChildElement("Properties");
+        const std::string by = type + " on " + who;
+        if (type == TNode_GFX_PerPixelLighting::kTypeName) {
+            const std::string effect = std::string(kShaderFolder) + TNode_GFX_PerPixelLighting::kEffect;
+            check.Need(effect + ".fx", by);
+            if (!Value(nodeProps, "AnimGraphName", "").empty()) check.Need(effect + TMesh::kAnimSuffix + ".fx", by);
+        } else if (type == TNode_GFX_PL_Flare::kTypeName) {
+            const std::string texture = Value(props, "TexName", TNode_GFX_PL_Flare::kDefaultTexture);
+            if (!texture.empty() && texture != "none") check.Need(TNode_GFX_PL_Flare::kTextureFolder + texture, by);
+            check.Need(std::string(TNode_GFX_PL_Flare::kTestMeshFolder) + TNode_GFX_PL_Flare::kTestMesh, by);
+        }
+    }
+}
+
 void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
     for (const TiXmlElement* n = list ? list->FirstChildElement("Node") : nullptr; n;
          n = n->NextSiblingElement("Node")) {
@@ -202,30 +308,29 @@ void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
         };
         if (type == "Model") {
             CheckModel(check, who, props);
+        } else if (type == TNode_AmbientLight::kTypeName) {
+            check.Need(std::string(TLightIcon::kFolder) + TNode_AmbientLight::kIconMesh, who);
+        } else if (type == TNode_DirectionLight::kTypeName) {
+            check.Need(std::string(TLightIcon::kFolder) + TNode_DirectionLight::kIconMesh, who);
+        } else if (type == TNode_PointLight::kTypeName) {
+            check.Need(std::string(TLightIcon::kFolder) + TNode_PointLight::kIconMesh, who);
         } else if (type == "Music") {
             need("Start");
             need("Loop");
         } else if (type == "Sound") {
             need("SFX");
-        } else if (type == "ParticaleEmmiter" || type == "ParticaleBoxEmmiter") {
-            const std::string texture = Value(props, "TexName", TNode_ParticaleEmmiter::kDefaultTexture);
-            if (!texture.empty() && !EqualsNoCase(texture.c_str(), "none"))
-                CheckTextureFile(check, TNode_ParticaleEmmiter::kTextureFolder + texture, who);
+        } else if (type == "ParticaleEmmiter" || type == "ParticaleBoxEmmiter" || type == "ParticaleModelEmmiter" ||
+                   type == "ParticaleModelBoxEmmiter") {
+            // Every emitter loads its icon; sprite emitters name a texture.
+            check.Need(std::string(TParticleEmitter::kEditorMeshFolder) + TParticleEmitter::kIconMesh, who);
+            if (type == "ParticaleEmmiter" || type == "ParticaleBoxEmmiter") {
+                const std::string texture = Value(props, "TexName", TNode_ParticaleEmmiter::kDefaultTexture);
+                if (!texture.empty() && !EqualsNoCase(texture.c_str(), "none"))
+                    CheckTextureFile(check, TNode_ParticaleEmmiter::kTextureFolder + texture, who);
+            }
         }
+        CheckModifiers(check, who, n, props);
     }
-}
-
-// The folder that holds Data/: the one above the scene's folder when that
-// is called Data, else the current folder.
-std::string DataRoot(const char* scenePath) {
-    char folder[4096];
-    FolderPart(scenePath, folder);
-    std::string f = folder;
-    while (!f.empty() && IsPathSeparator(f.back())) f.pop_back();
-    const size_t cut = f.find_last_of("/\\");
-    const std::string last = cut == std::string::npos ? f : f.substr(cut + 1);
-    if (!EqualsNoCase(last.c_str(), "Data")) return ".";
-    return cut == std::string::npos ? "." : cut == 0 ? "/" : f.substr(0, cut);
 }
 
 int Check(const char* path, const char* rootOption) {
@@ -233,12 +338,7 @@ int Check(const char* path, const char* rootOption) {
     if (!ReadModelFile(path, bytes)) return ToolError("%s: cannot be read", path);
     const std::string text(bytes.begin(), bytes.end());
     TiXmlDocument doc;
-    bool parsed = false;
-    if (XmlNestingDepth(text) <= kMaxXmlNesting) {
-        ParseXmlText(doc, text);
-        parsed = !doc.Error();
-    }
-    const TiXmlElement* scene = parsed ? doc.FirstChildElement("Scene") : nullptr;
+    const TiXmlElement* scene = ParseXmlText(doc, text) ? doc.FirstChildElement("Scene") : nullptr;
     if (!scene) return ToolError("%s: not a readable scene file", path);
     TSceneCheck check(rootOption ? rootOption : DataRoot(path));
     CheckNodes(check, scene->FirstChildElement("SceneObjects"));
@@ -262,12 +362,14 @@ int SceneCommand(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(cmd, "info") == 0) {
-        if (argc != 3) return ToolError("scene info needs exactly one FILE");
-        return Info(argv[2]);
+        if (argc == 5 && std::strcmp(argv[2], "--root") == 0) return Info(argv[4], argv[3]);
+        if (argc != 3) return ToolError("scene info needs one FILE (and optionally --root DIR first)");
+        return Info(argv[2], nullptr);
     }
     if (std::strcmp(cmd, "resave") == 0) {
-        if (argc != 4) return ToolError("scene resave needs IN and OUT");
-        return Resave(argv[2], argv[3]);
+        const bool drop = argc == 5 && std::strcmp(argv[2], "--drop-unknown") == 0;
+        if (argc != 4 && !drop) return ToolError("scene resave needs IN and OUT (and optionally --drop-unknown first)");
+        return Resave(argv[argc - 2], argv[argc - 1], drop);
     }
     if (std::strcmp(cmd, "check") == 0) {
         if (argc == 5 && std::strcmp(argv[2], "--root") == 0) return Check(argv[4], argv[3]);

@@ -11,6 +11,9 @@ struct ToolGroup {
     const char* name;
     const char* summary;
     ToolGroupMain run;
+    // The long options the group's commands take, blank-separated; any other
+    // argument beginning with "--" is refused before the group runs.
+    const char* options;
 };
 
 // One-line error on standard error, prefixed with the tool's name; returns 1.

@@ -10,11 +10,12 @@
 #include <string>
 
 #include "engine/archive/TRarArchiveReader.h"
+#include "engine/files/DataFileLimits.h"
 
 class TRarDecoder {
 public:
-    // Largest entry we allocate a buffer for.
-    static constexpr uint64_t kMaxEntrySize = 1ull << 30;
+    // Largest entry we allocate a buffer for: the limit of every data file.
+    static constexpr uint64_t kMaxEntrySize = kMaxDataFileBytes;
     // Neither compression generation gets more than about 2100 bytes out of
     // one packed byte; more than this claims an impossible size.
     static constexpr uint64_t kMaxExpansion = 4096;

@@ -105,11 +105,13 @@ bool CopyIntoTree(const char* name, const char* fromFolder, const char* toName, 
     char base[kTreePathSize];
     if (!getcwd(base, sizeof base)) return false;
 
-    // Every folder level of the target, one at a time; existing ones are fine.
-    std::string target = std::string(base) + "/" + to;
-    for (char& c : target)
-        if (c == '\\') c = '/';
-    for (size_t at = std::strlen(base) + 1; (at = target.find('/', at)) != std::string::npos; ++at)
+    // The target through the resolver, so folders (and a file) that exist in
+    // another letter case are reused instead of growing a second tree beside
+    // them; then every folder level still missing, one at a time.
+    const std::string prefix = std::string(base) + "/";
+    const std::string target = ResolvePath((prefix + to).c_str());
+    const size_t first = target.compare(0, prefix.size(), prefix) == 0 ? prefix.size() : 1;
+    for (size_t at = first; (at = target.find('/', at)) != std::string::npos; ++at)
         mkdir(target.substr(0, at).c_str(), 0755);
 
     std::string source = ResolvePath((std::string(base) + "/" + from).c_str());

@@ -23,8 +23,10 @@ const char* ReadSetting(const char* file, const char* defaultValue, const char* 
 bool DeleteTree(const char* folder);
 
 // Copies fromFolder + name to toFolder + toName, both under the current
-// folder, creating the target's folders. Paths that climb out of the current
-// folder (a ".." component, an absolute path) are refused and logged.
+// folder, creating the target's folders. The target goes through the path
+// resolver: folders and a file that exist in another letter case are used
+// as they are. Paths that climb out of the current folder (a ".."
+// component, an absolute path) are refused and logged.
 bool CopyIntoTree(const char* name, const char* fromFolder, const char* toName, const char* toFolder);
 
 // True when the relative path stays inside its base: not absolute, no ".."

@@ -6,10 +6,11 @@
 
 namespace {
 
-// Copies n characters of src into out, cut to the capacity.
+// Copies n characters of src into out, cut to the capacity at a character
+// boundary.
 void CopyPart(char* out, size_t outSize, const char* src, size_t n) {
     if (outSize == 0) return;
-    if (n >= outSize) n = outSize - 1;
+    if (n >= outSize) n = Utf8CutLength(src, n, outSize - 1);
     std::memmove(out, src, n);
     out[n] = '\0';
 }

@@ -15,7 +15,7 @@ bool ReadModelFile(const char* path, std::vector<uint8_t>& out) {
     if (!f) return false;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     long size = ok ? std::ftell(f) : -1;
-    ok = size >= 0 && static_cast<size_t>(size) <= kMaxModelFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
+    ok = size >= 0 && static_cast<size_t>(size) <= kMaxDataFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
     if (ok) {
         out.resize(static_cast<size_t>(size));
         ok = std::fread(out.data(), 1, out.size(), f) == out.size();

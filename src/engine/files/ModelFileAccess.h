@@ -10,12 +10,11 @@
 #include <functional>
 #include <vector>
 
-// Model files larger than this are refused rather than read into memory.
-constexpr size_t kMaxModelFileBytes = size_t{1} << 28;
+#include "engine/files/DataFileLimits.h"
 
 // Reads a whole file; the path goes through the resolver (either separator,
 // any letter case). False (and out empty) when it cannot be opened or read,
-// or is larger than the limit.
+// or is larger than kMaxDataFileBytes.
 bool ReadModelFile(const char* path, std::vector<uint8_t>& out);
 
 // The file image a loader works on: data when the caller has it, else path

@@ -2,7 +2,6 @@
 
 #include <tinyxml.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "platform/TextUtil.h"
@@ -61,23 +60,20 @@ void ReadMatrix(const TiXmlElement* parent, const char* name, Matrix& target) {
         for (int c = 0; c < 3; ++c) ReadFloat(m, kCells[r][c], target.m[r][c]);
 }
 
-int XmlNestingDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '<' && text[i + 1] == '/') {
-            --depth;
-        } else if (text[i] == '<' && text[i + 1] != '?' && text[i + 1] != '!') {
-            deepest = std::max(deepest, ++depth);
-        } else if (text[i] == '/' && text[i + 1] == '>') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
-void ParseXmlText(TiXmlDocument& doc, const std::string& text) {
+bool ParseXmlText(TiXmlDocument& doc, const std::string& text, const char** reason) {
     constexpr size_t kLongestUtf8Sequence = 4;
-    std::string padded = text;
+    // Anything after a zero byte is not part of the document; cutting it
+    // keeps the parser and the nesting scan on the same bytes.
+    std::string padded = text.substr(0, text.find('\0'));
+    if (XmlNestingDepth(padded) > kMaxXmlNesting) {
+        if (reason) *reason = "elements nest too deeply";
+        return false;
+    }
     padded.append(kLongestUtf8Sequence, '\0');
     doc.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (doc.Error()) {
+        if (reason) *reason = "not well-formed XML";
+        return false;
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/files/XmlNesting.h"
 #include "platform/Math3D.h"
 
 class TiXmlDocument;
@@ -28,16 +29,11 @@ void ReadMatrix(const TiXmlElement* parent, const char* name, Matrix& target);
 // The "val" text of the named child, or null.
 const char* PropertyValue(const TiXmlElement* parent, const char* name);
 
-// TinyXML recurses once per element level; documents nesting deeper than
-// this are refused before parsing. Real files nest about eight deep.
-constexpr int kMaxXmlNesting = 200;
-
-// An upper bound of the element nesting of an XML text: every start tag
-// counts one level deeper, every end tag or empty-element end one level up.
-int XmlNestingDepth(const std::string& text);
-
-// Parses XML text into doc (TinyXML's default encoding rules). The parser
-// steps over a whole UTF-8 sequence when it meets a lead byte, so a lead
-// byte at the very end would carry it past a single terminator: the text is
-// parsed from a copy padded with zero bytes.
-void ParseXmlText(TiXmlDocument& doc, const std::string& text);
+// Parses XML text into doc (TinyXML's default encoding rules) after
+// measuring its nesting: a text nesting deeper than kMaxXmlNesting is not
+// parsed at all. The text ends at its first zero byte. The parser steps over
+// a whole UTF-8 sequence when it meets a lead byte, so a lead byte at the
+// very end would carry it past a single terminator: the text is parsed from
+// a copy padded with zero bytes. False when the text nests too deeply or does
+// not parse; *reason (when given) then receives a static description.
+bool ParseXmlText(TiXmlDocument& doc, const std::string& text, const char** reason = nullptr);

@@ -37,14 +37,14 @@ TAnimNode ReadNode(const TiXmlElement* e) {
 bool DecodeAnimGraph(const std::string& text, const char* sourceName, TAnimGraphFile& out, const char** reason) {
     out = TAnimGraphFile();
     const char* name = sourceName ? sourceName : "";
-    if (XmlNestingDepth(text) > kMaxXmlNesting) {
-        g_Log.WriteLine("AnimGraph: %s nests elements too deeply", name);
-        if (reason) *reason = "elements nest too deeply";
+    TiXmlDocument doc;
+    const char* why = nullptr;
+    if (!ParseXmlText(doc, text, &why)) {
+        g_Log.WriteLine("AnimGraph: %s is not an animation graph: %s", name, why);
+        if (reason) *reason = why;
         return false;
     }
-    TiXmlDocument doc;
-    ParseXmlText(doc, text);
-    const TiXmlElement* root = doc.Error() ? nullptr : doc.FirstChildElement("AnimGraph");
+    const TiXmlElement* root = doc.FirstChildElement("AnimGraph");
     if (!root) {
         g_Log.WriteLine("AnimGraph: %s is not an animation graph", name);
         if (reason) *reason = "not an animation graph (no AnimGraph root)";

@@ -1,7 +1,9 @@
 #include "engine/mesh/EmdReader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "app/TLogFile.h"
@@ -16,6 +18,12 @@ constexpr size_t kOldWeightSkip = 12;      // trailing bytes of each 0x300 bone 
 constexpr size_t kNormalEntryBytes = 8;    // per weight after each normal
 constexpr size_t kOldNormalEntryBytes = 20;
 constexpr size_t kMinMaterialBytes = 12;   // tiles and a texture count
+constexpr size_t kMinOldMaterialBytes = kOldMaterialSkip + 8 + 2;  // and two names of at least a terminator
+
+size_t MinMaterialBytes(uint16_t version) {
+    return version < kEmdVersion305 ? kMinOldMaterialBytes : kMinMaterialBytes;
+}
+
 
 bool IsKnownVersion(uint16_t v) {
     return v == kEmdVersion300 || v == kEmdVersion303 || v == kEmdVersion305 || v == kEmdVersion306;
@@ -59,7 +67,7 @@ void ReadBone(TByteReader& in, uint16_t version, TMeshBone& b) {
 void ReadSourceVertex(TByteReader& in, uint16_t version, TSourceVertex& v) {
     const bool old = version == kEmdVersion300;
     v.position = in.ReadVec3();
-    int32_t weights = in.Count(old ? 8 + kOldWeightSkip : 8);
+    int32_t weights = in.Count(old ? 8 + kOldWeightSkip : 8, sizeof(TBoneWeight));
     v.weights.resize(weights);
     for (TBoneWeight& w : v.weights) {
         w.bone = in.I32();
@@ -67,16 +75,16 @@ void ReadSourceVertex(TByteReader& in, uint16_t version, TSourceVertex& v) {
         if (old) in.Skip(kOldWeightSkip);
     }
     const size_t entry = (old ? kOldNormalEntryBytes : kNormalEntryBytes) * static_cast<size_t>(weights);
-    int32_t normals = in.Count(12 + entry);
+    int32_t normals = in.Count(12 + entry, sizeof(Vec3));
     v.normals.resize(normals);
     for (Vec3& n : v.normals) {
         n = in.ReadVec3();
         in.Skip(entry);
     }
-    int32_t sets = in.Count(4);
+    int32_t sets = in.Count(4, sizeof(std::vector<Vec2>));
     v.uvSets.resize(sets);
     for (std::vector<Vec2>& set : v.uvSets) {
-        int32_t q = in.Count(8);
+        int32_t q = in.Count(8, sizeof(Vec2));
         set.resize(q);
         for (Vec2& uv : set) {
             uv.x = in.F32();
@@ -93,12 +101,12 @@ void ReadIndexList(TByteReader& in, size_t count, std::vector<int32_t>& list) {
 
 void ReadFaceGroup(TByteReader& in, TFaceGroup& g) {
     g.material = in.I32();
-    g.triangleCount = in.Count(24);
+    g.triangleCount = in.Count(24, 24);  // the two index lists
     const size_t n = 3 * static_cast<size_t>(g.triangleCount);
     ReadIndexList(in, n, g.positionIndices);
     ReadIndexList(in, n, g.normalIndices);
     // Lists of an empty group hold no bytes; their number carries nothing.
-    int32_t sets = in.Count(n * 4);
+    int32_t sets = in.Count(n * 4, sizeof(std::vector<int32_t>) + n * 4);
     if (n == 0) return;
     g.uvIndices.resize(sets);
     for (std::vector<int32_t>& list : g.uvIndices) ReadIndexList(in, n, list);
@@ -106,13 +114,13 @@ void ReadFaceGroup(TByteReader& in, TFaceGroup& g) {
 
 bool ReadObject(TByteReader& in, uint16_t version, TMeshObject& o) {
     in.String(o.name);
-    int32_t count = in.Count(24);
+    int32_t count = in.Count(24, sizeof(TSourceVertex));
     o.sourceVertices.resize(count);
     for (TSourceVertex& v : o.sourceVertices) {
         ReadSourceVertex(in, version, v);
         if (!in.Ok()) return false;
     }
-    int32_t groups = in.Count(12);
+    int32_t groups = in.Count(12, sizeof(TFaceGroup));
     o.groups.resize(groups);
     for (TFaceGroup& g : o.groups) {
         ReadFaceGroup(in, g);
@@ -270,8 +278,9 @@ bool DecodeEmd(const uint8_t* data, size_t size, const char* sourceName, const c
                const char** reason) {
     out = TMeshData();
     const char* name = sourceName ? sourceName : "";
-    auto fail = [&](const char* why) {
-        g_Log.WriteLine("EMD: %s: %s", name, why);
+    // why is the static reason; the log line may say more.
+    auto fail = [&](const char* why, const std::string& detail = {}) {
+        g_Log.WriteLine("EMD: %s: %s", name, detail.empty() ? why : detail.c_str());
         if (reason) *reason = why;
         out = TMeshData();
         return false;
@@ -284,16 +293,24 @@ bool DecodeEmd(const uint8_t* data, size_t size, const char* sourceName, const c
     if (!in.Ok() || !IsKnownVersion(out.version)) return fail("unknown version");
     const uint16_t materials = in.U16();
     in.Skip(2);
-    if (!in.Ok() || materials > in.Remaining() / kMinMaterialBytes) return fail("materials cut short");
+    if (!in.Ok() || materials > in.Remaining() / MinMaterialBytes(out.version)) return fail("materials cut short");
+    if (!in.Charge(materials, sizeof(TMeshMaterial))) {
+        char detail[160];
+        std::snprintf(detail, sizeof detail,
+                      "%u materials would take %zu MiB, more than a file of %zu bytes can describe",
+                      unsigned{materials}, materials * sizeof(TMeshMaterial) >> 20, size);
+        return fail("materials need more memory than the file can describe", detail);
+    }
     out.materials.resize(materials);
     for (TMeshMaterial& m : out.materials) ReadMaterial(in, out.version, textureFolder, m);
     if (!in.Ok()) return fail("materials cut short");
 
-    out.bones.resize(in.Count(out.version >= kEmdVersion303 ? 33 : 5));
+    out.bones.resize(in.Count(out.version >= kEmdVersion303 ? 33 : 5, sizeof(TMeshBone)));
     for (TMeshBone& b : out.bones) ReadBone(in, out.version, b);
+    if (in.OverBudget()) return fail("bones need more memory than the file can describe");
     if (!in.Ok()) return fail("bones cut short");
     if (out.version == kEmdVersion306) {
-        out.attachments.resize(in.Count(33));
+        out.attachments.resize(in.Count(33, sizeof(TMeshAttachment)));
         for (TMeshAttachment& a : out.attachments) {
             in.String(a.name);
             a.bone = in.I32();
@@ -301,16 +318,20 @@ bool DecodeEmd(const uint8_t* data, size_t size, const char* sourceName, const c
             a.position = in.ReadVec3();
             a.local = PlacementMatrix(a.rotation, a.position);
         }
+        if (in.OverBudget()) return fail("attachment points need more memory than the file can describe");
         if (!in.Ok()) return fail("attachment points cut short");
     }
 
-    int32_t objects = in.Count(9);
+    int32_t objects = in.Count(9, sizeof(TMeshObject));
+    if (in.OverBudget()) return fail("objects need more memory than the file can describe");
     if (!in.Ok()) return fail("object count missing or too large");
     if (objects > kMaxMeshObjects) objects = kMaxMeshObjects;
     out.objects.resize(objects);
     const int boneCount = static_cast<int>(out.bones.size());
     for (TMeshObject& o : out.objects) {
-        if (!ReadObject(in, out.version, o)) return fail("object cut short or with impossible counts");
+        if (!ReadObject(in, out.version, o))
+            return fail(in.OverBudget() ? "object needs more memory than the file can describe"
+                                        : "object cut short or with impossible counts");
         if (!PositionsInRange(o)) return fail("triangle names a vertex outside its object");
         if (!BuildObjectVertices(o, boneCount))
             g_Log.WriteLine("EMD: %s: object \"%s\" needs more than %d unique vertices; left out", name, o.name,

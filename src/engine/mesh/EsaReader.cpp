@@ -1,5 +1,6 @@
 #include "engine/mesh/EsaReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/TLogFile.h"
@@ -13,12 +14,12 @@ constexpr size_t kMinTrackBytes = 13;  // empty name, parent, two key counts
 bool ReadTrack(TByteReader& in, TEsaTrack& t) {
     in.String(t.boneName);
     t.parent = in.I32();
-    t.keys.positions.resize(in.Count(kPositionKeyBytes));
+    t.keys.positions.resize(in.Count(kPositionKeyBytes, sizeof(TPositionKey)));
     for (TPositionKey& k : t.keys.positions) {
         k.time = in.I32();
         k.position = in.ReadVec3();
     }
-    t.keys.rotations.resize(in.Count(kRotationKeyBytes));
+    t.keys.rotations.resize(in.Count(kRotationKeyBytes, sizeof(TRotationKey)));
     for (TRotationKey& k : t.keys.rotations) {
         k.time = in.I32();
         k.rotation = in.ReadQuat();
@@ -50,12 +51,23 @@ bool DecodeEsa(const uint8_t* data, size_t size, int trackLimit, const char* sou
         return false;
     }
     const int wanted = trackLimit >= 0 ? trackLimit : (out.boneCount > 0 ? out.boneCount : 0);
-    // Never reserve more tracks than the remaining bytes could hold.
-    const size_t possible = in.Remaining() / kMinTrackBytes;
-    out.tracks.reserve(static_cast<size_t>(wanted) < possible ? wanted : possible);
+    // As many tracks as are wanted and the remaining bytes could hold must
+    // fit the file's memory budget; they are taken from it before anything
+    // is reserved, and their keys as they are read.
+    const size_t possible = std::min(static_cast<size_t>(wanted), in.Remaining() / kMinTrackBytes);
+    auto refuse = [&] {
+        g_Log.WriteLine("ESA: %s: %d tracks need more memory than a file of %zu bytes can describe", name, wanted,
+                        size);
+        if (reason) *reason = "tracks need more memory than the file can describe";
+        out = TEsaClip();
+        return false;
+    };
+    if (!in.Charge(possible, sizeof(TEsaTrack))) return refuse();
+    out.tracks.reserve(possible);
     for (int i = 0; i < wanted; ++i) {
         TEsaTrack track;
         if (!ReadTrack(in, track)) {
+            if (in.OverBudget()) return refuse();
             g_Log.WriteLine("ESA: %s: file ends after %d of %d tracks", name, i, wanted);
             break;
         }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/TLogFile.h"
+#include "engine/files/TByteReader.h"
 #include "engine/mesh/EsaReader.h"
 #include "engine/MathHelpers.h"
 #include "engine/files/DataPaths.h"
@@ -65,6 +67,13 @@ bool TAnimGraph::LoadSkeleton(const char* path, const std::vector<uint8_t>* data
     data = ImageOrFile("ESA", path, data, own);
     TEsaClip clip;
     if (!data || !DecodeEsa(data->data(), data->size(), -1, path, clip)) return false;
+    // A bone in memory is several times its track in the file; a skeleton
+    // is bounded by the file's budget like the clip's own records.
+    if (clip.tracks.size() > DecodeBudget(data->size()) / sizeof(TAnimBone)) {
+        g_Log.WriteLine("ESA: %s: %zu bones need more memory than a file of %zu bytes can describe", path,
+                        clip.tracks.size(), data->size());
+        return false;
+    }
     bones.assign(clip.tracks.size(), TAnimBone());
     for (size_t i = 0; i < bones.size(); ++i) {
         CopyText(bones[i].name, clip.tracks[i].boneName);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/files/DataFileLimits.h"
 #include "platform/ByteOrder.h"
 #include "platform/PathResolver.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kMinInfoSize = 40;
-constexpr size_t kMaxFileSize = 256u << 20;
 
 }  // namespace
 
@@ -26,10 +26,10 @@ int TBmpImage::Load(const char* path) {
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     size_t n;
-    while (bytes.size() <= kMaxFileSize && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    while (bytes.size() <= kMaxDataFileBytes && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(f);
-    if (bytes.size() > kMaxFileSize) return kDamaged;
+    if (bytes.size() > kMaxDataFileBytes) return kDamaged;
     return Load(bytes.data(), bytes.size());
 }
 

@@ -297,8 +297,10 @@ void TRenderDevice::SaveVideoSettings() {
 void TRenderDevice::FillPresentParams(PlatformWindow* window) {
     presentParams = GfxPresentParams();
     if (Windowed) {
-        window->SetPosition(0, 0);
-        window->SetClientSize(800, 600);
+        if (!KeepWindowGeometry) {
+            window->SetPosition(0, 0);
+            window->SetClientSize(800, 600);
+        }
         window->Show(true);
         int w = 0, h = 0;
         window->GetClientSize(w, h);
@@ -377,7 +379,8 @@ int TRenderDevice::ResetDevice(PlatformWindow* window) {
 
 void TRenderDevice::RecreateQueries() {
     if (!device) return;
-    for (auto& q : queries) q = device->CreateQuery();
+    for (size_t i = 0; i < queries.size(); ++i)
+        if (!queryFree[i]) queries[i] = device->CreateQuery();
 }
 
 void TRenderDevice::Release() {
@@ -387,6 +390,7 @@ void TRenderDevice::Release() {
         device->SetGammaRamp(ramp);
     }
     queries.clear();
+    queryFree.clear();
     sphereBuffer.reset();
     zoneBuffer.reset();
     circleBuffer.reset();
@@ -516,12 +520,32 @@ bool TRenderDevice::SupportsVertexShader(int major, int minor) const {
     return adapters[currentAdapter].caps.VertexShaderVersion >= uint32_t(major << 8 | minor);
 }
 
+bool TRenderDevice::SupportsPixelShader(int major, int minor) const {
+    if (adapterCount == 0) return false;
+    return adapters[currentAdapter].caps.PixelShaderVersion >= uint32_t(major << 8 | minor);
+}
+
 // ---- occlusion queries --------------------------------------------------
 
 int TRenderDevice::CreateOcclusionQuery() {
     if (!device) return -1;
-    queries.push_back(device->CreateQuery());
+    std::unique_ptr<GfxQuery> q = device->CreateQuery();
+    if (!q) return -1;
+    for (size_t i = 0; i < queries.size(); ++i)
+        if (queryFree[i]) {
+            queries[i] = std::move(q);
+            queryFree[i] = false;
+            return int(i);
+        }
+    queries.push_back(std::move(q));
+    queryFree.push_back(false);
     return int(queries.size()) - 1;
+}
+
+void TRenderDevice::ReleaseOcclusionQuery(int i) {
+    if (i < 0 || i >= int(queries.size())) return;
+    queries[size_t(i)].reset();
+    queryFree[size_t(i)] = true;
 }
 
 void TRenderDevice::BeginQuery(int i) {

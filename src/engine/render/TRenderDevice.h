@@ -114,8 +114,14 @@ public:
     uint32_t GetMaxTextureWidth() const;
     bool CheckTextureFormat(D3DFORMAT adapterFormat, D3DFORMAT format) const;
     bool SupportsVertexShader(int major, int minor) const;
+    // The current adapter's pixel-shader version is at least major.minor.
+    bool SupportsPixelShader(int major, int minor) const;
 
+    // The new query's index, -1 when the device has no occlusion queries.
+    // A released position is handed out again.
     int CreateOcclusionQuery();
+    // Frees the query at i; its position stays (-1 is ignored).
+    void ReleaseOcclusionQuery(int i);
     void BeginQuery(int index);
     void EndQuery(int index);
     uint32_t GetQueryResult(int index);
@@ -149,6 +155,10 @@ public:
     int Windowed = 0;
     int BitCount = 32;
     int Brightness = 100;
+    // A windowed device moves its window to (0, 0) and sizes it 800 x 600
+    // (the editors' window). The screensaver's test window and the windows
+    // it is handed keep their own size and place: it sets this.
+    bool KeepWindowGeometry = false;
 
 private:
     bool Enumerate(const std::vector<TAdapterDesc>& descs);
@@ -161,6 +171,7 @@ private:
     bool MultiSampleSupported(int type) const;
 
     std::vector<std::unique_ptr<GfxQuery>> queries;
+    std::vector<bool> queryFree;  // per position: released, to be handed out again
     TAdapterInfo adapters[kMaxAdapters];
     int adapterCount = 0;
     int currentAdapter = 0;

@@ -70,4 +70,6 @@ bool NativeMessageBox(const char* text, const char* caption, bool error);
 
 // Opens a web address with the desktop's handler. Only http and https
 // addresses are opened; the address is passed as one argument, no shell.
+// Returns once the handler is started, without waiting for it; false when
+// it could not be started.
 bool OpenWebAddress(const std::string& url);

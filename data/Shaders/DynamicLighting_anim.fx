@@ -1,0 +1,51 @@
+// Animated models lit by the scene's lights: the same light as
+// DynamicLighting, with every vertex and normal skinned by up to four bones
+// of the palette "Bones" before it is placed.
+
+common {
+    #define kDirectionLights 4
+    #define kMaxBones 64
+    uniform mat4 matWorldViewProj;
+    uniform mat4 mRot;
+    uniform vec4 Color;
+    uniform vec4 Ambient;
+    uniform vec4 DirColor[kDirectionLights];
+    uniform vec4 Dir[kDirectionLights];
+    uniform mat4 Bones[kMaxBones];
+}
+
+vertex Skinned {
+    out vec3 v_normal;
+    mat4 Bone(float index) { return Bones[clamp(int(index), 0, kMaxBones - 1)]; }
+    void main() {
+        mat4 skin = Bone(a_blendIndices.x) * a_blendWeights.x + Bone(a_blendIndices.y) * a_blendWeights.y +
+                    Bone(a_blendIndices.z) * a_blendWeights.z + Bone(a_blendIndices.w) * a_blendWeights.w;
+        vec4 p = vec4(a_position.xyz, 1.0) * skin;
+        vec3 normal = (vec4(a_normal, 0.0) * skin).xyz;
+        gl_Position = p * matWorldViewProj;
+        v_normal = (vec4(normal, 0.0) * mRot).xyz;
+        v_color = a_color;
+        v_tex0 = a_texcoord0;
+    }
+}
+
+pixel Lit {
+    in vec3 v_normal;
+    uniform sampler2D Texture0;
+    void main() {
+        float len = length(v_normal);
+        vec3 n = len > 1e-6 ? v_normal / len : vec3(0.0);
+        vec3 light = Ambient.rgb;
+        for (int i = 0; i < kDirectionLights; ++i)
+            light += DirColor[i].rgb * max(dot(n, -Dir[i].xyz), 0.0);
+        vec4 tex = texture(Texture0, v_tex0) * v_color;
+        fragColor = vec4(tex.rgb * Color.rgb * light, tex.a * Color.a);
+    }
+}
+
+technique RenderEMD {
+    pass P0 {
+        vertex Skinned;
+        pixel Lit;
+    }
+}
