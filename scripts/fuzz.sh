@@ -88,7 +88,9 @@ case "${1:-}" in
         build "fuzz_$name"
         read -r len timeout <<<"$(limits "$name")"
         mkdir -p "$BUILD/corpus/$name" "fuzz/corpus/$name"
-        "$BUILD/fuzz/fuzz_$name" -merge=1 -max_len="$len" -timeout="$timeout" \
+        # Edges only, not hit counts: the committed corpus stays a few dozen
+        # small files the suite replays quickly.
+        "$BUILD/fuzz/fuzz_$name" -merge=1 -use_counters=0 -max_len="$len" -timeout="$timeout" \
             -rss_limit_mb="${FUZZ_RSS_MB:-512}" "fuzz/corpus/$name" "$BUILD/corpus/$name"
         exit 0
         ;;
