@@ -90,7 +90,7 @@ case "${1:-}" in
         mkdir -p "$BUILD/corpus/$name" "fuzz/corpus/$name"
         # Edges only, not hit counts: the committed corpus stays a few dozen
         # small files the suite replays quickly.
-        "$BUILD/fuzz/fuzz_$name" -merge=1 -use_counters=0 -max_len="$len" -timeout="$timeout" \
+        "$BUILD/fuzz/fuzz_$name" -set_cover_merge=1 -use_counters=0 -max_len="$len" -timeout="$timeout" \
             -rss_limit_mb="${FUZZ_RSS_MB:-512}" "fuzz/corpus/$name" "$BUILD/corpus/$name"
         exit 0
         ;;
