@@ -88,8 +88,8 @@ case "${1:-}" in
         build "fuzz_$name"
         read -r len timeout <<<"$(limits "$name")"
         mkdir -p "$BUILD/corpus/$name" "fuzz/corpus/$name"
-        # Edges only, not hit counts: the committed corpus stays a few dozen
-        # small files the suite replays quickly.
+        # The fewest files that reach the new edges (hit counts aside): the
+        # committed corpus stays a few dozen small files the suite replays quickly.
         "$BUILD/fuzz/fuzz_$name" -set_cover_merge=1 -use_counters=0 -max_len="$len" -timeout="$timeout" \
             -rss_limit_mb="${FUZZ_RSS_MB:-512}" "fuzz/corpus/$name" "$BUILD/corpus/$name"
         exit 0
