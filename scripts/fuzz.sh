@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang (ASan and UBSan, warnings as errors)
 # into build/fuzz and runs one of them from its corpus.
 #
-#   scripts/fuzz.sh NAME [SECONDS [LIBFUZZER-FLAGS...]]   fuzz NAME (60 s unless told)
+#   scripts/fuzz.sh NAME [SECONDS [LIBFUZZER-FLAGS...]]   fuzz NAME (60 s unless told; 0: until stopped)
 #   scripts/fuzz.sh --build-only                          build every target, run none
 #   scripts/fuzz.sh --merge NAME                          add what build/fuzz/corpus/NAME
 #                                                         covers anew to fuzz/corpus/NAME
@@ -44,7 +44,11 @@ targets() {
 }
 
 usage() {
-    sed -n '5,9p' "$0" | sed 's/^# \{0,1\}//'
+    if [ "${1:-0}" -eq 0 ]; then
+        sed -n '5,9p' "$0" | sed 's/^# \{0,1\}//'
+    else
+        sed -n '5,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+    fi
     exit "${1:-0}"
 }
 
@@ -68,7 +72,8 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 case "${1:-}" in
-    "" | -h | --help) usage 0 ;;
+    -h | --help) usage 0 ;;
+    "") usage 1 ;;
     --list)
         for t in $(targets); do
             read -r len timeout <<<"$(limits "$t")"
