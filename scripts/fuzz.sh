@@ -11,7 +11,7 @@
 # New inputs go to build/fuzz/corpus/NAME, findings to build/fuzz/findings/NAME/.
 # A finding is replayed with `build/fuzz/fuzz/fuzz_NAME FILE`; once fixed, the
 # minimised input (-minimize_crash=1) belongs in fuzz/corpus/NAME, which the
-# test suite replays. FUZZ_RSS_MB changes the memory limit (512 MB), so an
+# test suite replays. Memory is held to 512 MB (FUZZ_RSS_MB changes it), so an
 # allocation out of proportion to the input is a finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
