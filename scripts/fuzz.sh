@@ -20,14 +20,22 @@ BUILD=build/fuzz
 
 # Per target: the largest input (bytes) and the time one input may take
 # (seconds, under the sanitizers). Text formats have a dictionary of their
-# tokens in fuzz/dict/NAME.dict, picked up by name.
+# tokens in fuzz/dict/NAME.dict, picked up by name (the XML nesting scan
+# shares the scene's).
+dict_of() {
+    case "$1" in
+        xml_nesting) echo fuzz/dict/scene.dict ;;
+        *) echo "fuzz/dict/$1.dict" ;;
+    esac
+}
+
 limits() {
     case "$1" in
         ifl | profile | saver_config) echo "4096 5" ;;
         video_ini) echo "2048 5" ;;
         effect) echo "16384 5" ;;
         eap) echo "16384 10" ;;
-        scene) echo "32768 10" ;;
+        scene | xml_nesting) echo "32768 10" ;;
         sound) echo "32768 10" ;;
         image | emd | esa) echo "65536 10" ;;
         # Compressed entries may unpack to many megabytes, checked against libunarr.
@@ -78,7 +86,7 @@ case "${1:-}" in
         for t in $(targets); do
             read -r len timeout <<<"$(limits "$t")"
             dict=-
-            [ -f "fuzz/dict/$t.dict" ] && dict="fuzz/dict/$t.dict"
+            [ -f "$(dict_of "$t")" ] && dict=$(dict_of "$t")
             printf '%-14s max_len %-6s timeout %-3s dict %s\n' "$t" "$len" "$timeout" "$dict"
         done
         exit 0
@@ -115,6 +123,6 @@ build "fuzz_$name"
 read -r len timeout <<<"$(limits "$name")"
 flags=(-max_total_time="$seconds" -max_len="$len" -timeout="$timeout" -rss_limit_mb="${FUZZ_RSS_MB:-512}"
     -artifact_prefix="$BUILD/findings/$name/" -print_final_stats=1)
-[ -f "fuzz/dict/$name.dict" ] && flags+=(-dict="fuzz/dict/$name.dict")
+[ -f "$(dict_of "$name")" ] && flags+=(-dict="$(dict_of "$name")")
 mkdir -p "$BUILD/corpus/$name" "$BUILD/findings/$name"
 exec "$BUILD/fuzz/fuzz_$name" "${flags[@]}" "$@" "$BUILD/corpus/$name" "fuzz/corpus/$name"
