@@ -10,14 +10,28 @@
 #include "../tests/engine/UnarrOracle.h"
 #include "app/TLogFile.h"
 #include "engine/archive/TMediaArchive.h"
+#include "engine/archive/TRarArchiveReader.h"
 
 namespace {
 
+// Whether an entry claims to continue a solid stream the main header does
+// not announce. We keep the history only in solid archives and unpack such an
+// entry afresh (its CRC still decides); libunarr continues the history of the
+// entry before, so the readers part ways on that damage.
+bool SolidClaimOutsideSolidArchive(const uint8_t* data, size_t size) {
+    TRarArchiveReader reader(data, size);
+    if (!reader.Open() || reader.IsSolid()) return false;
+    TRarEntryInfo e;
+    while (reader.Next(e))
+        if (e.ContinuesSolid() && e.method != rar::kMethodStored) return true;
+    return false;
+}
+
 // Only archives whose entries libunarr can unpack at all are compared.
-bool Comparable(TArchiveEntry* list) {
+bool Comparable(TArchiveEntry* list, const uint8_t* data, size_t size) {
     for (TArchiveEntry* e = list; e; e = e->next)
         if ((e->method != 0x30 && e->unpackVersion != 20) || e->unpackedSize > (64u << 20)) return false;
-    return list != nullptr;
+    return list != nullptr && !SolidClaimOutsideSolidArchive(data, size);
 }
 
 void CompareWithUnarr(const uint8_t* data, size_t size) {
@@ -47,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t outSize = 0;
         if (ExtractArchiveFile(&out, &outSize, list->name, archive, "")) std::free(out);
     }
-    bool comparable = Comparable(list);
+    bool comparable = Comparable(list, data, size);
     FreeArchiveList(list);
 
     if (comparable)

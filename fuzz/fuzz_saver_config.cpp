@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzScratch.h"
 #include "platform/TRegistryStore.h"
 #include "saver/SaverCommandLine.h"
 #include "saver/TSaverSettings.h"
@@ -16,8 +17,8 @@ namespace {
 struct ScratchFolder {
     std::string path;
     ScratchFolder() {
-        char templ[] = "/tmp/velmor-fuzz-saver-XXXXXX";
-        if (!mkdtemp(templ)) std::abort();
+        std::string templ = FuzzScratchTemplate("velmor-fuzz-saver");
+        if (!mkdtemp(templ.data())) std::abort();
         path = templ;
     }
     ~ScratchFolder() {

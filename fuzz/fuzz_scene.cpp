@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "nodes/BuiltinTypes.h"
 #include "scene/TScene.h"
 
@@ -14,8 +15,8 @@ namespace {
 struct ScratchFile {
     std::string path;
     ScratchFile() {
-        char templ[] = "/tmp/velmor-fuzz-scene-XXXXXX";
-        int fd = mkstemp(templ);
+        std::string templ = FuzzScratchTemplate("velmor-fuzz-scene");
+        int fd = mkstemp(templ.data());
         if (fd < 0) std::abort();
         close(fd);
         path = templ;

@@ -122,12 +122,14 @@ protected:
 }  // namespace
 
 TEST_P(ModelEffectFallback, EffectNeedsPixelShadersTwoOrItFallsBackToSingle) {
-    const uint32_t single = Drawn("Single"), unlit = Drawn("Unlit");
+    // The lighting effect drawn without its modifier has no light at all, so
+    // it looks nothing like "Single" unless the model fell back to "Single".
+    const uint32_t single = Drawn("Single"), lit = Drawn("DynamicLighting");
     ASSERT_TRUE(Covered(single));
     if (GetParam() >= 0x200) {
-        EXPECT_NE(unlit, single);  // the two effects do look different
+        EXPECT_NE(lit, single);
     } else {
-        EXPECT_EQ(unlit, single) << std::hex << unlit << " " << single;
+        EXPECT_EQ(lit, single) << std::hex << lit << " " << single;
     }
 }
 

@@ -19,7 +19,7 @@ int ShadersCommand(int argc, char** argv);
 int InstallSaverCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
-    {"scene", "inspect and rewrite scene files", SceneCommand, "--root"},
+    {"scene", "inspect and rewrite scene files", SceneCommand, "--root --drop-unknown"},
     {"rar", "list, extract and create RAR data archives", RarCommandsMain, "--compress --solid"},
     {"resources", "list, extract and attach resources of a program", ResourceCommandsMain, ""},
     {"emd", "inspect EMD mesh files", EmdCommand, ""},

@@ -14,7 +14,6 @@
 TRenderDevice g_Device;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr int kSphereBands = 9, kSphereSegments = 10;
 constexpr int kSphereVertices = kSphereBands * kSphereSegments * 6;
 constexpr int kCircleSegments = 36;
