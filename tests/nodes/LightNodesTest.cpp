@@ -10,6 +10,7 @@
 
 #include "app/TLogFile.h"
 #include "common/TestUtil.h"
+#include "fixtures/SceneNodeFixture.h"
 #include "engine/MathHelpers.h"
 #include "engine/mesh/TMeshManager.h"
 #include "nodes/BuiltinTypes.h"
@@ -27,32 +28,8 @@
 #include "scene/TypeTables.h"
 
 namespace {
-class LightNodes : public ::testing::Test {
+class LightNodes : public SceneNodeTest {
 protected:
-    TempDir dir;
-    ScopedCwd cwd{dir.Path()};
-    MessageBoxHandler previousBox;
-
-    static void SetUpTestSuite() { RegisterBuiltinTypes(); }
-    void SetUp() override {
-        // The editor's icon meshes are not in the scratch folder.
-        previousBox = SetMessageBoxHandler([](const char*, const char*, MessageBoxIcon) {});
-        g_Log.OpenLog(dir.File("Log.txt").c_str());
-    }
-    void TearDown() override {
-        g_Scene.ClearScene();
-        g_Scene.playing = false;
-        g_Meshes.Clear();
-        g_Log.CloseLog();
-        SetMessageBoxHandler(previousBox);
-    }
-    template <class T>
-    static T* Add(const char* type, const char* name) {
-        TNode* n = CreateNode(type);
-        n->SetName(name);
-        g_Scene.objects.push_back(n);
-        return static_cast<T*>(n);
-    }
     template <class T>
     static T* Modify(TNode* owner, const char* type) {
         TNode_GFX* g = CreateGFX(type);

@@ -14,6 +14,7 @@
 
 #include "app/TLogFile.h"
 #include "common/TestUtil.h"
+#include "fixtures/SceneNodeFixture.h"
 #include "nodes/BuiltinTypes.h"
 #include "nodes/TNode_GFX_Attach.h"
 #include "nodes/TNode_GFX_Track.h"
@@ -33,33 +34,13 @@
 namespace {
 constexpr float kTiny = 1e-4f;  // an update that only lets the first burst out
 
-class ParticleEmitters : public ::testing::Test {
+class ParticleEmitters : public SceneNodeTest {
 protected:
-    TempDir dir;
-    ScopedCwd cwd{dir.Path()};
-    MessageBoxHandler previousBox;
-
-    static void SetUpTestSuite() { RegisterBuiltinTypes(); }
     void SetUp() override {
-        // The editor icons are not in the scratch folder.
-        previousBox = SetMessageBoxHandler([](const char*, const char*, MessageBoxIcon) {});
-        g_Log.OpenLog(dir.File("Log.txt").c_str());
+        SceneNodeTest::SetUp();
         std::srand(1234);
     }
-    void TearDown() override {
-        g_Scene.ClearScene();
-        g_Scene.playing = false;
-        g_Log.CloseLog();
-        SetMessageBoxHandler(previousBox);
-    }
 
-    template <class T>
-    static T* Add(const char* type, const char* name) {
-        TNode* n = CreateNode(type);
-        n->SetName(name);
-        g_Scene.objects.push_back(n);
-        return static_cast<T*>(n);
-    }
     // A sprite emitter whose particles stay where they are born and live long.
     static TNode_ParticaleEmmiter* Still(const char* type = "ParticaleEmmiter", const char* name = "Still") {
         auto* e = Add<TNode_ParticaleEmmiter>(type, name);
