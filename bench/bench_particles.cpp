@@ -25,7 +25,7 @@
 #include "engine/render/TShaderManager.h"
 #include "engine/render/TTextureManager.h"
 #include "nodes/BuiltinTypes.h"
-#include "nodes/TNode_ParticaleEmmiter.h"
+#include "nodes/particles/TNode_ParticaleEmmiter.h"
 #include "platform/MessageBox.h"
 #include "platform/PlatformWindow.h"
 #include "scene/NodeTypeIndex.h"

@@ -5,7 +5,7 @@
 
 #include "engine/TCamera.h"
 #include "engine/render/TRenderDevice.h"
-#include "nodes/TNode_CameraTrack.h"
+#include "nodes/tracks/TNode_CameraTrack.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/TScene.h"
 

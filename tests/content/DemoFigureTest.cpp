@@ -15,7 +15,7 @@
 #include "engine/mesh/EmdReader.h"
 #include "engine/mesh/Skinning.h"
 #include "engine/mesh/TAnimGraph.h"
-#include "nodes/TNode_GFX_Track.h"
+#include "nodes/tracks/TNode_GFX_Track.h"
 
 namespace {
 TMeshData DecodedFigure() {

@@ -12,7 +12,7 @@
 #include "engine/mesh/TMeshManager.h"
 #include "fixtures/ModelFixtures.h"
 #include "nodes/BuiltinTypes.h"
-#include "nodes/TNode_GFX_Attach.h"
+#include "nodes/tracks/TNode_GFX_Attach.h"
 #include "nodes/TNode_Model.h"
 #include "platform/MessageBox.h"
 #include "platform/TextUtil.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "nodes/TPath.h"
+#include "nodes/tracks/TPath.h"
 
 namespace {
 // A straight open path along +x: keys at 0 and 30, handles on the line, so

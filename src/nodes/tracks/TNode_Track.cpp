@@ -1,0 +1,96 @@
+#include "nodes/tracks/TNode_Track.h"
+
+#include <tinyxml.h>
+
+#include "app/SceneWriter.h"
+#include "app/TLogFile.h"
+#include "engine/TCamera.h"
+#include "engine/render/TRenderDevice.h"
+#include "nodes/tracks/TPathDrawing.h"
+#include "scene/NodeTypeIndex.h"
+#include "scene/PropertyIO.h"
+#include "scene/RenderLayerList.h"
+#include "scene/TScene.h"
+
+namespace {
+constexpr float kMotionRadius = 0.35f;
+constexpr uint32_t kMotionColour = 0xAAFFFF00;
+}  // namespace
+
+TNode_Track_Desc& TNode_Track_Desc::Instance() {
+    static TNode_Track_Desc desc;
+    return desc;
+}
+
+void TNode_Track_Desc::CopyTypeFields(TNode* to, TNode* from) {
+    auto* t = static_cast<TNode_Track*>(to);
+    auto* f = static_cast<TNode_Track*>(from);
+    t->path = f->path;
+    t->selectedPoint = f->selectedPoint;
+    t->turnRate = f->turnRate;
+    t->RebuildPath();
+}
+
+TNode_Desc* TNode_Track::GetDesc() { return &TNode_Track_Desc::Instance(); }
+
+void TNode_Track::Init() {
+    renderLayer = 1;
+    RegisterRender(this, RenderNodeCallback, nullptr, renderLayer);
+    AddToTypeIndex(this, "Track");
+    path.pointCount = 1;
+    path.points[0].x = g_Camera.xc;
+    path.points[0].y = g_Camera.yc;
+    path.points[0].z = g_Camera.zc;
+    selectedPoint = 0;
+    RebuildPath();
+}
+
+void TNode_Track::Release() {
+    UnregisterRender(this, RenderNodeCallback, nullptr);
+    RemoveFromTypeIndex(this, "Track");
+}
+
+void TNode_Track::RebuildPath() {
+    path.Rebuild();
+    ResetMotion(0);
+}
+
+void TNode_Track::Render() {
+    // Paths are an authoring aid: shown while selected, never in the saver.
+    if (g_Scene.playing || !selected) return;
+    DrawPathForEditor(path, lines, selectedPoint);
+    g_Device.DrawSphere(motion.position.x, motion.position.y, motion.position.z, kMotionRadius, kMotionColour);
+}
+
+void TNode_Track::WriteProperties(SceneWriter& w) {
+    w.WriteBool(5, "Loped", path.loped);
+    for (int i = 0; i < path.pointCount; ++i) {
+        const TTrackPoint& p = path.points[i];
+        w.WriteIndented(5, "<Point>\n");
+        w.WriteFloat(6, "x", p.x);
+        w.WriteFloat(6, "y", p.y);
+        w.WriteFloat(6, "z", p.z);
+        w.WriteFloat(6, "Speed", p.Speed);
+        w.WriteIndented(5, "</Point>\n");
+    }
+}
+
+void TNode_Track::ReadProperties(const TiXmlElement* props) {
+    int32_t loped = 0;
+    if (ReadInt(props, "Loped", loped)) path.loped = loped == 1;
+    int count = 0;
+    for (const TiXmlElement* e = props->FirstChildElement("Point"); e; e = e->NextSiblingElement("Point")) {
+        if (count == kMaxPathPoints) {
+            g_Log.WriteLine("Track %s: more than %d points, the rest ignored", name, kMaxPathPoints);
+            break;
+        }
+        TTrackPoint p;
+        ReadFloat(e, "x", p.x);
+        ReadFloat(e, "y", p.y);
+        ReadFloat(e, "z", p.z);
+        ReadFloat(e, "Speed", p.Speed);
+        path.points[count++] = p;
+    }
+    if (count > 0) path.pointCount = static_cast<uint16_t>(count);
+    RebuildPath();
+}
