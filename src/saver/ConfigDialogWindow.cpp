@@ -45,7 +45,6 @@ DialogItem ConfigLayout(bool graphics) {
                           {Control(IDC_VisitLabel, K::Label),
                            Box(L::kRow, {Control(IDC_Visit, K::Button, true), Control(IDC_About, K::Button, true)})},
                           IDC_ProductsGroup);
-    site.expand = true;
     DialogItem buttons = Box(L::kButtonRow, {Control(IDC_RestoreDefaults, K::Button), Control(IDC_OK, K::Button),
                                               Control(IDC_Cancel, K::Button)});
     return Box(L::kGrid, {DialogCell(SettingsColumn(graphics), 1, 0, 1, 2), DialogCell(site, 0, 1, 1, 2),

@@ -74,14 +74,14 @@ std::vector<GtkWidget*>& ShownWindows() {
     return windows;
 }
 
-void WrapCaption(GtkWidget* w, float xalign) {
+// Buttons keep their caption on one line (a button is read as one word).
+void WrapCaption(GtkWidget* w) {
     if (!w || !GTK_IS_LABEL(w)) return;
     GtkLabel* label = GTK_LABEL(w);
     gtk_label_set_line_wrap(label, TRUE);
     gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
     gtk_label_set_max_width_chars(label, kCaptionChars);
-    gtk_label_set_xalign(label, xalign);
-    gtk_label_set_justify(label, xalign > 0.0f ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT);
+    gtk_label_set_xalign(label, 0.0f);
 }
 
 class NativeDialog : public IDialogDriver {
@@ -111,7 +111,8 @@ public:
         Refresh();
         gtk_widget_show_all(window);
         ShownWindows().push_back(window);
-        MoveFocus(GTK_DIR_TAB_FORWARD);
+        // Showing the window usually puts the focus on the first control already.
+        if (!gtk_window_get_focus(GTK_WINDOW(window))) MoveFocus(GTK_DIR_TAB_FORWARD);
     }
 
     int Run(const std::function<void(IDialogDriver&)>& script) {
@@ -215,8 +216,13 @@ public:
             gtk_widget_translate_coordinates(e.widget, window, 0, 0, &c.x, &c.y);
             c.width = gtk_widget_get_allocated_width(e.widget);
             c.height = gtk_widget_get_allocated_height(e.widget);
+            // The toolkit's sizes include the margins, allocations do not.
+            const int across = gtk_widget_get_margin_start(e.widget) + gtk_widget_get_margin_end(e.widget);
+            const int down = gtk_widget_get_margin_top(e.widget) + gtk_widget_get_margin_bottom(e.widget);
             gtk_widget_get_preferred_width(e.widget, &c.minWidth, nullptr);
-            gtk_widget_get_preferred_height_for_width(e.widget, c.width, &c.minHeight, nullptr);
+            gtk_widget_get_preferred_height_for_width(e.widget, c.width + across, &c.minHeight, nullptr);
+            c.minWidth -= across;
+            c.minHeight -= down;
             shown.push_back(c);
         }
         return shown;
@@ -269,7 +275,7 @@ private:
         if (item.indent > 0) gtk_widget_set_margin_start(w, item.indent * 3 * kSpacing);
         if (item.expand) {
             gtk_widget_set_hexpand(w, TRUE);
-            gtk_widget_set_vexpand(w, TRUE);
+            if (item.layout != DialogItem::kControl) gtk_widget_set_vexpand(w, TRUE);
         }
         return w;
     }
@@ -314,6 +320,7 @@ private:
                 break;
             case DialogItem::kButtonRow:
                 box = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+                gtk_widget_set_valign(box, GTK_ALIGN_END);
                 gtk_button_box_set_layout(GTK_BUTTON_BOX(box), GTK_BUTTONBOX_END);
                 gtk_box_set_spacing(GTK_BOX(box), kSpacing);
                 for (size_t i = 0; i < item.children.size(); ++i) {
@@ -340,7 +347,7 @@ private:
             case DialogControlKind::Group: w = gtk_frame_new(""); break;
             case DialogControlKind::Label:
                 w = gtk_label_new("");
-                WrapCaption(w, 0.0f);
+                WrapCaption(w);
                 break;
             case DialogControlKind::Check: w = gtk_check_button_new_with_label(""); break;
             case DialogControlKind::Radio:
@@ -422,19 +429,16 @@ private:
             switch (e.kind) {
                 case DialogControlKind::Group:
                     gtk_frame_set_label(GTK_FRAME(w), s.text.c_str());
-                    WrapCaption(gtk_frame_get_label_widget(GTK_FRAME(w)), 0.0f);
+                    WrapCaption(gtk_frame_get_label_widget(GTK_FRAME(w)));
                     break;
                 case DialogControlKind::Label: gtk_label_set_text(GTK_LABEL(w), s.text.c_str()); break;
                 case DialogControlKind::Check:
                 case DialogControlKind::Radio:
                     gtk_button_set_label(GTK_BUTTON(w), s.text.c_str());
-                    WrapCaption(gtk_bin_get_child(GTK_BIN(w)), 0.0f);
+                    WrapCaption(gtk_bin_get_child(GTK_BIN(w)));
                     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), s.checked);
                     break;
-                case DialogControlKind::Button:
-                    gtk_button_set_label(GTK_BUTTON(w), s.text.c_str());
-                    WrapCaption(gtk_bin_get_child(GTK_BIN(w)), 0.5f);
-                    break;
+                case DialogControlKind::Button: gtk_button_set_label(GTK_BUTTON(w), s.text.c_str()); break;
                 case DialogControlKind::DropDown: {
                     GtkComboBoxText* box = GTK_COMBO_BOX_TEXT(w);
                     gtk_combo_box_text_remove_all(box);
