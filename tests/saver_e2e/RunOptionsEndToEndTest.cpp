@@ -1,7 +1,8 @@
-// The settings an XScreenSaver user gives on the saver's command line, as
-// the packed demo saver meets them: the clock switched off leaves no digits
-// in the picture, the volume 0 (or music and effects off) leaves the sound
-// silent through OpenAL Soft's wave writer.
+// The settings as a Linux user meets them, with the packed demo saver: those
+// an XScreenSaver user gives on the saver's command line (the clock switched
+// off leaves no digits in the picture, the volume 0 or music and effects off
+// leave the sound silent through OpenAL Soft's wave writer) and the settings
+// dialog's window.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,9 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "saver_e2e/SaverProcess.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the test framework.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 using namespace std::chrono_literals;
@@ -102,4 +108,47 @@ TEST(RunOptions, VolumeZeroIsSilent) {
         else
             EXPECT_EQ(peak, 0);
     }
+}
+
+// "velmor-demo-saver /c" as a new user meets it: the settings dialog under
+// the title the demo's texts give, with the program's icon; its close box
+// cancels and the program ends as after Cancel.
+TEST(RunOptions, SettingsDialogHasItsTitleAndTheProgramsIcon) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    TempDir dir;
+    pid_t pid = StartSaver(dir, {"/c"}, "offscreen");
+    ASSERT_GT(pid, 0);
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    Window dialog = 0;
+    for (int i = 0; i < 600 && !dialog; ++i) {
+        dialog = FindWindowByName(x, "Velmor Screensaver Settings");
+        if (!dialog) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_NE(dialog, 0u) << Stderr(dir);
+    if (dialog) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        // _NET_WM_ICON: width, height, then the pixels, for each size.
+        XGetWindowProperty(x, dialog, XInternAtom(x, "_NET_WM_ICON", False), 0, 2, False, AnyPropertyType, &type,
+                           &format, &count, &left, &data);
+        ASSERT_EQ(count, 2u) << "no icon";
+        const long* size = reinterpret_cast<const long*>(data);
+        EXPECT_EQ(size[0], 48);
+        EXPECT_EQ(size[1], 48);
+        XFree(data);
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = dialog;
+        close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, dialog, False, NoEventMask, &close);
+        XFlush(x);
+    }
+    XCloseDisplay(x);
+    EXPECT_EQ(WaitExit(pid, 60s), 0) << Stderr(dir);
 }
