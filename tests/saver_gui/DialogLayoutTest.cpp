@@ -42,6 +42,14 @@ TDialogTexts DemoTexts(int times) {
     return texts;
 }
 
+// The demo's settings file: what its dialog starts with.
+TSaverConfig DemoConfig() {
+    const std::string file = kDemoData + "/cfg/settings.txt";
+    return ReadSettingsProfile(
+        [&](const char* key, const char* def) { return std::string(ReadSetting(file.c_str(), def, "settings", key)); },
+        "Software\\Velmor\\Test");
+}
+
 TDialogPicture DemoPicture(const char* name) {
     TDialogPicture p;
     const std::string bytes = ReadWholeFile(kDemoData + "/Bitmap/" + name);
@@ -102,7 +110,7 @@ TEST(DialogLayout, SettingsDialogFitsItsTexts) {
     for (const LayoutCase& c : cases) {
         const std::string what = std::string(c.graphics ? "with" : "without") + " graphics, captions x" +
                                  std::to_string(c.times);
-        TSaverConfig config;
+        const TSaverConfig config = DemoConfig();
         const TDialogTexts texts = DemoTexts(c.times);
         TConfigDialog dialog(config, texts, Device(), c.graphics);
         dialog.Init(config.defaults);
