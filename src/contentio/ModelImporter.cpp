@@ -577,8 +577,10 @@ void Converter::AddClip(const aiAnimation& animation, int index, std::set<std::s
     std::vector<aiMatrix4x4> global(nodes.size());
     bool scaled = false;
     for (int32_t k = 0; k < keys; ++k) {
-        const int32_t time = k * kImportFrameMs;
-        const double tick = std::min(time, length) / 1000.0 * ticksPerSecond;
+        // The key past the end carries the end's pose at the end's time, so
+        // the clip's last moment is the file's and not a blend short of it.
+        const int32_t time = std::min(k * kImportFrameMs, length);
+        const double tick = time / 1000.0 * ticksPerSecond;
         for (size_t i = 0; i < nodes.size(); ++i) {
             const auto channel = channels.find(static_cast<int>(i));
             const aiMatrix4x4 local = channel == channels.end()
