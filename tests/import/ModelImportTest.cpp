@@ -339,3 +339,84 @@ TEST_F(ModelImportOptions, RefusalsSayWhyInOneLine) {
     EXPECT_FALSE(ImportModel((samples / "RiggedFigure.gltf").string(), few, m, error));
     EXPECT_NE(error.find("19 bones"), std::string::npos) << error;
 }
+
+namespace {
+std::string Base64(const std::string& bytes) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+        for (int k = 3; k >= 0; --k) out += digits[(v >> (6 * k)) & 63];
+    }
+    if (i < bytes.size()) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string Floats(std::initializer_list<float> values) {
+    std::string out;
+    for (float f : values) out.append(reinterpret_cast<const char*>(&f), sizeof f);
+    return out;
+}
+}  // namespace
+
+// A triangle whose picture travels inside the file, tinted, with a morph
+// target: the picture comes out as a PNG under the name its material uses,
+// and what could not come along is said.
+TEST_F(ModelImportOptions, EmbeddedPicturesAreWrittenAsPngAndDroppedFeaturesAreSaid) {
+    const std::vector<uint32_t> picture = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF};
+    ASSERT_TRUE(WritePngFile(dir.File("picture.png"), picture, 2, 2));
+    const std::string buffer = Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}) + Floats({0, 0, 1, 0, 0, 1}) +
+                               Floats({0, 0, 0.5f, 0, 0, 0.5f, 0, 0, 0.5f});
+    const std::string gltf = R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+      "nodes": [{"mesh": 0, "name": "Leaf"}],
+      "meshes": [{"name": "Leaf", "primitives": [{"attributes": {"POSITION": 0, "TEXCOORD_0": 1},
+        "targets": [{"POSITION": 2}], "material": 0}]}],
+      "materials": [{"name": "bark", "pbrMetallicRoughness": {"baseColorFactor": [1, 0.5, 1, 1],
+        "baseColorTexture": {"index": 0}}}],
+      "textures": [{"source": 0}],
+      "images": [{"uri": "data:image/png;base64,)" +
+                             Base64(ReadWholeFile(dir.File("picture.png"))) + R"("}],
+      "buffers": [{"byteLength": 96, "uri": "data:application/octet-stream;base64,)" + Base64(buffer) + R"("}],
+      "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 24},
+                      {"buffer": 0, "byteOffset": 60, "byteLength": 36}],
+      "accessors": [
+        {"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
+        {"bufferView": 1, "componentType": 5126, "count": 3, "type": "VEC2"},
+        {"bufferView": 2, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0.5], "max": [0, 0, 0.5]}]})";
+    WriteWholeFile(dir.File("leaf.gltf"), gltf);
+    Imported im;
+    ASSERT_NO_FATAL_FAILURE(ImportInto(dir.File("leaf.gltf"), dir.Path() / "out", im));
+    ASSERT_EQ(im.model.textures.size(), 1u);
+    const std::string name = im.mesh.materials.at(0).textures[0].name;
+    EXPECT_EQ(name, im.model.textures[0].file);
+    EXPECT_EQ(fs::path(name).extension(), ".png");
+    const std::string written = ReadWholeFile(dir.File("out/Data/Textures/" + name));
+    TImageData image;
+    ASSERT_TRUE(DecodeImage(written.data(), written.size(), image));
+    ASSERT_EQ(image.info.width, 2u);
+    ASSERT_EQ(image.info.height, 2u);
+    const std::vector<uint8_t>& bgra = image.surfaces.at(0).at(0);
+    for (size_t i = 0; i < picture.size(); ++i) {
+        const uint32_t p = uint32_t(bgra[i * 4 + 3]) << 24 | uint32_t(bgra[i * 4 + 2]) << 16 |
+                           uint32_t(bgra[i * 4 + 1]) << 8 | bgra[i * 4];
+        EXPECT_EQ(p, picture[i]) << i;
+    }
+    auto said = [&](const char* what) {
+        for (const std::string& w : im.model.warnings)
+            if (w.find(what) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(said("morph targets dropped"));
+    EXPECT_TRUE(said("colour factor on its texture dropped"));
+    const std::string summary = ImportSummary(im.model);
+    EXPECT_NE(summary.find("warning: mesh Leaf: morph targets dropped"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("meshes: 1 (3 vertices, 1 triangles"), std::string::npos) << summary;
+}
