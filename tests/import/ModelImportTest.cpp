@@ -420,3 +420,37 @@ TEST_F(ModelImportOptions, EmbeddedPicturesAreWrittenAsPngAndDroppedFeaturesAreS
     EXPECT_NE(summary.find("warning: mesh Leaf: morph targets dropped"), std::string::npos) << summary;
     EXPECT_NE(summary.find("meshes: 1 (3 vertices, 1 triangles"), std::string::npos) << summary;
 }
+
+// A two-bone strip whose tip bends a quarter turn about z in its one clip,
+// with a locator half a unit along the tip bone: the locator rides its bone.
+TEST_F(ModelImportOptions, LocatorsFollowTheirBone) {
+    Imported im;
+    ASSERT_NO_FATAL_FAILURE(
+        ImportInto(VELMOR_SOURCE_DIR "/fuzz/corpus/import/skinned.gltf", dir.Path(), im));
+    ASSERT_EQ(im.mesh.attachments.size(), 1u);
+    const TMeshAttachment& marker = im.mesh.attachments[0];
+    EXPECT_STREQ(marker.name, "marker");
+    ASSERT_EQ(marker.bone, 1);
+    EXPECT_STREQ(im.mesh.bones[1].name, "tip");
+    EXPECT_EQ(im.mesh.bones[1].parent, 0);
+    ScopedCwd cwd(dir.Path());
+    TAnimGraph graph;
+    ASSERT_TRUE(graph.LoadGraph("Data/Meshes/skinned.eap"));
+    for (size_t b = 0; b < graph.bones.size(); ++b) {
+        graph.bones[b].bind = im.mesh.bones[b].bind;
+        graph.bones[b].inverseBind = im.mesh.bones[b].inverseBind;
+    }
+    struct Case {
+        int32_t t;
+        Vec3 at;
+    } cases[] = {{0, {0.5f, 1, 0}}, {1000, {0, 1.5f, 0}}};
+    for (const Case& c : cases) {
+        graph.currentNode = 0;
+        graph.currentTime = c.t;
+        graph.ComputePose();
+        const Matrix m = marker.local * graph.bones[1].final;
+        EXPECT_NEAR(m.m[3][0], c.at.x, 1e-4f) << c.t;
+        EXPECT_NEAR(m.m[3][1], c.at.y, 1e-4f) << c.t;
+        EXPECT_NEAR(m.m[3][2], c.at.z, 1e-4f) << c.t;
+    }
+}
