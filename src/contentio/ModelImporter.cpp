@@ -29,6 +29,9 @@ namespace {
 // bones: a hostile duration must not turn into gigabytes of keys.
 constexpr double kMaxClipSeconds = 3600;
 constexpr size_t kMaxClipKeys = size_t{4} << 20;
+// Nodes of the file we look at, and node evaluations a clip may take.
+constexpr size_t kMaxNodes = 100000;
+constexpr size_t kMaxClipWork = size_t{32} << 20;
 // Side of the small picture that stands in for a material's plain colour.
 constexpr uint32_t kColourTextureSide = 4;
 // A bone's pose that scales by more than this has its scale dropped.
@@ -193,7 +196,7 @@ private:
     void Warn(const std::string& text) {
         if (warned.insert(text).second) out.warnings.push_back(text);
     }
-    void CollectNodes(const aiNode* node, int parent, const aiMatrix4x4& parentGlobal);
+    void CollectNodes(const aiNode* root);
     int BoneFor(int node, const aiMatrix4x4& bind);
     int ParentBone(int node) const;
     bool NeedsBones() const;
@@ -207,14 +210,20 @@ private:
     void BindMatrices();
 };
 
-void Converter::CollectNodes(const aiNode* node, int parent, const aiMatrix4x4& parentGlobal) {
-    // Nesting deeper than this is no model anyone authored.
-    if (!node || nodes.size() > 100000) return;
-    const aiMatrix4x4 global = parentGlobal * node->mTransformation;
-    const int index = static_cast<int>(nodes.size());
-    nodes.push_back({node, parent, global, node->mName.C_Str()});
-    nodeByName.emplace(node->mName.C_Str(), index);
-    for (unsigned i = 0; i < node->mNumChildren; ++i) CollectNodes(node->mChildren[i], index, global);
+void Converter::CollectNodes(const aiNode* root) {
+    // Depth first, children in order, without recursion: a hostile file may
+    // nest as deeply as it likes.
+    std::vector<std::pair<const aiNode*, int>> pending = {{root, -1}};
+    while (!pending.empty() && nodes.size() < kMaxNodes) {
+        const auto [node, parent] = pending.back();
+        pending.pop_back();
+        if (!node) continue;
+        const aiMatrix4x4 global = parent >= 0 ? nodes[parent].rest * node->mTransformation : node->mTransformation;
+        const int index = static_cast<int>(nodes.size());
+        nodes.push_back({node, parent, global, node->mName.C_Str()});
+        nodeByName.emplace(node->mName.C_Str(), index);
+        for (unsigned i = node->mNumChildren; i > 0; --i) pending.push_back({node->mChildren[i - 1], index});
+    }
 }
 
 int Converter::BoneFor(int node, const aiMatrix4x4& bind) {
@@ -562,6 +571,16 @@ void Converter::AddClip(const aiAnimation& animation, int index, std::set<std::s
         return;
     }
 
+    // Only the bones and what they hang from need evaluating.
+    std::vector<bool> needed(nodes.size(), false);
+    for (const BoneInfo& b : bones)
+        for (int n = b.node; n >= 0 && !needed[n]; n = nodes[n].parent) needed[n] = true;
+    const size_t work = static_cast<size_t>(std::count(needed.begin(), needed.end(), true));
+    if (static_cast<size_t>(keys) * std::max<size_t>(work, 1) > kMaxClipWork) {
+        Warn("animation " + label + ": too long to sample; dropped");
+        return;
+    }
+
     TImportedClip clip;
     clip.name = label;
     std::string stem = SafeName(given.empty() ? "clip" + std::to_string(index + 1) : given, 40);
@@ -582,6 +601,7 @@ void Converter::AddClip(const aiAnimation& animation, int index, std::set<std::s
         const int32_t time = std::min(k * kImportFrameMs, length);
         const double tick = time / 1000.0 * ticksPerSecond;
         for (size_t i = 0; i < nodes.size(); ++i) {
+            if (!needed[i]) continue;
             const auto channel = channels.find(static_cast<int>(i));
             const aiMatrix4x4 local = channel == channels.end()
                                           ? nodes[i].node->mTransformation
@@ -675,7 +695,7 @@ bool Converter::Run(std::string& error) {
     }
     convert = Conversion(options.scale, zUp);
     convertInverse = aiMatrix4x4(convert).Inverse();
-    CollectNodes(scene.mRootNode, -1, aiMatrix4x4());
+    CollectNodes(scene.mRootNode);
     const bool skinnedModel = NeedsBones();
     for (size_t i = 0; i < nodes.size(); ++i) {
         const aiNode* node = nodes[i].node;
