@@ -6,6 +6,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <cmath>
 #include <cstdio>
@@ -171,6 +172,45 @@ bool DecodeToArgb(const uint8_t* data, size_t size, std::vector<uint32_t>& argb,
     return true;
 }
 
+// Whether path, with links and ".." resolved, lies in folder (itself canonical).
+bool Inside(const fs::path& folder, const fs::path& path) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
+    return end == folder.end();
+}
+
+// The files a model pulls in (buffers, material libraries, textures) are
+// read only from the model's folder and below it, only regular files and
+// never larger than a data file may be: a model names what it likes, and a
+// path out of its folder or to a device must not end up in our meshes.
+class ConfinedIOSystem : public Assimp::DefaultIOSystem {
+public:
+    explicit ConfinedIOSystem(fs::path f) : folder(std::move(f)) {}
+    bool Exists(const char* file) const override { return Allowed(file) && DefaultIOSystem::Exists(file); }
+    Assimp::IOStream* Open(const char* file, const char* mode = "rb") override {
+        if (!mode || std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+')) return nullptr;
+        return Allowed(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
+    }
+
+private:
+    fs::path folder;
+    bool Allowed(const char* file) const {
+        if (!file) return false;
+        std::error_code ec;
+        const fs::path p(file);
+        return Inside(folder, p) && fs::is_regular_file(p, ec) && fs::file_size(p, ec) <= kMaxDataFileBytes && !ec;
+    }
+};
+
+// Names and messages from the file, safe to print on one line.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+    return out;
+}
+
 uint8_t Channel(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
 class Converter {
@@ -191,10 +231,11 @@ private:
     std::vector<BoneInfo> bones;
     std::map<unsigned, int> materialOf;  // the file's material -> ours
     std::set<std::string> textureNames;
+    std::map<std::string, std::string> textureBySource;  // a file read once, whatever names it
     std::set<std::string> warned;
 
     void Warn(const std::string& text) {
-        if (warned.insert(text).second) out.warnings.push_back(text);
+        if (warned.insert(text).second) out.warnings.push_back(Printable(text));
     }
     void CollectNodes(const aiNode* root);
     int BoneFor(int node, const aiMatrix4x4& bind);
@@ -257,9 +298,16 @@ bool Converter::AddFileTexture(const std::string& reference, std::string& file) 
     std::vector<fs::path> candidates;
     if (!given.is_absolute() && !given.empty() && *given.begin() != "..") candidates.push_back(folder / given);
     if (given.has_filename()) candidates.push_back(folder / given.filename());
+    std::error_code ec;
+    const fs::path canonicalFolder = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, ec);
     for (const fs::path& candidate : candidates) {
         std::vector<uint8_t> bytes;
-        if (!ReadSmallFile(candidate, bytes)) continue;
+        if (!Inside(canonicalFolder, candidate) || !ReadSmallFile(candidate, bytes)) continue;
+        if (auto known = textureBySource.find(fs::weakly_canonical(candidate, ec).string());
+            known != textureBySource.end()) {
+            file = known->second;
+            return true;
+        }
         const std::string extension = ToLowerCopy(candidate.extension().string());
         const std::string stem = SafeName(candidate.stem().string(), 80);
         TImportedTexture t;
@@ -274,6 +322,7 @@ bool Converter::AddFileTexture(const std::string& reference, std::string& file) 
             return false;
         }
         file = t.file;
+        textureBySource[fs::weakly_canonical(candidate, ec).string()] = file;
         out.textures.push_back(std::move(t));
         return true;
     }
@@ -772,16 +821,18 @@ bool ImportModel(const std::string& path, const TImportOptions& options, TImport
         return false;
     }
     Assimp::Importer importer;
+    std::error_code canonicalError;
+    const fs::path modelPath = fs::weakly_canonical(path, canonicalError);
+    importer.SetIOHandler(new ConfinedIOSystem(modelPath.parent_path()));  // the importer owns it
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     importer.SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT, kMaxObjectCorners - 1);
     importer.SetPropertyBool(AI_CONFIG_FBX_CONVERT_TO_M, true);
     unsigned flags = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure |
                      aiProcess_SplitLargeMeshes | aiProcess_GenSmoothNormals;
     if (!KeepsItsVertices(path)) flags |= aiProcess_JoinIdenticalVertices;
-    const aiScene* scene = importer.ReadFile(path, flags);
+    const aiScene* scene = importer.ReadFile(modelPath.string(), flags);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-        std::string reason = importer.GetErrorString();
-        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        const std::string reason = Printable(importer.GetErrorString());
         error = "not a readable model" + (reason.empty() ? std::string() : ": " + reason);
         return false;
     }
@@ -834,14 +885,14 @@ std::string ImportSummary(const TImportedModel& model) {
     std::snprintf(line, sizeof line, "clips: %zu\n", model.clips.size());
     s += line;
     for (const TImportedClip& c : model.clips) {
-        std::snprintf(line, sizeof line, "  %s: %.3f s (%s)\n", c.name.c_str(), c.clip.length / 1000.0,
+        std::snprintf(line, sizeof line, "  %s: %.3f s (%s)\n", Printable(c.name).c_str(), c.clip.length / 1000.0,
                       c.file.c_str());
         s += line;
     }
     std::snprintf(line, sizeof line, "textures: %zu\n", model.textures.size());
     s += line;
     for (const TImportedTexture& t : model.textures) {
-        std::snprintf(line, sizeof line, "  %s (%s)\n", t.file.c_str(), t.origin.c_str());
+        std::snprintf(line, sizeof line, "  %s (%s)\n", t.file.c_str(), Printable(t.origin).c_str());
         s += line;
     }
     for (const std::string& w : model.warnings) s += "warning: " + w + "\n";

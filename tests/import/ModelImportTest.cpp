@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <unistd.h>
+#include <cstring>
 
 #include "app/TLogFile.h"
 #include "common/TestUtil.h"
@@ -452,5 +454,58 @@ TEST_F(ModelImportOptions, LocatorsFollowTheirBone) {
         EXPECT_NEAR(m.m[3][0], c.at.x, 1e-4f) << c.t;
         EXPECT_NEAR(m.m[3][1], c.at.y, 1e-4f) << c.t;
         EXPECT_NEAR(m.m[3][2], c.at.z, 1e-4f) << c.t;
+    }
+}
+
+namespace {
+std::string Unbase64(const std::string& text) {
+    std::string out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char ch : text) {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(digits, ch);
+        if (!at || !ch) continue;
+        acc = acc << 6 | uint32_t(at - digits);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += char(acc >> bits);
+        }
+    }
+    return out;
+}
+}  // namespace
+
+// A model's buffers are read from its folder and below, like its textures:
+// a buffer named outside it, or a device, is not read and the model is refused.
+TEST_F(ModelImportOptions, ModelsReadNoFilesOutsideTheirFolder) {
+    const std::string source = ReadWholeFile(VELMOR_SOURCE_DIR "/fuzz/corpus/import/skinned.gltf");
+    const std::string marker = "data:application/octet-stream;base64,";
+    const size_t from = source.find(marker), to = source.find('"', from);
+    ASSERT_NE(from, std::string::npos);
+    const std::string bytes = Unbase64(source.substr(from + marker.size(), to - from - marker.size()));
+    fs::create_directories(dir.Path() / "model" / "bin");
+    WriteWholeFile(dir.File("secret.bin"), bytes);
+    WriteWholeFile(dir.File("model/bin/buffer.bin"), bytes);
+    struct Case {
+        const char* uri;
+        bool imports;
+    };
+    std::vector<Case> cases = {
+        {"bin/buffer.bin", true}, {"../secret.bin", false}, {"bin/../../secret.bin", false}, {"/dev/zero", false}};
+    // A link out of the folder counts as out of it.
+    if (symlink(dir.File("secret.bin").c_str(), dir.File("model/bin/link.bin").c_str()) == 0)
+        cases.push_back({"bin/link.bin", false});
+    for (const Case& c : cases) {
+        std::string text = source;
+        text.replace(from, to - from, c.uri);
+        WriteWholeFile(dir.File("model/leaf.gltf"), text);
+        TImportedModel m;
+        std::string error;
+        EXPECT_EQ(ImportModel(dir.File("model/leaf.gltf"), {}, m, error), c.imports) << c.uri << ": " << error;
+        if (!c.imports) {
+            EXPECT_EQ(error.find('\n'), std::string::npos);
+        }
     }
 }
