@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the model importer as a model file. A first byte
 // below 16 picks the file's extension (so each of assimp's readers is
 // reached) and is not part of the file; otherwise a file that opens with '{'
-// is a .gltf, anything else an .obj. What imports is written out and read
-// back with our own decoders.
+// is a .gltf, one that opens with '<' a Collada .dae, anything else an .obj.
+// What imports is written out and read back with our own decoders.
 #include <unistd.h>
 
 #include <cstdint>
@@ -35,7 +35,7 @@ struct ScratchFolder {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ScratchFolder scratch;
-    const char* extension = size > 0 && data[0] == '{' ? "gltf" : "obj";
+    const char* extension = size > 0 && data[0] == '{' ? "gltf" : size > 0 && data[0] == '<' ? "dae" : "obj";
     if (size > 0 && data[0] < 16) {
         extension = kExtensions[data[0] % std::size(kExtensions)];
         ++data;

@@ -488,6 +488,16 @@ bool Converter::AddObject(int node, const aiMesh& mesh, bool skinnedModel, std::
         size_t over = 0, unweighted = 0;
         for (unsigned v = 0; v < n; ++v) {
             std::vector<TBoneWeight>& w = weights[v];
+            // One entry a bone: a file may name a bone twice for a vertex.
+            for (size_t a = 0; a < w.size(); ++a)
+                for (size_t b = a + 1; b < w.size();) {
+                    if (w[b].bone == w[a].bone) {
+                        w[a].weight += w[b].weight;
+                        w.erase(w.begin() + static_cast<long>(b));
+                    } else {
+                        ++b;
+                    }
+                }
             std::stable_sort(w.begin(), w.end(), [](const TBoneWeight& a, const TBoneWeight& b) {
                 return a.weight > b.weight;
             });

@@ -509,3 +509,20 @@ TEST_F(ModelImportOptions, ModelsReadNoFilesOutsideTheirFolder) {
         }
     }
 }
+
+// A Collada skin giving one vertex five bones: it keeps the four strongest,
+// renormalised, and the summary says so.
+TEST_F(ModelImportOptions, AVertexKeepsItsFourStrongestWeightsRenormalised) {
+    Imported im;
+    ASSERT_NO_FATAL_FAILURE(ImportInto(VELMOR_SOURCE_DIR "/fuzz/corpus/import/five_weights.dae", dir.Path(), im));
+    ASSERT_EQ(im.mesh.bones.size(), 5u);
+    const TSourceVertex& v = im.mesh.objects.at(0).sourceVertices.at(0);
+    ASSERT_EQ(v.weights.size(), 4u);
+    const char* names[] = {"b4", "b3", "b2", "b1"};
+    const float weights[] = {0.4f, 0.3f, 0.15f, 0.1f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(im.mesh.bones.at(size_t(v.weights[i].bone)).name, names[i]);
+        EXPECT_NEAR(v.weights[i].weight, weights[i] / 0.95f, 1e-5f);
+    }
+    EXPECT_NE(ImportSummary(im.model).find("1 vertices had more than four bone weights"), std::string::npos);
+}
