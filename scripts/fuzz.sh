@@ -38,6 +38,8 @@ limits() {
         scene | xml_nesting) echo "32768 10" ;;
         sound) echo "32768 10" ;;
         image | emd | esa) echo "65536 10" ;;
+        # Models go through assimp, which is not instrumented and slower.
+        import) echo "65536 20" ;;
         # Compressed entries may unpack to many megabytes, checked against libunarr.
         rar) echo "65536 25" ;;
         *) echo "4096 10" ;;

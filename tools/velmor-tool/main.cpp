@@ -17,6 +17,7 @@ int SoundCommand(int argc, char** argv);
 int TextureCommand(int argc, char** argv);
 int ShadersCommand(int argc, char** argv);
 int InstallSaverCommand(int argc, char** argv);
+int ImportCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand, "--root --drop-unknown"},
@@ -29,6 +30,8 @@ static const ToolGroup kGroups[] = {
     {"texture", "inspect image files (format, size, mip levels, kind)", TextureCommand, ""},
     {"shaders", "compile a folder of shaders and effects offscreen", ShadersCommand, ""},
     {"install-saver", "add a saver to XScreenSaver's list and the desktop's", InstallSaverCommand, "--uninstall"},
+    {"import", "convert a glTF, FBX, OBJ or Collada model into EMD, ESA and a graph", ImportCommand,
+     "--out --name --scale --up --max-bones"},
 };
 
 int ToolError(const char* format, ...) {

@@ -1,0 +1,72 @@
+// Models from outside tools (glTF, FBX, OBJ, Collada and whatever else the
+// Open Asset Import Library reads) turned into our own formats: one EMD mesh
+// with its bones and locators, one ESA clip an animation, a starter
+// animation graph and the textures the materials name. Everything is
+// converted to the engine's conventions on the way: left-handed, y up,
+// clockwise front faces, texture rows top first, the file's units times the
+// chosen scale. Depends on the model writers, the image codec and assimp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/mesh/AnimClip.h"
+#include "engine/mesh/AnimGraphFile.h"
+#include "engine/mesh/MeshData.h"
+
+// Bones the "_anim" effects' palette holds.
+constexpr int kSkinningPaletteBones = 64;
+// Milliseconds between two keys of an imported clip.
+constexpr int kImportFrameMs = 33;
+
+struct TImportOptions {
+    std::string name;        // base name of the files written; empty: the model file's stem
+    float scale = 1;         // on top of the file's own units
+    char up = 0;             // 'y' or 'z' when the file does not say (0: as the importer reads it)
+    int maxBones = kSkinningPaletteBones;
+};
+
+struct TImportedClip {
+    std::string name;  // as the file names it, or made up when it names none
+    std::string file;  // NAME_<clip>.esa
+    TEsaClip clip;
+};
+
+// A texture to write into the Textures folder: the file's own bytes when
+// the engine reads its format, else pixels (0xAARRGGBB, rows top first)
+// written as PNG.
+struct TImportedTexture {
+    std::string file;
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> argb;
+    uint32_t width = 0, height = 0;
+    std::string origin;  // where it came from, for the summary
+};
+
+struct TImportedModel {
+    std::string name;
+    TMeshData mesh;
+    std::vector<TImportedClip> clips;
+    TAnimGraphFile graph;
+    std::vector<TImportedTexture> textures;
+    std::vector<std::string> warnings;
+    int meshes = 0;  // meshes of the file that became objects
+    size_t vertices = 0, triangles = 0;
+};
+
+// Reads the model file and converts it. False, with a one-line *error, when
+// the file cannot be read, holds no triangles or needs more bones than
+// options.maxBones (or the palette) allows.
+bool ImportModel(const std::string& path, const TImportOptions& options, TImportedModel& out, std::string& error);
+
+// Writes DIR/Meshes/NAME.emd with the graph NAME.eap beside it (the model
+// node looks for its graph in its mesh's folder), DIR/Anims/NAME_<clip>.esa
+// and DIR/Textures/<texture>, making the folders. The graph names its clips
+// in "\Data\Anims\", so DIR is meant to be a scene's Data folder. False,
+// with a one-line *error, when a file cannot be written.
+bool WriteImportedModel(const TImportedModel& model, const std::string& dir, std::string& error);
+
+// The one-screen summary: meshes, vertices, triangles, bones, clips with
+// their durations, textures; then the warnings, one a line.
+std::string ImportSummary(const TImportedModel& model);
