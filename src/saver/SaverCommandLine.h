@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/UnattendedOptions.h"
+
 enum SaverMode : int32_t { Configure = 0, Preview = 1, FullScreen = 2, TestWindow = 3, ChangePassword = 4 };
 
 struct TSaverCommand {
@@ -43,10 +45,6 @@ struct TSaverCommand {
     bool log = false;
 };
 
-// The limits of "--seconds" and "--size".
-constexpr float kMaxUnattendedSeconds = 3600.0f;
-constexpr float kDefaultCaptureSeconds = 5.0f;
-constexpr int kMinVideoSize = 16, kMaxVideoSize = 8192;
 
 // Reads the whole command line as one text, program path first.
 TSaverCommand ParseSaverCommandLine(const char* commandLine);
