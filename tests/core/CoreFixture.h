@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -45,9 +46,12 @@ public:
         g_Device.BeginScene();
         g_Device.EndScene();
         PresentFrame();
+        ++framesDrawn;
     }
     void Shutdown() override { Hooks().push_back("Shutdown"); }
     float lastDtMs = -1;
+    // Read by a test's other thread.
+    std::atomic<int> framesDrawn{0};
 
 protected:
     const char* ProgramName() const override { return "test-core"; }

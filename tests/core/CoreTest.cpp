@@ -178,8 +178,8 @@ TEST_F(CoreTest, CloseBoxAndSigtermEndTheRunWithCodeZero) {
         for (std::string& a : args) argv.push_back(a.data());
         ASSERT_EQ(core.ParseCommandLine(int(argv.size()), argv.data()), -1);
         ASSERT_TRUE(core.CreateAppWindow());
-        std::thread terminator([] {
-            std::this_thread::sleep_for(500ms);
+        std::thread terminator([&core] {
+            for (int i = 0; i < 600 && core.framesDrawn < 3; ++i) std::this_thread::sleep_for(50ms);
             kill(getpid(), SIGTERM);
         });
         EXPECT_EQ(core.Run(), 0);
