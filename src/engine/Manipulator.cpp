@@ -165,7 +165,10 @@ void Manipulator::OnMouse(float x, float y, float, float, float, float, float) {
         for (int c = 0; c < 3; ++c)
             Component(d, c) = px * inverseView.m[0][c] + py * inverseView.m[1][c] + inverseView.m[2][c];
         const Vec3 eye{inverseView.m[3][0], inverseView.m[3][1], inverseView.m[3][2]};
-        const Vec3 far = d * 1000.0f;
+        // The line runs from the eye along the cursor's direction; taken
+        // through 1000 x D alone it would lean towards the origin, and a
+        // drag would fall short by the eye's distance from it over 1000.
+        const Vec3 far = eye + d * 1000.0f;
         // X and Z slide on the horizontal plane, Y on the upright one.
         const Vec3 normals[3] = {{0, 1, 0}, {0, 0, 1}, {0, 1, 0}};
         for (int a = 0; a < 3; ++a) {
