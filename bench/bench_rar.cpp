@@ -154,6 +154,33 @@ void BM_ExtractCompressedByName(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractCompressedByName)->Unit(benchmark::kMillisecond);
 
+// Start-up of a packed saver: every file of a solid archive requested once,
+// in an order unrelated to the archive's, through one archive object. With
+// the index this grows with the archive, not with the square of its files.
+void BM_ExtractEveryFileOfSolidArchive(benchmark::State& state) {
+    g_Log.SetEnabled(false);
+    TRarWriter w(TRarWriter::Mode::Compressed, true);
+    const int files = int(state.range(0));
+    std::vector<std::string> names;
+    for (int i = 0; i < files; ++i) {
+        std::string text;
+        for (int j = 0; text.size() < 16384; ++j) text += "<node name=\"n" + std::to_string((i * 31 + j) % 977) + "\"/>\n";
+        names.push_back("Data\\Models\\m" + std::to_string(i) + ".xml");
+        w.AddFile(names.back().c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0);
+    }
+    for (auto _ : state) {
+        TMediaArchive archive{w.Bytes().data(), w.Bytes().size(), 0};
+        for (int i = files - 1; i >= 0; --i) {
+            uint8_t* data = nullptr;
+            size_t size = 0;
+            if (!ExtractArchiveFile(&data, &size, names[size_t(i)].c_str(), archive, "")) state.SkipWithError("failed");
+            free(data);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * files);
+}
+BENCHMARK(BM_ExtractEveryFileOfSolidArchive)->Arg(50)->Arg(400)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

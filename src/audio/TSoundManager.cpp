@@ -9,7 +9,6 @@
 #include "app/TLogFile.h"
 #include "engine/archive/TMediaArchive.h"
 #include "platform/PathResolver.h"
-#include "platform/TResourceBundle.h"
 #include "platform/TextUtil.h"
 
 TSoundManager g_Sound;
@@ -89,9 +88,7 @@ void TSoundManager::SetPackedReader(PackedReader reader) { packedReader = std::m
 
 bool TSoundManager::ReadPackedFile(const char* path, std::vector<uint8_t>& out) {
     if (packedReader) return packedReader(path, out);
-    TMediaArchive archive;
-    LoadMediaArchive(archive, static_cast<int>(kResourceIdMediaData));
-    return ReadFromArchive(archive, path, out);
+    return ReadFromArchive(OwnMediaArchive(), path, out);
 }
 
 int TSoundManager::LoadSample(const char* path, uint32_t flags) {

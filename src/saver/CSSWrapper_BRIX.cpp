@@ -187,16 +187,12 @@ void CSSWrapper_BRIX::TakeInstanceLock() {
 }
 
 // The settings of a run: the file's, the registry's on top, a mode the
-// adapter has, and the command line's size over all of them.
+// adapter has, and the command line's over all of them (never stored).
 void CSSWrapper_BRIX::PrepareRunSettings() {
     TRegistryKey key;
     if (key.Open(files.config.registryPath)) ReadRegistrySettings(key, settings);
     NormaliseVideoMode(settings);
-    if (command.width > 0) {
-        settings.width = command.width;
-        settings.height = command.height;
-        settings.useDesktopSettings = false;
-    }
+    ApplyRunOptions(command, settings);
 }
 
 void CSSWrapper_BRIX::EnumerateMonitors() {

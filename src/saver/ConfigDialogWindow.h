@@ -16,6 +16,11 @@ struct TDialogPicture {
     std::vector<uint8_t> rgba;
 };
 
+// Ids of the pictures and of the About box's controls.
+constexpr int kDialogPictureId = 9001;
+constexpr int kAboutCreditsId = 1117;
+constexpr int kAboutOkId = 1;
+
 enum DialogResult { IDOK = 1, IDCANCEL = 2 };
 
 // Shows the configuration dialog until OK or Cancel; returns IDOK or
@@ -24,3 +29,8 @@ enum DialogResult { IDOK = 1, IDCANCEL = 2 };
 int ShowConfigDialogWindow(TConfigDialog& dialog, const TDialogTexts& texts, const TDialogPicture& settingsPicture,
                            const TDialogPicture& logo,
                            const std::function<void(IDialogDriver&)>& script = nullptr);
+
+// The About box: the logo, the credits and a button that closes it; -1 when
+// no window can be shown.
+int ShowAboutWindow(const TDialogTexts& texts, const TDialogPicture& logo,
+                    const std::function<void(IDialogDriver&)>& script = nullptr);

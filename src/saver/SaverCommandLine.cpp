@@ -56,6 +56,25 @@ TSaverCommand ParseLine(const char* line, bool* hadSwitch) {
     return cmd;
 }
 
+bool ParseVolume(const char* text, int& volume) {
+    if (!text) return false;
+    int v = 0, used = 0;
+    if (std::sscanf(text, "%3d%n", &v, &used) != 1 || text[used] != '\0' || !std::isdigit((unsigned char)text[0]) ||
+        v < 0 || v > 100)
+        return false;
+    volume = v;
+    return true;
+}
+
+bool ParseClock(const char* text, TSaverCommand::Clock& clock) {
+    if (!text) return false;
+    const std::string t = text;
+    if (t == "12") clock = TSaverCommand::kClock12;
+    else if (t == "24") clock = TSaverCommand::kClock24;
+    else if (t == "off") clock = TSaverCommand::kClockOff;
+    else return false;
+    return true;
+}
 }  // namespace
 
 TSaverCommand ParseSaverCommandLine(const char* line) { return ParseLine(line, nullptr); }
@@ -129,6 +148,20 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
             ++i;
         } else if (int taken = TakeUnattendedOption(argc, argv, i, run, runError)) {
             if (taken < 0) return fail(runError);
+        } else if (a == "--volume") {
+            if (!ParseVolume(value, own.volume))
+                return fail("--volume needs a number from 0 to 100, not '" + std::string(value ? value : "") + "'");
+            ++i;
+        } else if (a == "--clock") {
+            if (!ParseClock(value, own.clock))
+                return fail("--clock needs 12, 24 or off, not '" + std::string(value ? value : "") + "'");
+            ++i;
+        } else if (a == "--no-music") {
+            own.noMusic = true;
+        } else if (a == "--no-effects") {
+            own.noEffects = true;
+        } else if (a == "--fps") {
+            own.showFps = true;
         } else if (a == "-window-id" || a == "--window-id") {
             if (!WindowId(value))
                 return fail(a + " needs an X window id, not '" + std::string(value ? value : "") + "'");
@@ -155,6 +188,11 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
     cmd.height = run.height;
     cmd.unattended = run.unattended;
     cmd.seconds = run.seconds;
+    cmd.volume = own.volume;
+    cmd.noMusic = own.noMusic;
+    cmd.noEffects = own.noEffects;
+    cmd.clock = own.clock;
+    cmd.showFps = own.showFps;
     if (!run.captureFolder.empty()) {
         // A film is made offscreen in the test window, never in a window
         // someone else shows.
@@ -193,5 +231,32 @@ std::string SaverUsage(const char* name) {
            "  --size WxH         the video mode of the run instead of the settings' (e.g. 1280x720)\n"
            "  --frame-times FILE when the run ends, when each frame was shown (ns, one a line)\n"
            "  --log              write the log (Saver_Log.txt, Config_Log.txt for the dialog)\n"
+           "settings of this run, over those of the settings dialog (for XScreenSaver):\n"
+           "  --volume N         the volume, 0 (silence) to 100\n"
+           "  --no-music         no music\n"
+           "  --no-effects       no sound effects\n"
+           "  --clock 12|24|off  the clock in 12- or 24-hour style, or no clock\n"
+           "  --fps              show the frame rate\n"
            "  --help, --version  this text, the version\n";
+}
+
+void ApplyRunOptions(const TSaverCommand& command, TSaverSettings& settings) {
+    if (command.width > 0) {
+        settings.width = command.width;
+        settings.height = command.height;
+        settings.useDesktopSettings = false;
+    }
+    if (command.volume >= 0) settings.masterVolume = command.volume;
+    if (command.noMusic) settings.enableMusic = false;
+    if (command.noEffects) settings.enableSFX = false;
+    switch (command.clock) {
+        case TSaverCommand::kClockStored: break;
+        case TSaverCommand::kClock12:
+        case TSaverCommand::kClock24:
+            settings.showTime = true;
+            settings.clock24h = command.clock == TSaverCommand::kClock24;
+            break;
+        case TSaverCommand::kClockOff: settings.showTime = false; break;
+    }
+    if (command.showFps) settings.showFPS = true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/UnattendedOptions.h"
+#include "saver/TSaverSettings.h"
 
 enum SaverMode : int32_t { Configure = 0, Preview = 1, FullScreen = 2, TestWindow = 3, ChangePassword = 4 };
 
@@ -43,6 +44,18 @@ struct TSaverCommand {
     std::string dataFolder;
     // "--log": the host writes its log file.
     bool log = false;
+
+    // Settings of this run over the stored ones, for XScreenSaver, which
+    // starts the saver with a command line and never shows its dialog.
+    // "--volume N" (0 to 100; 0 is silence): the master volume; -1 = stored.
+    int volume = -1;
+    // "--no-music", "--no-effects": that part of the sound off.
+    bool noMusic = false, noEffects = false;
+    // "--clock 12|24|off": the clock in that style, or none.
+    enum Clock { kClockStored, kClock12, kClock24, kClockOff };
+    Clock clock = kClockStored;
+    // "--fps": the frames-per-second counter shown.
+    bool showFps = false;
 };
 
 
@@ -67,3 +80,7 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
 
 // The usage text of "--help" for the program called name.
 std::string SaverUsage(const char* name);
+
+// Puts the command line's settings of a run ("--size", "--volume",
+// "--no-music", "--no-effects", "--clock", "--fps") over the stored ones.
+void ApplyRunOptions(const TSaverCommand& command, TSaverSettings& settings);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/archive/TArchiveIndex.h"
 #include "engine/archive/TMediaArchive.h"
 #include "engine/files/DataFiles.h"
 #include "engine/files/ModelFileAccess.h"
@@ -31,15 +32,7 @@ bool IsFile(const std::string& path) {
 }
 }  // namespace
 
-const TMediaArchive& SaverArchive() {
-    static TMediaArchive archive;
-    static bool loaded = false;
-    if (!loaded) {
-        LoadMediaArchive(archive, 455);
-        loaded = true;
-    }
-    return archive;
-}
+const TMediaArchive& SaverArchive() { return OwnMediaArchive(); }
 
 bool FindDataRoot(const std::string& dir, std::string& root, std::string& error) {
     std::error_code ec;
@@ -70,14 +63,9 @@ bool SaverHasData() { return !SaverDataPacked() || SaverArchive().data != nullpt
 
 bool SaverHasFile(const char* path) {
     if (!SaverDataPacked()) return IsFile(OnDisk(path));
-    // Found by a listing rather than by unpacking what may be a large file.
-    TArchiveEntry* list = nullptr;
-    ListArchive(SaverArchive(), &list);
-    bool found = false;
-    for (TArchiveEntry* e = list; e && !found; e = e->next)
-        found = e->name && ArchiveNamesMatch(path, e->name);
-    FreeArchiveList(list);
-    return found;
+    // Found in the table of contents rather than by unpacking what may be a large file.
+    const TMediaArchive& archive = SaverArchive();
+    return archive.index && archive.index->Find(path);
 }
 
 bool ReadSaverFile(const char* path, std::vector<uint8_t>& out) {

@@ -264,3 +264,51 @@ TEST(MediaArchive, ReadsHeadersWithSixtyFourBitSizes) {
     EXPECT_FALSE(Extract(build(1, 1), "data/BIG.bin"));  // 4 GiB + 3 bytes of data are not there
     EXPECT_FALSE(Extract(build(0, 1), "data/BIG.bin"));  // stored sizes must agree
 }
+
+// One archive object serves many requests in any order, as the saver's
+// loaders make them: a solid stream is decoded forward once and files it
+// passes are kept for later, a file asked for again starts the stream over,
+// a file shadowed by an earlier one of the same name is never returned, and
+// one damaged file does not take the others with it.
+TEST(MediaArchive, IndexedRequestsInAnyOrderFromOneArchive) {
+    for (bool solid : {false, true}) {
+        SCOPED_TRACE(solid ? "solid" : "plain");
+        TRarWriter w(TRarWriter::Mode::Compressed, solid);
+        std::vector<std::string> contents;
+        for (int i = 0; i < 6; ++i) {
+            contents.push_back(SampleContent(i % 3, 5000 + 700 * i, 40 + i));
+            w.AddFile(("Data\\f" + std::to_string(i) + ".txt").c_str(), BytesOf(contents.back()),
+                      contents.back().size(), 0);
+        }
+        w.AddFile("data/F2.TXT", BytesOf(contents[0]), contents[0].size(), 0);  // shadowed by f2
+        const std::string bytes = ToString(w.Bytes());
+        const TMediaArchive archive = ArchiveOf(bytes);
+        for (int i : {4, 1, 5, 2, 0, 3, 4, 2}) {
+            uint8_t* data = nullptr;
+            size_t size = 0;
+            ASSERT_TRUE(ExtractArchiveFile(&data, &size, ("data/F" + std::to_string(i) + ".txt").c_str(), archive, ""))
+                << i;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), contents[size_t(i)]) << i;
+            std::free(data);
+        }
+        EXPECT_NE(archive.index, nullptr);
+    }
+}
+
+TEST(MediaArchive, IndexedSolidArchiveKeepsGoingPastADamagedFile) {
+    TRarWriter w(TRarWriter::Mode::Stored, true);
+    const std::string a = SampleContent(1, 3000, 51), b = SampleContent(1, 3000, 52);
+    w.AddFile("a.txt", BytesOf(a), a.size(), 0);
+    w.AddFile("b.txt", BytesOf(b), b.size(), 0);
+    std::string bytes = ToString(w.Bytes());
+    bytes[bytes.find(a.substr(100, 40)) + 5] ^= 0x20;  // a's data no longer matches its CRC
+    const TMediaArchive archive = ArchiveOf(bytes);
+    std::string got;
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(ExtractArchiveFile(&data, &size, "b.txt", archive, ""));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), b);
+    std::free(data);
+    EXPECT_FALSE(ExtractArchiveFile(&data, &size, "a.txt", archive, ""));
+    EXPECT_EQ(data, nullptr);
+}

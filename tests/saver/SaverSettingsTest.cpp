@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,6 +142,16 @@ TEST(SaverCommandLine, OwnOptionsAndTheirErrors) {
         {{"--size", "8x8"}, TSaverCommand::kError, "--size needs WIDTHxHEIGHT"},
         {{"--size", "640x480x"}, TSaverCommand::kError, "--size needs WIDTHxHEIGHT"},
         {{"-window-id", "x"}, TSaverCommand::kError, "-window-id needs an X window id"},
+        {{"--volume"}, TSaverCommand::kError, "--volume needs a number from 0 to 100"},
+        {{"--volume", "101"}, TSaverCommand::kError, "not '101'"},
+        {{"--volume", "-1"}, TSaverCommand::kError, "not '-1'"},
+        {{"--volume", "50%"}, TSaverCommand::kError, "not '50%'"},
+        {{"--volume", " 5"}, TSaverCommand::kError, "not ' 5'"},
+        {{"--clock", "13"}, TSaverCommand::kError, "--clock needs 12, 24 or off, not '13'"},
+        {{"--clock", "OFF"}, TSaverCommand::kError, "not 'OFF'"},
+        {{"--clock"}, TSaverCommand::kError, "--clock needs 12, 24 or off"},
+        {{"--no-music", "--no-effects", "--fps", "--volume", "0", "--clock", "off", "-root"}, TSaverCommand::kRun,
+         ""},
         // The Windows switches keep their rules: any letter runs full screen.
         {{"-x"}, TSaverCommand::kRun, ""},
         {{"/S"}, TSaverCommand::kRun, ""},
@@ -164,6 +175,53 @@ TEST(SaverCommandLine, OwnOptionsAndTheirErrors) {
     EXPECT_EQ(cmd.dataFolder, "some/Data");
     EXPECT_EQ(cmd.mode, FullScreen);
     EXPECT_FALSE(cmd.unattended);
+}
+
+// XScreenSaver's users set a run's settings on its command line: each
+// option changes only its own setting, over whatever was stored.
+TEST(SaverCommandLine, RunOptionsOverTheStoredSettings) {
+    TSaverSettings stored;
+    stored.masterVolume = 80;
+    stored.showTime = true;
+    stored.clock24h = true;
+    stored.showFPS = false;
+    stored.width = 1024;
+    stored.height = 768;
+    stored.useDesktopSettings = true;
+    struct Case {
+        std::vector<std::string> args;
+        std::function<void(TSaverSettings&)> expect;  // the stored settings changed so
+    } cases[] = {
+        {{"/s"}, [](TSaverSettings&) {}},
+        {{"--volume", "0"}, [](TSaverSettings& s) { s.masterVolume = 0; }},
+        {{"--volume", "100"}, [](TSaverSettings& s) { s.masterVolume = 100; }},
+        {{"--no-music"}, [](TSaverSettings& s) { s.enableMusic = false; }},
+        {{"--no-effects"}, [](TSaverSettings& s) { s.enableSFX = false; }},
+        {{"--clock", "12"}, [](TSaverSettings& s) { s.clock24h = false; }},
+        {{"--clock", "off"}, [](TSaverSettings& s) { s.showTime = false; }},
+        {{"--fps"}, [](TSaverSettings& s) { s.showFPS = true; }},
+        {{"--size", "320x240"},
+         [](TSaverSettings& s) {
+             s.width = 320;
+             s.height = 240;
+             s.useDesktopSettings = false;
+         }},
+    };
+    for (const Case& c : cases) {
+        TSaverCommand cmd = Parse(c.args);
+        ASSERT_EQ(cmd.action, TSaverCommand::kRun) << c.args[0] << ": " << cmd.error;
+        TSaverSettings got = stored, expected = stored;
+        ApplyRunOptions(cmd, got);
+        c.expect(expected);
+        EXPECT_EQ(got, expected) << c.args[0];
+    }
+    // The clock switched off in the dialog comes back with a style.
+    TSaverSettings noClock = stored;
+    noClock.showTime = false;
+    ApplyRunOptions(Parse({"--clock", "24"}), noClock);
+    EXPECT_TRUE(noClock.showTime);
+    EXPECT_TRUE(noClock.clock24h);
+    EXPECT_NE(SaverUsage("s").find("--clock 12|24|off"), std::string::npos);
 }
 
 TEST(SaverClock, TwelveAndTwentyFourHourGlyphs) {

@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 diff -r "$tmp/a" "$tmp/b" >/dev/null || fail "two runs differ: $(diff -rq "$tmp/a" "$tmp/b" | head -3)"
 
 for f in Digits/digit_0.JPG Digits/digit_ddot.JPG Digits/digit_P.JPG Notification/Loader.jpg \
-         Notification/loader_rd.tga Bitmap/Preview.bmp Bitmap/Logo.bmp Bitmap/screen_settings.bmp \
+         Notification/loader_rd.tga Bitmap/Preview.bmp Bitmap/Logo.bmp Bitmap/screen_settings.bmp Bitmap/Icon.png \
          cfg/settings.txt cfg/text.txt GUI/Font.tga GUI/FontWidth.ini Sound/loop.ogg Sound/chime.wav \
          Textures/flame.ifl Editor/Meshes/speaker.EMD Editor/Meshes/camera.EMD Editor/Meshes/Sphere.EMD Scene.xml \
          Editor/Meshes/fonar.EMD Editor/Meshes/arrow.EMD Editor/Meshes/Lamp.EMD Textures/particle.jpg \

@@ -49,6 +49,8 @@ added=$(diff "$tmp/original" "$HOME/.xscreensaver" | grep '^[<>]')
 [ "$(wc -l <<<"$added")" -eq 1 ] || fail "more than one line changed: $added"
 grep -qF "> ${T:0:0}  GL:${T}${T}\"$(basename "$saver")\"  $saver -root" <<<"$added" || fail "entry: $added"
 [[ $added == *'\n\' ]] || fail "entry does not continue the list: $added"
+# The run's settings come from the saver's dialog unless the user adds options.
+[[ $added =~ -root[[:space:]]*\\n\\$ ]] || fail "options written after -root: $added"
 # The entry sits inside the programs list, before its end.
 awk '/^programs:/{p=1} p&&/velmor/{print "in"; exit} p&&!/\\$/{exit}' "$HOME/.xscreensaver" | grep -q in ||
   fail "entry outside the list"

@@ -92,6 +92,11 @@ void GenerateHostFiles(const std::string& data, TContentReport& r) {
     TContentImage logo = Backdrop(160, 100);
     Title(logo, "Velmor", 36, 25);
     NoteFile(r, logo.SaveBmp(data + "/Bitmap/Logo.bmp"), "Bitmap/Logo.bmp");
+    // The program's icon: the build attaches it to the demo saver (ICON 224),
+    // and the settings dialog shows it.
+    TContentImage icon = Backdrop(48, 48);
+    Title(icon, "V", 40, 2);
+    NoteFile(r, icon.SavePng(data + "/Bitmap/Icon.png"), "Bitmap/Icon.png");
     TContentImage settings = Backdrop(290, 190);
     Title(settings, "Velmor", 48, 40);
     settings.DrawText(SansFont(), "3D screensaver", 18, 88, 110, {0.9f, 0.85f, 1, 1});

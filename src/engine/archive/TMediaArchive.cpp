@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/TLogFile.h"
 #include "engine/archive/RarFormat.h"
+#include "engine/archive/TArchiveIndex.h"
 #include "engine/archive/TRarArchiveReader.h"
 #include "engine/archive/TRarDecoder.h"
 #include "platform/Crc32.h"
@@ -51,6 +53,16 @@ void LoadMediaArchive(TMediaArchive& archive, int resourceId) {
     archive.size = r->size;
 }
 
+const TMediaArchive& OwnMediaArchive() {
+    static const TMediaArchive archive = [] {
+        TMediaArchive own;
+        LoadMediaArchive(own, int(kResourceIdMediaData));
+        if (own.data) own.index = std::make_shared<TArchiveIndex>(own.data, own.size);
+        return own;
+    }();
+    return archive;
+}
+
 bool ArchiveNamesMatch(const char* requested, const char* stored) {
     size_t n = std::strlen(requested);
     if (n > kMaxArchiveNameLength || std::strlen(stored) != n) return false;
@@ -65,47 +77,12 @@ bool ExtractArchiveFile(uint8_t** outData, size_t* outSize, const char* pathInAr
     *outSize = 0;
     if (!archive.data || !pathInArchive) return false;
     (void)password;  // no decryption: encrypted entries fail with or without one
-
-    TRarArchiveReader reader(archive.data, archive.size);
-    if (!reader.Open()) {
-        g_Log.WriteLine("Archive: %s", reader.Error().c_str());
-        return false;
+    {
+        static std::mutex building;
+        std::lock_guard<std::mutex> hold(building);
+        if (!archive.index) archive.index = std::make_shared<TArchiveIndex>(archive.data, archive.size);
     }
-    TRarDecoder decoder(archive.data, archive.size, reader.IsSolid());
-    TRarEntryInfo e;
-    std::string error;
-    while (reader.Next(e)) {
-        if (e.IsDirectory()) continue;  // a folder is never the answer to a file request
-        bool wanted = ArchiveNamesMatch(pathInArchive, e.name.c_str());
-        if (!wanted && !reader.IsSolid()) continue;
-        if (wanted) {
-            if (!TRarDecoder::CanUnpack(e, error) || e.unpackedSize > TRarDecoder::kMaxEntrySize) {
-                if (error.empty()) error = "entry too large";
-                g_Log.WriteLine("Archive: cannot extract %s: %s", e.name.c_str(), error.c_str());
-                return false;
-            }
-            size_t size = size_t(e.unpackedSize);
-            uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size ? size : 1));
-            if (!buffer) {
-                g_Log.WriteLine("Archive: out of memory for %s", e.name.c_str());
-                return false;
-            }
-            if (!decoder.Unpack(e, buffer, error)) {
-                std::free(buffer);
-                g_Log.WriteLine("Archive: cannot extract %s: %s", e.name.c_str(), error.c_str());
-                return false;
-            }
-            *outData = buffer;
-            *outSize = size;
-            return true;
-        }
-        if (!decoder.Unpack(e, nullptr, error)) {
-            g_Log.WriteLine("Archive: cannot unpack %s of a solid archive: %s", e.name.c_str(), error.c_str());
-            return false;
-        }
-    }
-    if (!reader.Error().empty()) g_Log.WriteLine("Archive: %s", reader.Error().c_str());
-    return false;
+    return archive.index->Extract(pathInArchive, outData, outSize);
 }
 
 int ListArchive(const TMediaArchive& archive, TArchiveEntry** outList, std::string* error) {

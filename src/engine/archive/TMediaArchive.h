@@ -7,12 +7,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+class TArchiveIndex;
+
 struct TMediaArchive {
+    TMediaArchive(const uint8_t* data = nullptr, size_t size = 0, size_t position = 0)
+        : data(data), size(size), position(position) {}
+
     const uint8_t* data = nullptr;  // not owned
     size_t size = 0;
     size_t position = 0;
+    // Built on the first extraction and shared by copies; whoever changes
+    // data or size resets it.
+    mutable std::shared_ptr<TArchiveIndex> index;
 };
 
 // One node of a listing, in archive order. The caller owns the list (names
@@ -38,6 +47,10 @@ constexpr size_t kMaxArchiveNameLength = 511;
 // running program; data null and size 0 when there is none.
 void LoadMediaArchive(TMediaArchive& archive, int resourceId);
 
+// The running program's own media archive (resource 455), loaded and indexed
+// once; data null when the program carries none.
+const TMediaArchive& OwnMediaArchive();
+
 // True when both names are equal once every '\' and '/' is read as '_' and
 // letters are compared without regard to case.
 bool ArchiveNamesMatch(const char* requested, const char* stored);
@@ -45,7 +58,7 @@ bool ArchiveNamesMatch(const char* requested, const char* stored);
 // Extracts the entry matching pathInArchive. On success *outData is a
 // malloc'ed buffer of the entry's unpacked size that the caller frees with
 // free(); on failure it is null and *outSize 0. Encrypted entries always
-// fail: no decryption is offered.
+// fail: no decryption is offered. Lookups go through the archive's index.
 bool ExtractArchiveFile(uint8_t** outData, size_t* outSize, const char* pathInArchive, const TMediaArchive& archive,
                         const char* password);
 

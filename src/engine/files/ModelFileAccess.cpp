@@ -7,7 +7,6 @@
 #include "engine/files/DataFiles.h"
 #include "engine/archive/TMediaArchive.h"
 #include "platform/PathResolver.h"
-#include "platform/TResourceBundle.h"
 
 bool ReadModelFile(const char* path, std::vector<uint8_t>& out) {
     out.clear();
@@ -35,11 +34,9 @@ const std::vector<uint8_t>* ImageOrFile(const char* module, const char* path, co
 
 bool ExtractModelFile(const char* pathInArchive, std::vector<uint8_t>& out) {
     out.clear();
-    TMediaArchive archive;
-    LoadMediaArchive(archive, kResourceIdMediaData);
     uint8_t* data = nullptr;
     size_t size = 0;
-    if (!ExtractArchiveFile(&data, &size, pathInArchive, archive, "")) {
+    if (!ExtractArchiveFile(&data, &size, pathInArchive, OwnMediaArchive(), "")) {
         g_Log.WriteLine("Archive: %s is not in the media archive", pathInArchive ? pathInArchive : "");
         return false;
     }
@@ -50,10 +47,8 @@ bool ExtractModelFile(const char* pathInArchive, std::vector<uint8_t>& out) {
 
 bool UseExtractedTempFile(const char* pathInArchive, const char* prefix,
                           const std::function<bool(const char* tempPath)>& use) {
-    TMediaArchive archive;
-    LoadMediaArchive(archive, kResourceIdMediaData);
     bool reached = false;
-    const bool ok = ExtractToTempFile(archive, pathInArchive, prefix, [&](const char* tempPath) {
+    const bool ok = ExtractToTempFile(OwnMediaArchive(), pathInArchive, prefix, [&](const char* tempPath) {
         reached = true;
         return use(tempPath);
     });

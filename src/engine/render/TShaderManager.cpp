@@ -13,7 +13,6 @@
 #include "engine/render/TRenderDevice.h"
 #include "platform/GfxShader.h"
 #include "platform/PathResolver.h"
-#include "platform/TResourceBundle.h"
 #include "platform/TextUtil.h"
 
 TShaderManager g_Shaders;
@@ -127,8 +126,7 @@ void TShaderManager::LoadAll(PlatformWindow*) {
         LoadFolder(kFolder);
         return;
     }
-    TMediaArchive archive;
-    LoadMediaArchive(archive, kResourceIdMediaData);
+    const TMediaArchive& archive = OwnMediaArchive();
     TArchiveEntry* list = nullptr;
     ListArchive(archive, &list);
     const size_t prefix = std::strlen(kArchiveFolder);

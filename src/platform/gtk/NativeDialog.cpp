@@ -1,9 +1,11 @@
 #include "platform/gtk/NativeDialog.h"
 
+#include <cairo.h>
 #include <gtk/gtk.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -11,10 +13,41 @@
 #include <map>
 #include <thread>
 
+#include "platform/TResourceBundle.h"
+
 extern char** environ;
 
 namespace {
-constexpr double kUnitToPixel = 1.75;
+// Room between controls and around containers, in pixels at the desktop's
+// scale (the toolkit scales them with everything else).
+constexpr int kSpacing = 6;
+constexpr int kGroupPadding = 8;
+constexpr int kColumnGap = 12;
+// Captions wrap beyond this many characters, so that a long text makes its
+// control taller rather than the dialog wider than the screen.
+constexpr int kCaptionChars = 40;
+constexpr const char* kFallbackIconName = "preferences-desktop-screensaver";
+
+GdkPixbuf*& ProgramIcon() {
+    static GdkPixbuf* icon = nullptr;
+    return icon;
+}
+
+// The program's own icon resource, in whatever format the toolkit reads.
+GdkPixbuf* IconFromResources() {
+    const TResourceBundle::Entry* e = OwnResources().Find(kResourceTypeIcon, kResourceIdIcon);
+    if (!e || e->size == 0) return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GdkPixbuf* icon = nullptr;
+    if (gdk_pixbuf_loader_write(loader, e->data, e->size, nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+        icon = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (icon) g_object_ref(icon);
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+    return icon;
+}
 
 bool StartToolkit() {
     static int state = -1;  // -1 not tried, 0 failed, 1 running
@@ -25,42 +58,73 @@ bool StartToolkit() {
         // The toolkit switches to the user's locale; numbers in our files
         // are always written with a dot.
         std::setlocale(LC_NUMERIC, "C");
+        if (state == 1 && !ProgramIcon()) {
+            ProgramIcon() = IconFromResources();
+            if (!ProgramIcon())
+                ProgramIcon() = gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), kFallbackIconName, 48,
+                                                         GtkIconLookupFlags(0), nullptr);
+        }
     }
     return state == 1;
 }
 
-int Px(int units) { return static_cast<int>(units * kUnitToPixel + 0.5); }
+// The dialogs shown now, innermost last: a new one is put on top of it.
+std::vector<GtkWidget*>& ShownWindows() {
+    static std::vector<GtkWidget*> windows;
+    return windows;
+}
+
+// Buttons keep their caption on one line (a button is read as one word).
+void WrapCaption(GtkWidget* w) {
+    if (!w || !GTK_IS_LABEL(w)) return;
+    GtkLabel* label = GTK_LABEL(w);
+    gtk_label_set_line_wrap(label, TRUE);
+    gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(label, kCaptionChars);
+    gtk_label_set_xalign(label, 0.0f);
+}
 
 class NativeDialog : public IDialogDriver {
 public:
     NativeDialog(IDialogModel& m, int close) : model(m), closeId(close) {}
 
-    void Build(const std::vector<DialogControl>& controls, int width, int height) {
+    void Build(const DialogItem& layout, int defaultId) {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_modal(GTK_WINDOW(window), TRUE);
         gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-        gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-        gtk_widget_set_size_request(window, Px(width), Px(height));
+        if (!ShownWindows().empty()) {
+            gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(ShownWindows().back()));
+            gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ON_PARENT);
+        } else {
+            gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+        }
+        if (ProgramIcon()) gtk_window_set_icon(GTK_WINDOW(window), ProgramIcon());
         g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), this);
-        GtkWidget* fixed = gtk_fixed_new();
-        gtk_container_add(GTK_CONTAINER(window), fixed);
-        // Groups first, so that the controls inside them stay on top.
-        for (int pass = 0; pass < 2; ++pass)
-            for (const DialogControl& c : controls)
-                if ((c.kind == DialogControlKind::Group) == (pass == 0)) Add(GTK_FIXED(fixed), c);
+        g_signal_connect(window, "focus", G_CALLBACK(OnFocus), this);
+        GtkWidget* content = Add(layout, 0);
+        gtk_container_set_border_width(GTK_CONTAINER(window), kGroupPadding + 2);
+        gtk_container_add(GTK_CONTAINER(window), content);
+        if (GtkWidget* ok = Widget(defaultId)) {
+            gtk_widget_set_can_default(ok, TRUE);
+            gtk_window_set_default(GTK_WINDOW(window), ok);
+        }
         Refresh();
         gtk_widget_show_all(window);
+        ShownWindows().push_back(window);
+        // Showing the window usually puts the focus on the first control already.
+        if (!gtk_window_get_focus(GTK_WINDOW(window))) MoveFocus(GTK_DIR_TAB_FORWARD);
     }
 
     int Run(const std::function<void(IDialogDriver&)>& script) {
         if (script) {
             // Let the window appear, then play the script.
-            while (gtk_events_pending()) gtk_main_iteration();
+            Pump();
             script(*this);
         }
         while (result == kRunning) gtk_main_iteration();
+        ShownWindows().pop_back();
         gtk_widget_destroy(window);
-        while (gtk_events_pending()) gtk_main_iteration();
+        Pump();
         return result;
     }
 
@@ -74,6 +138,31 @@ public:
     }
     void Slide(int id, int position) override {
         if (GtkWidget* w = Widget(id)) gtk_range_set_value(GTK_RANGE(w), position);
+        Pump();
+    }
+    void PressKey(const char* keyName) override {
+        const guint keyval = gdk_keyval_from_name(keyName);
+        GdkWindow* gdkWindow = gtk_widget_get_window(window);
+        if (keyval == GDK_KEY_VoidSymbol || !gdkWindow) return;
+        // The toolkit's key bindings look at the hardware key as well.
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        GdkDisplay* display = gtk_widget_get_display(window);
+        gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
+        const guint16 code = count > 0 ? guint16(keys[0].keycode) : 0;
+        g_free(keys);
+        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+            GdkEvent* event = gdk_event_new(type);
+            event->key.window = GDK_WINDOW(g_object_ref(gdkWindow));
+            event->key.send_event = TRUE;
+            event->key.time = GDK_CURRENT_TIME;
+            event->key.keyval = keyval;
+            event->key.hardware_keycode = code;
+            gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+            if (result != kRunning) break;
+        }
         Pump();
     }
     std::string ShownText(int id) override {
@@ -104,6 +193,53 @@ public:
         GtkWidget* w = Widget(id);
         return w && GTK_IS_TOGGLE_BUTTON(w) && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w));
     }
+    std::string ShownTitle() override {
+        const char* t = gtk_window_get_title(GTK_WINDOW(window));
+        return t ? t : "";
+    }
+    void ShownIconSize(int& width, int& height) override {
+        GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(window));
+        width = icon ? gdk_pixbuf_get_width(icon) : 0;
+        height = icon ? gdk_pixbuf_get_height(icon) : 0;
+    }
+    void ShownWindowSize(int& width, int& height) override {
+        width = gtk_widget_get_allocated_width(window);
+        height = gtk_widget_get_allocated_height(window);
+    }
+    std::vector<DialogShownControl> ShownControls() override {
+        std::vector<DialogShownControl> shown;
+        for (const auto& [id, e] : entries) {
+            DialogShownControl c;
+            c.id = id;
+            c.kind = e.kind;
+            c.group = e.group;
+            gtk_widget_translate_coordinates(e.widget, window, 0, 0, &c.x, &c.y);
+            c.width = gtk_widget_get_allocated_width(e.widget);
+            c.height = gtk_widget_get_allocated_height(e.widget);
+            // The toolkit's sizes include the margins, allocations do not.
+            const int across = gtk_widget_get_margin_start(e.widget) + gtk_widget_get_margin_end(e.widget);
+            const int down = gtk_widget_get_margin_top(e.widget) + gtk_widget_get_margin_bottom(e.widget);
+            gtk_widget_get_preferred_width(e.widget, &c.minWidth, nullptr);
+            gtk_widget_get_preferred_height_for_width(e.widget, c.width + across, &c.minHeight, nullptr);
+            c.minWidth -= across;
+            c.minHeight -= down;
+            shown.push_back(c);
+        }
+        return shown;
+    }
+    int FocusedControl() override { return ControlOf(gtk_window_get_focus(GTK_WINDOW(window))); }
+    int DefaultControl() override { return ControlOf(gtk_window_get_default_widget(GTK_WINDOW(window))); }
+    bool SaveShownPicture(const std::string& path) override {
+        int width = 0, height = 0;
+        ShownWindowSize(width, height);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(surface);
+        gtk_widget_draw(window, cr);
+        cairo_destroy(cr);
+        const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        return ok;
+    }
 
 private:
     static constexpr int kRunning = -2;
@@ -113,6 +249,7 @@ private:
         int id;
         DialogControlKind kind;
         GtkWidget* widget;
+        int group;
     };
 
     GtkWidget* Widget(int id) {
@@ -120,18 +257,97 @@ private:
         return it == entries.end() ? nullptr : it->second.widget;
     }
 
+    // The control a widget belongs to (a drop-down list's inner button, a
+    // caption inside a check box); 0 for none.
+    int ControlOf(GtkWidget* w) {
+        for (; w && w != window; w = gtk_widget_get_parent(w))
+            for (const auto& [id, e] : entries)
+                if (e.widget == w) return id;
+        return 0;
+    }
+
     void Pump() {
         while (gtk_events_pending()) gtk_main_iteration();
     }
 
-    void Add(GtkFixed* fixed, const DialogControl& c) {
+    GtkWidget* Add(const DialogItem& item, int group) {
+        GtkWidget* w = item.layout == DialogItem::kControl ? AddControl(item, group) : AddContainer(item, group);
+        if (item.indent > 0) gtk_widget_set_margin_start(w, item.indent * 3 * kSpacing);
+        if (item.expand) {
+            gtk_widget_set_hexpand(w, TRUE);
+            if (item.layout != DialogItem::kControl) gtk_widget_set_vexpand(w, TRUE);
+        }
+        return w;
+    }
+
+    GtkWidget* AddContainer(const DialogItem& item, int group) {
+        const int inner = item.id ? item.id : group;
+        GtkWidget* box = nullptr;
+        switch (item.layout) {
+            case DialogItem::kRow:
+            case DialogItem::kColumn:
+                box = gtk_box_new(item.layout == DialogItem::kRow ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL,
+                                  item.layout == DialogItem::kRow ? kColumnGap : kSpacing);
+                for (const DialogItem& c : item.children) {
+                    GtkWidget* child = Add(c, inner);
+                    gtk_box_pack_start(GTK_BOX(box), child, c.expand, TRUE, 0);
+                }
+                break;
+            case DialogItem::kForm: {
+                box = gtk_grid_new();
+                gtk_grid_set_row_spacing(GTK_GRID(box), kSpacing);
+                gtk_grid_set_column_spacing(GTK_GRID(box), kColumnGap);
+                for (size_t i = 0; i < item.children.size(); ++i) {
+                    GtkWidget* child = Add(item.children[i], inner);
+                    const int row = int(i / 2), column = int(i % 2);
+                    if (column == 0) {
+                        gtk_widget_set_halign(child, GTK_ALIGN_START);
+                        gtk_widget_set_valign(child, GTK_ALIGN_CENTER);
+                    } else {
+                        gtk_widget_set_hexpand(child, TRUE);
+                    }
+                    gtk_grid_attach(GTK_GRID(box), child, column, row, 1, 1);
+                }
+                break;
+            }
+            case DialogItem::kGrid:
+                box = gtk_grid_new();
+                gtk_grid_set_row_spacing(GTK_GRID(box), kColumnGap);
+                gtk_grid_set_column_spacing(GTK_GRID(box), kColumnGap);
+                for (const DialogItem& c : item.children)
+                    gtk_grid_attach(GTK_GRID(box), Add(c, inner), c.column, c.row, std::max(1, c.columnSpan),
+                                    std::max(1, c.rowSpan));
+                break;
+            case DialogItem::kButtonRow:
+                box = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+                gtk_widget_set_valign(box, GTK_ALIGN_END);
+                gtk_button_box_set_layout(GTK_BUTTON_BOX(box), GTK_BUTTONBOX_END);
+                gtk_box_set_spacing(GTK_BOX(box), kSpacing);
+                for (size_t i = 0; i < item.children.size(); ++i) {
+                    GtkWidget* child = Add(item.children[i], inner);
+                    gtk_container_add(GTK_CONTAINER(box), child);
+                    // The first button stands apart at the start of the row.
+                    if (i == 0 && item.children.size() > 1)
+                        gtk_button_box_set_child_secondary(GTK_BUTTON_BOX(box), child, TRUE);
+                }
+                break;
+            case DialogItem::kControl: break;
+        }
+        if (!item.id) return box;
+        GtkWidget* frame = gtk_frame_new("");
+        gtk_container_set_border_width(GTK_CONTAINER(box), kGroupPadding);
+        gtk_container_add(GTK_CONTAINER(frame), box);
+        Register(item.id, DialogControlKind::Group, frame, group);
+        return frame;
+    }
+
+    GtkWidget* AddControl(const DialogItem& c, int group) {
         GtkWidget* w = nullptr;
         switch (c.kind) {
             case DialogControlKind::Group: w = gtk_frame_new(""); break;
             case DialogControlKind::Label:
                 w = gtk_label_new("");
-                gtk_label_set_xalign(GTK_LABEL(w), 0.0f);
-                gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+                WrapCaption(w);
                 break;
             case DialogControlKind::Check: w = gtk_check_button_new_with_label(""); break;
             case DialogControlKind::Radio:
@@ -144,14 +360,16 @@ private:
             case DialogControlKind::Trackbar:
                 w = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 100, 1);
                 gtk_scale_set_draw_value(GTK_SCALE(w), FALSE);
+                gtk_widget_set_hexpand(w, TRUE);
                 break;
-            case DialogControlKind::Picture: w = gtk_image_new(); break;
+            case DialogControlKind::Picture:
+                w = gtk_image_new();
+                gtk_widget_set_halign(w, GTK_ALIGN_CENTER);
+                gtk_widget_set_valign(w, GTK_ALIGN_START);
+                break;
         }
         lastRadio = c.kind == DialogControlKind::Radio ? w : nullptr;
-        gtk_widget_set_size_request(w, Px(c.width), Px(c.height));
-        gtk_fixed_put(fixed, w, Px(c.x), Px(c.y));
-        Entry& e = entries[c.id];
-        e = {this, c.id, c.kind, w};
+        Entry& e = Register(c.id, c.kind, w, group);
         switch (c.kind) {
             case DialogControlKind::Check:
             case DialogControlKind::Radio:
@@ -162,6 +380,41 @@ private:
                 break;
             default: break;
         }
+        return w;
+    }
+
+    Entry& Register(int id, DialogControlKind kind, GtkWidget* w, int group) {
+        Entry& e = entries[id];
+        e = {this, id, kind, w, group};
+        order.push_back(id);
+        return e;
+    }
+
+    // Tab and Shift+Tab move through the controls in the order the layout
+    // lists them (the toolkit's own order follows positions on screen).
+    bool MoveFocus(GtkDirectionType direction) {
+        if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return false;
+        const int n = int(order.size());
+        if (n == 0) return false;
+        const int current = FocusedControl();
+        int start = -1;
+        for (int i = 0; i < n; ++i)
+            if (order[size_t(i)] == current) start = i;
+        const int step = direction == GTK_DIR_TAB_FORWARD ? 1 : -1;
+        if (start < 0) start = step > 0 ? -1 : n;
+        for (int k = 1; k <= n; ++k) {
+            const int i = ((start + step * k) % n + n) % n;
+            const Entry& e = entries[order[size_t(i)]];
+            if (e.kind == DialogControlKind::Group || e.kind == DialogControlKind::Label ||
+                e.kind == DialogControlKind::Picture || order[size_t(i)] == current)
+                continue;
+            if (!gtk_widget_is_sensitive(e.widget) || !gtk_widget_get_visible(e.widget)) continue;
+            // A group of radio buttons is one stop: the chosen one.
+            if (e.kind == DialogControlKind::Radio && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(e.widget)))
+                continue;
+            if (gtk_widget_child_focus(e.widget, direction)) return true;
+        }
+        return false;
     }
 
     // Puts the model's state into every widget. Signals raised while doing
@@ -174,11 +427,15 @@ private:
             GtkWidget* w = e.widget;
             gtk_widget_set_sensitive(w, s.enabled);
             switch (e.kind) {
-                case DialogControlKind::Group: gtk_frame_set_label(GTK_FRAME(w), s.text.c_str()); break;
+                case DialogControlKind::Group:
+                    gtk_frame_set_label(GTK_FRAME(w), s.text.c_str());
+                    WrapCaption(gtk_frame_get_label_widget(GTK_FRAME(w)));
+                    break;
                 case DialogControlKind::Label: gtk_label_set_text(GTK_LABEL(w), s.text.c_str()); break;
                 case DialogControlKind::Check:
                 case DialogControlKind::Radio:
                     gtk_button_set_label(GTK_BUTTON(w), s.text.c_str());
+                    WrapCaption(gtk_bin_get_child(GTK_BIN(w)));
                     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), s.checked);
                     break;
                 case DialogControlKind::Button: gtk_button_set_label(GTK_BUTTON(w), s.text.c_str()); break;
@@ -195,8 +452,10 @@ private:
                     gtk_range_set_value(GTK_RANGE(w), s.position);
                     break;
                 case DialogControlKind::Picture:
-                    if (s.pictureWidth > 0 && s.pictureHeight > 0 &&
-                        s.pictureRGBA.size() == size_t(s.pictureWidth) * s.pictureHeight * 4) {
+                    if (!s.iconName.empty()) {
+                        gtk_image_set_from_icon_name(GTK_IMAGE(w), s.iconName.c_str(), GTK_ICON_SIZE_DIALOG);
+                    } else if (s.pictureWidth > 0 && s.pictureHeight > 0 &&
+                               s.pictureRGBA.size() == size_t(s.pictureWidth) * s.pictureHeight * 4) {
                         GdkPixbuf* pb = gdk_pixbuf_new_from_data(s.pictureRGBA.data(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                                  s.pictureWidth, s.pictureHeight,
                                                                  s.pictureWidth * 4, nullptr, nullptr);
@@ -239,36 +498,102 @@ private:
         if (d->result == kRunning) d->result = d->closeId;  // the close box always closes
         return TRUE;
     }
+    static gboolean OnFocus(GtkWidget*, GtkDirectionType direction, NativeDialog* d) {
+        return d->MoveFocus(direction) ? TRUE : FALSE;
+    }
 
     IDialogModel& model;
     int closeId;
     GtkWidget* window = nullptr;
     GtkWidget* lastRadio = nullptr;
     std::map<int, Entry> entries;
+    // Control ids in the order of the layout.
+    std::vector<int> order;
     bool refreshing = false;
     int result = kRunning;
 };
+
+// A message box: the theme's icon for its kind beside the text, one OK button.
+class MessageBoxModel : public IDialogModel {
+public:
+    MessageBoxModel(const char* t, const char* c, bool e) : text(t ? t : ""), caption(c ? c : ""), error(e) {}
+    std::string Title() override { return caption; }
+    DialogControlState State(int id) override {
+        DialogControlState s;
+        if (id == kMessageBoxIcon) s.iconName = error ? "dialog-error" : "dialog-warning";
+        if (id == kMessageBoxText) s.text = text;
+        if (id == kMessageBoxOk) s.text = "OK";
+        return s;
+    }
+    bool OnCommand(int id) override { return id == kMessageBoxOk; }
+    void OnSelect(int, int) override {}
+    void OnScroll(int, int, int) override {}
+
+private:
+    std::string text, caption;
+    bool error;
+};
 }  // namespace
+
+DialogItem DialogControlItem(int id, DialogControlKind kind, bool expand) {
+    DialogItem item;
+    item.id = id;
+    item.kind = kind;
+    item.expand = expand;
+    return item;
+}
+
+DialogItem DialogBoxItem(DialogItem::Layout layout, std::vector<DialogItem> children, int groupId) {
+    DialogItem item;
+    item.layout = layout;
+    item.id = groupId;
+    item.kind = DialogControlKind::Group;
+    item.children = std::move(children);
+    return item;
+}
+
+DialogItem DialogCell(DialogItem item, int column, int row, int columnSpan, int rowSpan) {
+    item.column = column;
+    item.row = row;
+    item.columnSpan = columnSpan;
+    item.rowSpan = rowSpan;
+    return item;
+}
+
+DialogItem DialogIndented(DialogItem item, int indent) {
+    item.indent = indent;
+    return item;
+}
 
 bool NativeDialogsAvailable() { return StartToolkit(); }
 
-int RunNativeDialog(const std::vector<DialogControl>& controls, int width, int height, IDialogModel& model,
-                    int closeId, const std::function<void(IDialogDriver&)>& script) {
+void SetNativeDialogIcon(int width, int height, const std::vector<uint8_t>& rgba) {
+    if (!StartToolkit() || width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return;
+    GdkPixbuf* view = gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4,
+                                               nullptr, nullptr);
+    if (ProgramIcon()) g_object_unref(ProgramIcon());
+    ProgramIcon() = gdk_pixbuf_copy(view);
+    g_object_unref(view);
+}
+
+int RunNativeDialog(const DialogItem& layout, IDialogModel& model, int closeId, int defaultId,
+                    const std::function<void(IDialogDriver&)>& script) {
     if (!StartToolkit()) return -1;
     NativeDialog dialog(model, closeId);
-    dialog.Build(controls, width, height);
+    dialog.Build(layout, defaultId);
     return dialog.Run(script);
 }
 
-bool NativeMessageBox(const char* text, const char* caption, bool error) {
-    if (!StartToolkit()) return false;
-    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING,
-                                            GTK_BUTTONS_OK, "%s", text ? text : "");
-    gtk_window_set_title(GTK_WINDOW(box), caption ? caption : "");
-    gtk_dialog_run(GTK_DIALOG(box));
-    gtk_widget_destroy(box);
-    while (gtk_events_pending()) gtk_main_iteration();
-    return true;
+bool NativeMessageBox(const char* text, const char* caption, bool error,
+                      const std::function<void(IDialogDriver&)>& script) {
+    using K = DialogControlKind;
+    const DialogItem layout = DialogBoxItem(
+        DialogItem::kColumn,
+        {DialogBoxItem(DialogItem::kRow, {DialogControlItem(kMessageBoxIcon, K::Picture),
+                                          DialogControlItem(kMessageBoxText, K::Label, true)}),
+         DialogBoxItem(DialogItem::kButtonRow, {DialogControlItem(kMessageBoxOk, K::Button)})});
+    MessageBoxModel model(text, caption, error);
+    return RunNativeDialog(layout, model, kMessageBoxOk, kMessageBoxOk, script) >= 0;
 }
 
 bool OpenWebAddress(const std::string& url) {
