@@ -8,9 +8,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "animeditor/CAnimGraphEditor.h"
+#include "app/ICore.h"
 #include "app/TLogFile.h"
 #include "app/Version.h"
 #include "platform/MessageBox.h"
+#include "editor/C_App.h"
 #include "platform/gtk/NativeDialog.h"
 #include "saver/CSSWrapper.h"
 #include "saver/CSSWrapper_BRIX.h"
@@ -30,34 +33,22 @@ void InstallMessageBoxes() {
 
 template <class Host>
 int RunSaver(int argc, char** argv) {
-    InstallSaverSignalHandlers();
+    InstallTerminationHandlers();
     Host host;
     host.Init(argc, argv);
     host.Main();
     return host.ExitCode();
 }
 
-int RunEditor(const char* name, const char* what, int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: %s [/SCENE [/SETTINGS]]\n%s.\nWith a scene under Data/Scenes and a settings file "
-                        "under SaverData it exports a screensaver\nwithout input. This editor is not part of this "
-                        "build yet.\n",
-                        name, what);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", name, kVelmorVersion);
-            return 0;
-        }
-        if (std::strncmp(argv[i], "--", 2) == 0) {
-            std::fprintf(stderr, "%s: unknown option '%s' (try --help)\n", name, argv[i]);
-            return 2;
-        }
-    }
-    // The editors join later; until then their programs say so and end.
-    std::printf("%s: this editor is not part of this build yet\n", name);
-    return 0;
+// The editors: construct, window, loop, destroy.
+template <class App>
+int RunEditor(int argc, char** argv) {
+    InstallTerminationHandlers();
+    App app;
+    const int parsed = app.ParseCommandLine(argc, argv);
+    if (parsed >= 0) return parsed;
+    if (!app.CreateAppWindow()) return app.ExitCode();
+    return app.Run();
 }
 }  // namespace
 
@@ -65,8 +56,8 @@ int main(int argc, char** argv) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     InstallMessageBoxes();
     switch (VELMOR_APP_MODE) {
-        case 0: return RunEditor("velmor-editor", "The scene editor", argc, argv);
-        case 1: return RunEditor("velmor-animeditor", "The animation-graph editor", argc, argv);
+        case 0: return RunEditor<C_App>(argc, argv);
+        case 1: return RunEditor<CAnimGraphEditor>(argc, argv);
         case 2: return RunSaver<CSSWrapper>(argc, argv);
         case 3: return RunSaver<CSSWrapper_BRIX>(argc, argv);
         default: return 0;

@@ -143,3 +143,7 @@ void TNode_Sound_Desc::CopyTypeFields(TNode* to, TNode* from) {
     t->volume = f->volume;
     t->speakerMesh = f->speakerMesh;
 }
+
+void TNode_Sound::ApplyManipulator() { TakeManipulatorTransform(false, false); }
+
+void TNode_Sound::SyncManipulator() { GiveManipulatorTransform(false, false); }

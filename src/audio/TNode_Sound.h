@@ -27,9 +27,10 @@ public:
     void Stop() override;
     void Release() override;
     TNode_Desc* GetDesc() override;
+    // The editor's manipulator moves the node: position only.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
 
-    // GAP: ApplyManipulator / SyncManipulator (position only) join when the
-    // editor's transform manipulator exists.
 
     // 1 up to distToFall, 0 beyond distance, linear between.
     float DistanceFactor(float d) const;

@@ -228,3 +228,7 @@ void TNode_Model::Command(const char* command, int count, const TCommandParams p
     }
     TNode::Command(command, count, params);
 }
+
+void TNode_Model::ApplyManipulator() { TakeManipulatorTransform(true, true); }
+
+void TNode_Model::SyncManipulator() { GiveManipulatorTransform(true, true); }

@@ -36,6 +36,9 @@ public:
     void Command(const char* command, int count, const TCommandParams params) override;
     void Release() override;
     TNode_Desc* GetDesc() override;
+    // The editor's manipulator moves the node: position, rotation and scale.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
 
     // The loaded mesh of the slot, or null.
     TMesh* Mesh() const;

@@ -234,6 +234,55 @@ void PostPlatformMessage(PlatformWindow* window, uint32_t msg, uintptr_t wParam,
     }
 }
 
+namespace {
+bool g_injectedPointer = false;
+int g_injectedX = 0, g_injectedY = 0;
+}  // namespace
+
+void InjectMouseMove(PlatformWindow* window, int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = window ? window->Id() : 0;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = g_injectedPointer ? x - g_injectedX : 0;
+    e.motion.yrel = g_injectedPointer ? y - g_injectedY : 0;
+    g_injectedPointer = true;
+    g_injectedX = x;
+    g_injectedY = y;
+    Translate(e);
+}
+
+void InjectMouseButton(PlatformWindow* window, int button, bool down) {
+    static const uint8_t kButtons[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+    if (button < 0 || button > 2) return;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = window ? window->Id() : 0;
+    e.button.button = kButtons[button];
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = g_injectedX;
+    e.button.y = g_injectedY;
+    Translate(e);
+}
+
+bool InjectKey(PlatformWindow* window, uint8_t key, bool down) {
+    if (key == 0) return false;
+    for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc) {
+        if (PlatformInput::KeyFromScancode(sc) != key) continue;
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = window ? window->Id() : 0;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = SDL_Scancode(sc);
+        e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(sc));
+        Translate(e);
+        return true;
+    }
+    return false;
+}
+
 void PostQuitMessage(int exitCode) { Push(nullptr, WM_QUIT, uintptr_t(uint32_t(exitCode))); }
 
 void FlushPlatformMessages() {

@@ -44,3 +44,13 @@ void KillPlatformTimer(PlatformWindow* window, uint32_t id);
 uint32_t TimeGetTime();
 // Shows or hides the system pointer over our windows.
 void ShowSystemCursor(bool show);
+
+// Input as the window system would hand it in, for scripted runs and tests:
+// it takes the way real events take (the input state, then the window's
+// messages). Positions are client pixels; the movement reported is the
+// distance from the previous injected position (none for the first).
+void InjectMouseMove(PlatformWindow* window, int x, int y);
+// Buttons 0 left, 1 right, 2 middle, at the last injected position.
+void InjectMouseButton(PlatformWindow* window, int button, bool down);
+// key is a key code of InputKeys.h; false when no key of the keyboard has it.
+bool InjectKey(PlatformWindow* window, uint8_t key, bool down);

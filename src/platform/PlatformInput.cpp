@@ -71,6 +71,12 @@ void PlatformInput::OnMouseButton(int button, bool down) {
 
 void PlatformInput::OnWheel(int delta) { wheel += delta; }
 
+uint8_t PlatformInput::KeyFromName(const char* name) {
+    if (!name || !*name) return 0;
+    const SDL_Scancode sc = SDL_GetScancodeFromName(name);
+    return sc == SDL_SCANCODE_UNKNOWN ? 0 : KeyFromScancode(sc);
+}
+
 uint8_t PlatformInput::KeyFromScancode(int sc) {
     if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
         static const uint8_t letters[26] = {DIK_A, DIK_B, DIK_C, DIK_D, DIK_E, DIK_F, DIK_G, DIK_H, DIK_I,

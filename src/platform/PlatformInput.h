@@ -50,6 +50,9 @@ public:
 
     // Key code for an SDL scan code; 0 when the key has none.
     static uint8_t KeyFromScancode(int scancode);
+    // Key code for a key's name as the window system writes it ("A",
+    // "Space", "Left Shift", "F1"; any letter case); 0 for an unknown name.
+    static uint8_t KeyFromName(const char* name);
 
 private:
     uint8_t keys[256] = {};

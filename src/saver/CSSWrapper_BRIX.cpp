@@ -35,17 +35,11 @@
 #include "saver/SaverData.h"
 #include "scene/TScene.h"
 
-volatile std::sig_atomic_t g_SaverTerminate = 0;
-
 namespace {
 constexpr const char* kWindowTitle = "Velmor 3D Saver";
-// The capture run's frame rate: fixed, so captures do not depend on speed.
-constexpr float kCaptureFps = 25.0f;
 constexpr unsigned kCaptureSeed = 1;
 constexpr int kPreviewIdleMs = 20;
 constexpr int kTestWindowX = 50, kTestWindowY = 50, kTestWindowWidth = 600, kTestWindowHeight = 400;
-
-void OnTerminate(int) { g_SaverTerminate = 1; }
 
 // The one running saver: a second start finds the lock held.
 std::unique_ptr<SingleInstanceLock>& InstanceLock() {
@@ -67,14 +61,6 @@ TDialogPicture PictureFromData(const char* path) {
     return picture;
 }
 }  // namespace
-
-void InstallSaverSignalHandlers() {
-    struct sigaction sa {};
-    sa.sa_handler = OnTerminate;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-}
 
 CSSWrapper_BRIX::CSSWrapper_BRIX() = default;
 
@@ -170,13 +156,10 @@ bool CSSWrapper_BRIX::CheckUnattendedRun() {
         return false;
     }
     std::error_code ec;
-    if (!command.captureFolder.empty()) {
-        std::filesystem::create_directories(command.captureFolder, ec);
-        if (!std::filesystem::is_directory(command.captureFolder, ec)) {
-            Fail(1, "cannot create the capture folder %s%s%s", command.captureFolder.c_str(), ec ? ": " : "",
-                 ec ? ec.message().c_str() : "");
-            return false;
-        }
+    std::string why;
+    if (!command.captureFolder.empty() && !capture.Open(command.captureFolder, why)) {
+        Fail(1, "%s", why.c_str());
+        return false;
     }
     // An unpacked tree is played from its own folder: paths given here stay
     // where they were meant.
@@ -338,7 +321,7 @@ void CSSWrapper_BRIX::Run() {
     quit = false;
     lastTime = runStart = TimeGetTime();
     while (!quit) {
-        if (g_SaverTerminate) {
+        if (g_TerminateRequested) {
             SaverShutdown();
             break;
         }
@@ -563,15 +546,12 @@ void CSSWrapper_BRIX::DrawOverlay() {
 }
 
 void CSSWrapper_BRIX::CaptureFrame() {
-    if (command.captureFolder.empty() || !g_Device.GetDevice() || quit) return;
-    std::vector<uint32_t> argb;
-    uint32_t w = 0, h = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame%05d.png", capturedFrames++);
+    if (!capture.IsOpen() || !g_Device.GetDevice() || quit) return;
     // A film with a hole is no film: the first frame that cannot be written
     // ends the run.
-    if (!g_Device.GetDevice()->ReadRenderTarget(argb, w, h) || !WritePngFile(command.captureFolder + name, argb, w, h)) {
-        Fail(1, "cannot write the frame %s%s", command.captureFolder.c_str(), name);
+    std::string failed;
+    if (!capture.WriteFrame(failed)) {
+        Fail(1, "cannot write the frame %s", failed.c_str());
         SaverShutdown();
     }
 }

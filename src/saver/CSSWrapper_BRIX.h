@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ICore.h"  // the termination signals
+#include "app/TFrameCapture.h"
 #include "platform/PlatformWindow.h"
 #include "saver/SaverCommandLine.h"
 #include "saver/SaverConfigFiles.h"
@@ -30,9 +32,6 @@ struct MonitorRecord {
     PlatformWindow* window = nullptr;
 };
 
-// Set by SIGTERM and SIGINT: the run ends as after a closing input.
-extern volatile std::sig_atomic_t g_SaverTerminate;
-void InstallSaverSignalHandlers();
 
 class CSSWrapper_BRIX {
 public:
@@ -66,7 +65,7 @@ public:
     bool presentParity = false;
     bool logEnabled = false;
     // Frames written by the capture run, and scene frames shown.
-    int capturedFrames = 0, sceneFrames = 0;
+    int sceneFrames = 0;
 
 protected:
     virtual const char* BuiltInRegistryKey() const;
@@ -110,6 +109,7 @@ private:
     uint32_t lastTime = 0;
     uint32_t runStart = 0;
     TSaverOverlay overlay;
+    TFrameCapture capture;
     std::vector<long long> frameTimes;
     std::string programName = "velmor-saver";
     int exitCode = 0;

@@ -56,16 +56,6 @@ TSaverCommand ParseLine(const char* line, bool* hadSwitch) {
     return cmd;
 }
 
-bool ParseSeconds(const char* text, float& out) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    errno = 0;
-    const float v = std::strtof(text, &end);
-    if (errno != 0 || !end || *end != '\0' || !(v >= 0.0f && v <= kMaxUnattendedSeconds)) return false;
-    out = v;
-    return true;
-}
-
 bool ParseVolume(const char* text, int& volume) {
     if (!text) return false;
     int v = 0, used = 0;
@@ -83,16 +73,6 @@ bool ParseClock(const char* text, TSaverCommand::Clock& clock) {
     else if (t == "24") clock = TSaverCommand::kClock24;
     else if (t == "off") clock = TSaverCommand::kClockOff;
     else return false;
-    return true;
-}
-
-bool ParseSize(const char* text, int& width, int& height) {
-    if (!text) return false;
-    int w = 0, h = 0, used = 0;
-    if (std::sscanf(text, "%5d%*1[xX]%5d%n", &w, &h, &used) != 2 || text[used] != '\0') return false;
-    if (w < kMinVideoSize || w > kMaxVideoSize || h < kMinVideoSize || h > kMaxVideoSize) return false;
-    width = w;
-    height = h;
     return true;
 }
 }  // namespace
@@ -149,7 +129,8 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
         rest.push_back(argv[0]);
         xscreensaver.push_back(argv[0]);
     }
-    bool secondsGiven = false;
+    TUnattendedOptions run;
+    std::string runError;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -161,21 +142,12 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
             return own;
         } else if (a == "--log") {
             own.log = true;
-        } else if (a == "--capture" || a == "--frame-times" || a == "--data") {
+        } else if (a == "--frame-times" || a == "--data") {
             if (!value || !*value) return fail(a + " needs a " + (a == "--frame-times" ? "file" : "folder"));
-            (a == "--capture" ? own.captureFolder : a == "--data" ? own.dataFolder : own.frameTimesFile) = value;
-            if (a == "--capture") own.unattended = true;
+            (a == "--data" ? own.dataFolder : own.frameTimesFile) = value;
             ++i;
-        } else if (a == "--seconds") {
-            if (!ParseSeconds(value, own.seconds))
-                return fail("--seconds needs a number from 0 to 3600, not '" + std::string(value ? value : "") + "'");
-            own.unattended = secondsGiven = true;
-            ++i;
-        } else if (a == "--size") {
-            if (!ParseSize(value, own.width, own.height))
-                return fail("--size needs WIDTHxHEIGHT, each from 16 to 8192, not '" +
-                            std::string(value ? value : "") + "'");
-            ++i;
+        } else if (int taken = TakeUnattendedOption(argc, argv, i, run, runError)) {
+            if (taken < 0) return fail(runError);
         } else if (a == "--volume") {
             if (!ParseVolume(value, own.volume))
                 return fail("--volume needs a number from 0 to 100, not '" + std::string(value ? value : "") + "'");
@@ -212,20 +184,20 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
     cmd.log = own.log;
     cmd.frameTimesFile = own.frameTimesFile;
     cmd.dataFolder = own.dataFolder;
-    cmd.width = own.width;
-    cmd.height = own.height;
-    cmd.unattended = own.unattended;
-    cmd.seconds = own.seconds;
+    cmd.width = run.width;
+    cmd.height = run.height;
+    cmd.unattended = run.unattended;
+    cmd.seconds = run.seconds;
     cmd.volume = own.volume;
     cmd.noMusic = own.noMusic;
     cmd.noEffects = own.noEffects;
     cmd.clock = own.clock;
     cmd.showFps = own.showFps;
-    if (!own.captureFolder.empty()) {
+    if (!run.captureFolder.empty()) {
         // A film is made offscreen in the test window, never in a window
         // someone else shows.
-        cmd.captureFolder = own.captureFolder;
-        if (!secondsGiven) cmd.seconds = kDefaultCaptureSeconds;
+        cmd.captureFolder = run.captureFolder;
+        if (!run.secondsGiven) cmd.seconds = kDefaultCaptureSeconds;
         cmd.mode = TestWindow;
         cmd.foreignWindow = 0;
     }

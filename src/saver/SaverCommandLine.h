@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/UnattendedOptions.h"
 #include "saver/TSaverSettings.h"
 
 enum SaverMode : int32_t { Configure = 0, Preview = 1, FullScreen = 2, TestWindow = 3, ChangePassword = 4 };
@@ -57,10 +58,6 @@ struct TSaverCommand {
     bool showFps = false;
 };
 
-// The limits of "--seconds" and "--size".
-constexpr float kMaxUnattendedSeconds = 3600.0f;
-constexpr float kDefaultCaptureSeconds = 5.0f;
-constexpr int kMinVideoSize = 16, kMaxVideoSize = 8192;
 
 // Reads the whole command line as one text, program path first.
 TSaverCommand ParseSaverCommandLine(const char* commandLine);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/Manipulator.h"
 #include "platform/TextUtil.h"
 #include "scene/TNode_GFX.h"
 
@@ -56,4 +57,24 @@ void TNode::Command(const char* command, int, const TCommandParams) {
         Activate(true);
     else if (EqualsNoCase(command, "Deactivate"))
         Activate(false);
+}
+
+void TNode::TakeManipulatorTransform(bool withRotation, bool withScale) {
+    if (!manipulator || !movable) return;
+    position = manipulator->position;
+    if (withRotation) rotation = manipulator->orientation;
+    if (withScale) scale = manipulator->scale;
+    dirty = 2;
+}
+
+void TNode::GiveManipulatorTransform(bool withRotation, bool withScale) {
+    if (!manipulator) return;
+    if (!movable) {
+        manipulator->visible = false;
+        return;
+    }
+    manipulator->position = position;
+    manipulator->orientation = withRotation ? rotation : Matrix();
+    manipulator->scale = withScale ? scale : Vec3{1, 1, 1};
+    manipulator->visible = true;
 }

@@ -68,6 +68,13 @@ public:
     virtual void Release() {}
     virtual TNode_Desc* GetDesc() { return nullptr; }
 
+    // What the node types' ApplyManipulator / SyncManipulator share: the
+    // position (and the rotation matrix, the scale) copied from or to the
+    // attached manipulator. A node that may not move (a modifier drives it)
+    // takes nothing and hides the manipulator.
+    void TakeManipulatorTransform(bool withRotation, bool withScale);
+    void GiveManipulatorTransform(bool withRotation, bool withScale);
+
     int32_t renderLayer = 0;
     Manipulator* manipulator = nullptr;
     bool activeOnStartUp = true;

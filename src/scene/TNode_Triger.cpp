@@ -88,3 +88,7 @@ void TNode_Triger::ReadProperties(const TiXmlElement* props) {
         commands.push_back(r);
     }
 }
+
+void TNode_Triger::ApplyManipulator() { TakeManipulatorTransform(false, false); }
+
+void TNode_Triger::SyncManipulator() { GiveManipulatorTransform(false, false); }

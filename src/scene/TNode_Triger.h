@@ -29,6 +29,9 @@ public:
     void ReadProperties(const TiXmlElement* props) override;
     void Release() override;
     TNode_Desc* GetDesc() override;
+    // The editor's manipulator moves the node: position only.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
 
     void SendCommands();
 

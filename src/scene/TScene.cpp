@@ -72,6 +72,7 @@ void TScene::Reset() {
     sceneFolder[0] = '\0';
     sceneFile[0] = '\0';
     showAllIcons = true;
+    manipulator.CreateBuffers();
 }
 
 void TScene::Play() {
@@ -102,10 +103,82 @@ void TScene::Update(float dt) {
 }
 
 void TScene::RenderPass(bool /*editorOverlays*/) {
-    // Editor overlays (grid, selection box, manipulator) join here with the
-    // scene editor.
+    // Editor overlays (grid, selection box) join here with the scene editor.
     for (const RenderLayerList::Layer& layer : g_RenderLayers.Layers())
         for (const RenderLayerList::Entry& e : layer.entries) DrawEntry(e, playing, nullptr, false);
+    if (playing) return;
+    if (selectedNode) {
+        // Dimmed through whatever hides it, then in full where it is seen.
+        manipulator.Draw(0.5f);
+        manipulator.Draw(1.0f);
+    }
+}
+
+void TScene::EditorMouse(float nx, float ny, float px, float py, float width, float height, float factor) {
+    if (playing) {
+        for (TNode* n : controllers) n->OnMouse(nx, ny, px, py, width, height, factor);
+        return;
+    }
+    if (!selectedNode) return;
+    manipulator.OnMouse(nx, ny, px, py, width, height, factor);
+    // Only a drag of a handle changes the node.
+    if (manipulator.dragging && manipulator.IsEngaged()) {
+        if (selectedGFX)
+            selectedGFX->ApplyManipulator();
+        else
+            selectedNode->ApplyManipulator();
+    }
+    if (selectedGFX)
+        selectedGFX->OnMouse(nx, ny, px, py, width, height, factor);
+    else
+        selectedNode->OnMouse(nx, ny, px, py, width, height, factor);
+}
+
+void TScene::EditorKeys() {
+    if (playing) {
+        for (TNode* n : controllers) n->EditorUpdate();
+        return;
+    }
+    if (selectedGFX)
+        selectedGFX->EditorUpdate();
+    else if (selectedNode)
+        selectedNode->EditorUpdate();
+}
+
+void TScene::RefreshEditorPanels() {
+    if (selectedNode) selectedNode->RefreshPanel();
+    if (selectedGFX) selectedGFX->RefreshPanel();
+}
+
+void TScene::SelectNode(TNode* node, TNode_GFX* gfx) {
+    if (selectedNode) {
+        selectedNode->SetSelected(false);
+        selectedNode->SetManipulator(nullptr);
+    }
+    if (selectedGFX) {
+        selectedGFX->SetSelected(false);
+        selectedGFX->SetManipulator(nullptr);
+    }
+    manipulator.scaleMode = 0;
+    manipulator.dragging = false;
+    manipulator.axis[0] = manipulator.axis[1] = manipulator.axis[2] = false;
+    selectedNode = node;
+    selectedGFX = node ? gfx : nullptr;
+    if (!node) return;
+    manipulator.visible = true;
+    node->SetSelected(true);
+    if (selectedGFX) {
+        selectedGFX->SetSelected(true);
+        selectedGFX->SetManipulator(&manipulator);
+        selectedGFX->SyncManipulator();
+        return;
+    }
+    node->SetManipulator(&manipulator);
+    TNode_Desc* desc = node->GetDesc();
+    if (desc && (desc->HasPosition() || desc->HasRotationMatrix()))
+        node->SyncManipulator();
+    else
+        manipulator.visible = false;
 }
 
 void RenderNodeOnly(TNode* node, bool withModifiers) {
@@ -131,8 +204,7 @@ int32_t TScene::CountNodes() const {
 }
 
 void TScene::ClearScene() {
-    selectedNode = nullptr;
-    selectedGFX = nullptr;
+    SelectNode(nullptr);
     for (TNode* n : controllers) DestroyNode(n);
     for (TNode* n : objects) DestroyNode(n);
     controllers.clear();

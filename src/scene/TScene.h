@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Manipulator.h"
 #include "platform/GfxTypes.h"  // result codes
 #include "scene/TNode.h"
 
@@ -51,6 +52,21 @@ public:
     int32_t CountNodes() const;
     // Releases and deletes every node and modifier.
     void ClearScene();
+
+    // The editor's steps of the frame: the mouse (the manipulator while a
+    // node is selected, then the selected modifier or node; every controller
+    // while playing), the keys (EditorUpdate of the selection, or of every
+    // controller while playing) and the panels (RefreshPanel of the
+    // selection).
+    void EditorMouse(float nx, float ny, float px, float py, float width, float height, float factor);
+    void EditorKeys();
+    void RefreshEditorPanels();
+    // Makes node (and modifier) the selection: the previous one drops the
+    // manipulator, the new one takes it and syncs it.
+    void SelectNode(TNode* node, TNode_GFX* gfx = nullptr);
+
+    // The editor's transform handles, drawn for the selected node.
+    Manipulator manipulator;
 
     std::vector<TNode*> controllers;  // "SceneControllers"
     std::vector<TNode*> objects;      // "SceneObjects"

@@ -191,7 +191,7 @@ TEST(SaverEndToEnd, PreviewPaintsItsPictureIntoTheParentWithoutADevice) {
 }
 
 // Every program ends with code 0 after a mode that did what it could: the
-// editors (not yet built in), a mode outside the four, the password switch.
+// editors' timed runs, a mode outside the four, the password switch.
 // The settings dialog where there is no display could not do its work.
 TEST(SaverEndToEnd, EveryProgramAndModeEndsWithItsCode) {
     struct Case {
@@ -199,8 +199,8 @@ TEST(SaverEndToEnd, EveryProgramAndModeEndsWithItsCode) {
         std::vector<std::string> args;
         int exit;
     } cases[] = {
-        {VELMOR_EDITOR, {}, 0},
-        {VELMOR_ANIMEDITOR, {}, 0},
+        {VELMOR_EDITOR, {"--seconds", "0"}, 0},
+        {VELMOR_ANIMEDITOR, {"--seconds", "0"}, 0},
         {VELMOR_NO_APP, {"/s"}, 0},
         {VELMOR_DEMO_SAVER, {"/a"}, 0},
         {VELMOR_DEMO_SAVER, {"/c"}, 1},

@@ -98,17 +98,17 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-bool WaitForLog(const TempDir& dir, const std::string& line, std::chrono::seconds limit) {
+bool WaitForLog(const TempDir& dir, const std::string& line, std::chrono::seconds limit, const char* logFile) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        if (ReadWholeFile(dir.File("Saver_Log.txt")).find(line) != std::string::npos) return true;
+        if (ReadWholeFile(dir.File(logFile)).find(line) != std::string::npos) return true;
         std::this_thread::sleep_for(100ms);
     }
     return false;
 }
 
-std::string LastLogLine(const TempDir& dir) {
-    std::string log = ReadWholeFile(dir.File("Saver_Log.txt"));
+std::string LastLogLine(const TempDir& dir, const char* logFile) {
+    std::string log = ReadWholeFile(dir.File(logFile));
     while (!log.empty() && log.back() == '\n') log.pop_back();
     return log.substr(log.rfind('\n') + 1);
 }

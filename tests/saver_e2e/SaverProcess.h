@@ -35,8 +35,11 @@ ProgramResult RunProgram(const char* program, std::vector<std::string> args, std
 
 std::string Stderr(const TempDir& dir);
 std::vector<std::string> Lines(const std::string& text);
-bool WaitForLog(const TempDir& dir, const std::string& line, std::chrono::seconds limit);
-std::string LastLogLine(const TempDir& dir);
+// The log in dir: the saver's unless another file is named (the editors
+// write "Log.txt").
+bool WaitForLog(const TempDir& dir, const std::string& line, std::chrono::seconds limit,
+                const char* logFile = "Saver_Log.txt");
+std::string LastLogLine(const TempDir& dir, const char* logFile = "Saver_Log.txt");
 
 // A mapped window of the test's own on the X server, for a program to draw
 // into; gone again when the test ends, whatever failed. Like the window of

@@ -52,3 +52,7 @@ void TNode_AmbientLight::ReadProperties(const TiXmlElement* props) {
 void TNode_AmbientLight::Update(float) { icon.Update(*this, false); }
 
 void TNode_AmbientLight::Render() { icon.Render(*this); }
+
+void TNode_AmbientLight::ApplyManipulator() { TakeManipulatorTransform(false, false); }
+
+void TNode_AmbientLight::SyncManipulator() { GiveManipulatorTransform(false, false); }

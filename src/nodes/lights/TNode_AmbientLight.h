@@ -20,8 +20,11 @@ public:
     void Render() override;
     void Release() override;
     TNode_Desc* GetDesc() override;
-    // GAP: panel "IDD_AmbientLight" and the manipulator (position only)
-    // join with the scene editor.
+    // The editor's manipulator moves the node: position only.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
+    // GAP: panel "IDD_AmbientLight"
+    // joins with the scene editor.
 
     float R = 0.2f, G = 0.2f, B = 0.2f;
     TLightIcon icon;

@@ -62,3 +62,7 @@ void TNode_DirectionLight::ReadProperties(const TiXmlElement* props) {
 void TNode_DirectionLight::Update(float) { icon.Update(*this, true); }
 
 void TNode_DirectionLight::Render() { icon.Render(*this); }
+
+void TNode_DirectionLight::ApplyManipulator() { TakeManipulatorTransform(true, false); }
+
+void TNode_DirectionLight::SyncManipulator() { GiveManipulatorTransform(true, false); }

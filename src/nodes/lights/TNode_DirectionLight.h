@@ -22,8 +22,10 @@ public:
     void Render() override;
     void Release() override;
     TNode_Desc* GetDesc() override;
-    // GAP: panel "IDD_DirectionLight" and the manipulator (position and
-    // rotation) join with the scene editor.
+    // The editor's manipulator moves the node: position and rotation.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
+    // GAP: panel "IDD_DirectionLight" joins with the scene editor.
 
     // Where the light travels: (0, -1, 0) turned by the rotation matrix.
     Vec3 Direction() const;

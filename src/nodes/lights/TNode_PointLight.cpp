@@ -61,3 +61,7 @@ void TNode_PointLight::Render() {
     for (int plane = 0; plane < 3; ++plane)
         g_Device.DrawCircle(position.x, position.y, position.z, Radius, plane, kRadiusColour, kRadiusColour, false);
 }
+
+void TNode_PointLight::ApplyManipulator() { TakeManipulatorTransform(false, false); }
+
+void TNode_PointLight::SyncManipulator() { GiveManipulatorTransform(false, false); }

@@ -21,8 +21,10 @@ public:
     void Render() override;
     void Release() override;
     TNode_Desc* GetDesc() override;
-    // GAP: panel "IDD_PointLight" and the manipulator (position only) join
-    // with the scene editor.
+    // The editor's manipulator moves the node: position only.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
+    // GAP: panel "IDD_PointLight" joins with the scene editor.
 
     float Radius = 10;
     float R = 1, G = 1, B = 1;
