@@ -21,6 +21,10 @@
 #include "nodes/lights/TNode_PointLight.h"
 #include "nodes/TNode_SaverController.h"
 #include "nodes/tracks/TNode_Track.h"
+#include "nodes/sky/TNode_BillBoards.h"
+#include "nodes/sky/TNode_Fade.h"
+#include "nodes/sky/TNode_SkyBox.h"
+#include "nodes/sky/TNode_Sun.h"
 #include "scene/TNode_DualTriger.h"
 #include "scene/TNode_Triger.h"
 #include "scene/TypeTables.h"
@@ -53,6 +57,10 @@ TNode_Desc* (*const kNodeTypes[])() = {
     NodeDesc<TNode_Triger_Desc>,
     NodeDesc<TNode_Music_Desc>,
     NodeDesc<TNode_Sound_Desc>,
+    NodeDesc<TNode_SkyBox_Desc>,
+    NodeDesc<TNode_Sun_Desc>,
+    NodeDesc<TNode_BillBoards_Desc>,
+    NodeDesc<TNode_Fade_Desc>,
 };
 
 // Modifier types in table order.
