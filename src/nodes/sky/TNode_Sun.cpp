@@ -68,18 +68,18 @@ void TNode_Sun::WriteProperties(SceneWriter& w) {
 }
 
 void TNode_Sun::ReadProperties(const TiXmlElement* props) {
-    TPropertyCheck check(props, std::string(kTypeName) + " \"" + name + "\"");
+    TPropertyCheck check(props, "");
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) check.Float(kRotationNames[r][c], rotation.m[r][c]);
     check.Float("R", R);
     check.Float("G", G);
     check.Float("B", B);
+    std::string refused = check.Refused();
     if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) {
-        // Position comes before the type's own elements; its log line too.
         position = {0, 0, 0};
-        g_Log.WriteLine("%s \"%s\": position not a number, set to 0, 0, 0", kTypeName, name);
+        refused += std::string(refused.empty() ? "" : ", ") + "position (not a number)";
     }
-    check.Finish();
+    if (!refused.empty()) g_Log.WriteLine("%s \"%s\": defaults kept for %s", kTypeName, name, refused.c_str());
     dirty = 2;
 }
 
