@@ -42,11 +42,15 @@ TNode_GFX_Desc* GFXDesc() {
 }
 
 TNode_Desc* (*const kNodeTypes[])() = {
+    NodeDesc<TNode_BillBoards_Desc>,
+    NodeDesc<TNode_Fade_Desc>,
     NodeDesc<TNode_Model_Desc>,
     NodeDesc<TNode_SaverController_Desc>,
     NodeDesc<TNode_AmbientLight_Desc>,
     NodeDesc<TNode_DirectionLight_Desc>,
     NodeDesc<TNode_PointLight_Desc>,
+    NodeDesc<TNode_SkyBox_Desc>,
+    NodeDesc<TNode_Sun_Desc>,
     NodeDesc<TNode_ParticaleBoxEmmiter_Desc>,
     NodeDesc<TNode_ParticaleEmmiter_Desc>,
     NodeDesc<TNode_ParticaleModelBoxEmmiter_Desc>,
@@ -57,10 +61,6 @@ TNode_Desc* (*const kNodeTypes[])() = {
     NodeDesc<TNode_Triger_Desc>,
     NodeDesc<TNode_Music_Desc>,
     NodeDesc<TNode_Sound_Desc>,
-    NodeDesc<TNode_SkyBox_Desc>,
-    NodeDesc<TNode_Sun_Desc>,
-    NodeDesc<TNode_BillBoards_Desc>,
-    NodeDesc<TNode_Fade_Desc>,
 };
 
 // Modifier types in table order.
