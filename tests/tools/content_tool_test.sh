@@ -21,7 +21,7 @@ for f in Digits/digit_0.JPG Digits/digit_ddot.JPG Digits/digit_P.JPG Notificatio
          Editor/Meshes/fonar.EMD Editor/Meshes/arrow.EMD Editor/Meshes/Lamp.EMD Textures/particle.jpg \
          Meshes/figure.emd Meshes/figure.eap Anims/figure_walk.esa Meshes/crate.emd Meshes/lamp_post.emd \
          Textures/sky.dds Textures/fire.jpg Textures/spark.jpg Textures/smoke.tga Textures/leaf.tga \
-         Textures/SkyBox/sky_front.jpg Textures/SkyBox/sky_down.jpg Textures/Sun/corona.tga \
+         Textures/SkyBox/sky_front.tga Textures/SkyBox/sky_down.tga Textures/Sun/corona.tga \
          Textures/Sun/coronacircle.tga Textures/Sun/coronaringa.tga Textures/glow.png; do
   [ -s "$tmp/a/Data/$f" ] || fail "missing $f"
 done

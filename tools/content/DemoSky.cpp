@@ -68,8 +68,10 @@ Vec3 FacePoint(int side, float u, float v) {
     }
 }
 
-const char* const kSideFiles[TNode_SkyBox::kSides] = {"sky_front.jpg", "sky_back.jpg", "sky_right.jpg",
-                                                      "sky_left.jpg",  "sky_up.jpg",   "sky_down.jpg"};
+// Targa: the texture cache keeps these as they are, where it would
+// block-compress a JPEG or PNG and band the smooth gradients.
+const char* const kSideFiles[TNode_SkyBox::kSides] = {"sky_front.tga", "sky_back.tga", "sky_right.tga",
+                                                      "sky_left.tga",  "sky_up.tga",   "sky_down.tga"};
 
 void SaveImage(TContentReport& r, const TContentImage& img, const std::string& data, const std::string& rel) {
     const std::string path = data + "/" + rel;
@@ -174,7 +176,7 @@ void AddSky(TScene& scene, const std::string& data, TContentReport& report) {
     CopyText(target.data(), target.size(), "Glow motes");
     motes->targets.push_back(target);
 
-    // Black at the start, lifting over three seconds; every minute the
+    // Black at the start, lifting over a second; every minute the
     // picture closes to black over two seconds and opens again.
     auto* black = Add<TNode_Triger>(scene, "Triger", "Black at start");
     black->commands.resize(2);
@@ -182,15 +184,20 @@ void AddSky(TScene& scene, const std::string& data, TContentReport& report) {
     Send(black->commands[1], "Lift the curtain", "Activate");
     auto* lift = Add<TNode_Triger>(scene, "Triger", "Lift the curtain");
     lift->activeOnStartUp = false;
-    lift->timeToSend = 2.5f;
+    lift->timeToSend = 0.2f;
     lift->commands.resize(1);
-    Send(lift->commands[0], "Curtain", "vanish", "3");
+    Send(lift->commands[0], "Curtain", "vanish", "1.2");
     auto* close = Add<TNode_Triger>(scene, "Triger", "Close the curtain");
     close->timeToSend = 60;
     close->commands.resize(3);
     Send(close->commands[0], "Curtain", "appear", "2");
-    Send(close->commands[1], "Lift the curtain", "Activate");
+    Send(close->commands[1], "Open the curtain", "Activate");
     Send(close->commands[2], "Close the curtain", "Activate");
+    auto* open = Add<TNode_Triger>(scene, "Triger", "Open the curtain");
+    open->activeOnStartUp = false;
+    open->timeToSend = 3;
+    open->commands.resize(1);
+    Send(open->commands[0], "Curtain", "vanish", "2");
     auto* curtain = Add<TNode_Fade>(scene, TNode_Fade::kTypeName, "Curtain");
     curtain->R = curtain->G = curtain->B = 0;
 }

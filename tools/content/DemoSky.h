@@ -1,8 +1,8 @@
 // The demo's sky: a sky box whose six faces are painted here (a gradient
 // sky with clouds and a warm glow round a low sun), the sun with its corona
 // and lens-flare sprites, a cloud of glowing billboards by the trees that
-// fades out and in, and a black fade that lifts at the start and closes
-// and opens again now and then.
+// fades out and in, and a black fade that lifts in the first second and
+// closes and opens again every minute.
 #pragma once
 
 #include <string>
