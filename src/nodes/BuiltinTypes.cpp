@@ -21,6 +21,10 @@
 #include "nodes/lights/TNode_PointLight.h"
 #include "nodes/TNode_SaverController.h"
 #include "nodes/tracks/TNode_Track.h"
+#include "nodes/sky/TNode_BillBoards.h"
+#include "nodes/sky/TNode_Fade.h"
+#include "nodes/sky/TNode_SkyBox.h"
+#include "nodes/sky/TNode_Sun.h"
 #include "scene/TNode_DualTriger.h"
 #include "scene/TNode_Triger.h"
 #include "scene/TypeTables.h"
@@ -38,11 +42,15 @@ TNode_GFX_Desc* GFXDesc() {
 }
 
 TNode_Desc* (*const kNodeTypes[])() = {
+    NodeDesc<TNode_BillBoards_Desc>,
+    NodeDesc<TNode_Fade_Desc>,
     NodeDesc<TNode_Model_Desc>,
     NodeDesc<TNode_SaverController_Desc>,
     NodeDesc<TNode_AmbientLight_Desc>,
     NodeDesc<TNode_DirectionLight_Desc>,
     NodeDesc<TNode_PointLight_Desc>,
+    NodeDesc<TNode_SkyBox_Desc>,
+    NodeDesc<TNode_Sun_Desc>,
     NodeDesc<TNode_ParticaleBoxEmmiter_Desc>,
     NodeDesc<TNode_ParticaleEmmiter_Desc>,
     NodeDesc<TNode_ParticaleModelBoxEmmiter_Desc>,

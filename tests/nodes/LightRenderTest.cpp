@@ -302,7 +302,7 @@ TEST_F(FlareRender, BrightnessFollowsHowMuchOfTheLightIsHiddenOneFrameLate) {
     EXPECT_LT(FlareFrame(), 3);
     EXPECT_NEAR(FlareFrame(), 255, 2);
     EXPECT_FLOAT_EQ(flare->Visibility(), 1.0f);
-    EXPECT_GT(flare->lastTotal, 100u);
+    EXPECT_GT(flare->occlusion.Total(), 100u);
 
     // Wholly behind a wall a little in front of it (the sprite reaches out
     // beside the wall): dark from the next frame on.
@@ -311,7 +311,7 @@ TEST_F(FlareRender, BrightnessFollowsHowMuchOfTheLightIsHiddenOneFrameLate) {
     wall->Update(0);
     EXPECT_NEAR(FlareFrame(), 255, 2);  // still last frame's answer
     EXPECT_LT(FlareFrame(), 3);
-    EXPECT_EQ(flare->lastVisible, 0u);
+    EXPECT_EQ(flare->occlusion.Visible(), 0u);
     EXPECT_LT(FlareFrame(), 3);
 
     // Half hidden: a wall whose edge runs through the light's middle.
@@ -388,12 +388,12 @@ TEST_F(FlareRender, TheRenderPassDrawsFlaresAfterTheModels) {
     // counts its sphere: hidden.
     Frame();
     Frame();
-    EXPECT_EQ(flare->lastVisible, 0u);
-    EXPECT_GT(flare->lastTotal, 100u);
+    EXPECT_EQ(flare->occlusion.Visible(), 0u);
+    EXPECT_GT(flare->occlusion.Total(), 100u);
     // Hidden lights are not measured or drawn.
     light->Show(false);
-    const uint32_t total = flare->lastTotal;
+    const uint32_t total = flare->occlusion.Total();
     walls[0]->Show(false);
     Frame();
-    EXPECT_EQ(flare->lastTotal, total);
+    EXPECT_EQ(flare->occlusion.Total(), total);
 }

@@ -339,11 +339,15 @@ TEST_F(TrackNodes, LopedIsOnlyTheIntegerOne) {
 TEST_F(TrackNodes, BuiltInTypesRegisterInTableOrder) {
     std::vector<std::string> names;
     for (int i = 0; i < GetNodeDescCount(); ++i) names.push_back(GetNodeDesc(i)->GetTypeName());
-    const std::vector<std::string> order = {"Model",
+    const std::vector<std::string> order = {"BillBoards",
+                                            "Fade",
+                                            "Model",
                                             "SaverController",
                                             "AmbientLight",
                                             "DirectionLight",
                                             "PointLight",
+                                            "SkyBox",
+                                            "Sun",
                                             "ParticaleBoxEmmiter",
                                             "ParticaleEmmiter",
                                             "ParticaleModelBoxEmmiter",

@@ -135,10 +135,11 @@ TEST(Programs, CaptureFolderSizeAndLength) {
     }
     {
         TempDir dir;
-        pid_t pid = StartSaver(dir, {"--capture", "film", "--seconds", "0", "--size", "320x200"}, "offscreen");
+        pid_t pid = StartSaver(dir, {"--capture", "film", "--seconds", "3", "--size", "320x200"}, "offscreen");
         ASSERT_GT(pid, 0);
         ASSERT_EQ(WaitExit(pid, 120s), 0) << Stderr(dir);
-        Picture scene = LoadPng(dir.File("film/frame00002.png"));
+        // Past the demo's opening from black.
+        Picture scene = LoadPng(dir.File("film/frame00070.png"));
         EXPECT_EQ(scene.w, 320);
         EXPECT_EQ(scene.h, 200);
         EXPECT_GT(MeadowShare(scene), 0.2);
@@ -228,9 +229,10 @@ TEST(Programs, NoRenderDeviceEndsTheRun) {
 
 // The build's generated Data tree played from disk shows the frames the
 // packed demo shows (a capture is made of scene time with a fixed seed).
+// Past the demo's opening from black.
 TEST(Programs, DataTreePlaysTheFramesOfThePackedDemo) {
     TempDir packed, unpacked;
-    const std::vector<std::string> args = {"--capture", "film", "--seconds", "0.4", "--size", "320x240"};
+    const std::vector<std::string> args = {"--capture", "film", "--seconds", "1.6", "--size", "320x240"};
     pid_t a = StartSaver(packed, args, "offscreen");
     ASSERT_GT(a, 0);
     ASSERT_EQ(WaitExit(a, 120s), 0) << Stderr(packed);
@@ -240,7 +242,7 @@ TEST(Programs, DataTreePlaysTheFramesOfThePackedDemo) {
     ASSERT_GT(b, 0);
     ASSERT_EQ(WaitExit(b, 120s), 0) << Stderr(unpacked);
     const int frames = CountFrames(packed.File("film"));
-    ASSERT_EQ(frames, 12);
+    ASSERT_EQ(frames, 42);
     ASSERT_EQ(CountFrames(unpacked.File("film")), frames);
     for (int i = 0; i < frames; ++i) {
         char name[32];

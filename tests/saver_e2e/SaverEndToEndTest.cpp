@@ -37,7 +37,7 @@ std::string Hex(unsigned long v) {
 
 TEST(SaverEndToEnd, CaptureShowsLoadingScreenThenSceneWithClock) {
     TempDir dir;
-    pid_t pid = StartSaver(dir, {"--capture", dir.Path().string(), "--seconds", "1", "--log"}, "offscreen");
+    pid_t pid = StartSaver(dir, {"--capture", dir.Path().string(), "--seconds", "3", "--log"}, "offscreen");
     ASSERT_GT(pid, 0);
     ASSERT_EQ(WaitExit(pid, 240s), 0);
     EXPECT_EQ(LastLogLine(dir), "Log finished");
@@ -45,7 +45,9 @@ TEST(SaverEndToEnd, CaptureShowsLoadingScreenThenSceneWithClock) {
     Picture loading = LoadPng(dir.File("frame00000.png"));
     ASSERT_GT(loading.w, 0);
     EXPECT_LT(MeadowShare(loading), 0.05);  // the loading picture, not the scene
-    Picture scene = LoadPng(dir.File("frame00020.png"));
+    // The demo opens from black, lifted within its first two seconds.
+    EXPECT_LT(MeadowShare(LoadPng(dir.File("frame00002.png"))), 0.01);
+    Picture scene = LoadPng(dir.File("frame00070.png"));
     ASSERT_GT(scene.w, 0);
     EXPECT_EQ(scene.w, 800);
     EXPECT_GT(MeadowShare(scene), 0.2);
@@ -105,7 +107,7 @@ TEST(SaverEndToEnd, RendersIntoAnotherProgramsWindowAndEndsOnSigterm) {
     pid_t pid = StartSaver(dir, {"-window-id", std::to_string(host), "--log"}, "x11");
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForLog(dir, "All Data Was Loaded.", 120s));
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(4s);  // the demo opens from black
     const int green = CountWindowPixels(x, host, 320, 240, IsMeadow);
     EXPECT_GT(green, 32 * 24 / 5);  // the scene's meadow fills much of the window (of 32 x 24 samples)
     EXPECT_EQ(CountWindowPixels(x, host, 320, 240, IsOwnerColour), 0);
@@ -131,7 +133,7 @@ TEST(SaverEndToEnd, RootDrawsIntoTheWindowXScreenSaverNames) {
     pid_t pid = StartSaver(dir, {"-root", "--log"}, "x11", {"XSCREENSAVER_WINDOW=" + Hex(screensaverWindow.window)});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForLog(dir, "All Data Was Loaded.", 120s));
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(4s);  // the demo opens from black
     EXPECT_GT(CountWindowPixels(x, screensaverWindow.window, 200, 150, IsMeadow), 20 * 15 / 5);
     // No full-screen window of its own.
     EXPECT_EQ(FindWindowByName(x, "Velmor 3D Saver"), 0u);

@@ -129,8 +129,3 @@ TMeshData GroundMesh() {
     return mesh;
 }
 
-TMeshData SkyDomeMesh() {
-    TMeshBuilder b;
-    b.Sphere(b.AddMaterial("sky_dome.jpg"), {0, 0, 0}, 1, 16, 32);
-    return b.Build("sky");
-}

@@ -23,9 +23,6 @@ TMeshData LampPostMesh();
 // grass repeating every 4 units; its box is 1 unit high (a hidden underside
 // at y = -1), so a model of height 1 puts the grass at the node's y + 0.5.
 TMeshData GroundMesh();
-// The inside of a unit sphere with the sky picture wrapped round it, drawn
-// unlit from both sides as the scene's backdrop.
-TMeshData SkyDomeMesh();
 
 constexpr float kGroundHalfSize = 130;
 constexpr float kLampPostHeight = 3.1f;

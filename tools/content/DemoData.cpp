@@ -59,7 +59,6 @@ void GenerateModels(const std::string& data, TContentReport& r) {
     mesh(LanternMesh(), "lantern.emd");
     mesh(LampPostMesh(), "lamp_post.emd");
     mesh(GroundMesh(), "ground.emd");
-    mesh(SkyDomeMesh(), "sky_dome.emd");
 }
 
 TContentReport GenerateDemoData(const std::string& outFolder) {

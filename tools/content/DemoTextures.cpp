@@ -97,23 +97,6 @@ void GenerateTextures(const std::string& data, TContentReport& r) {
     });
     SaveTexture(r, grass, data, "Textures/grass.jpg");
 
-    // The backdrop wrapped round the sky dome (u round the horizon, v from
-    // the zenith down): deep blue overhead, pale at the horizon, clouds, a
-    // warm glow where the models' key light comes from, and a hazy green
-    // below the horizon where the meadow's far edge meets it.
-    TContentImage dome(1024, 512);
-    dome.Fill([](float u, float v) {
-        const Rgba zenith{0.16f, 0.36f, 0.78f, 1}, horizon{0.72f, 0.82f, 0.92f, 1}, haze{0.36f, 0.46f, 0.3f, 1};
-        if (v > 0.5f) return Mix(horizon, haze, Smooth(0.5f, 0.56f, v));
-        const float height = (0.5f - v) * 2;  // 1 at the zenith, 0 at the horizon
-        Rgba c = Mix(horizon, zenith, std::pow(height, 0.6f));
-        const float du = std::min(std::fabs(u - 0.844f), 1 - std::fabs(u - 0.844f)) * 2, dv = v - 0.215f;
-        const float glow = std::exp(-(du * du + dv * dv) * 60);
-        c = Mix(c, Rgba{1, 0.93f, 0.75f, 1}, std::min(1.0f, glow * 1.2f));
-        const float cloud = Smooth(0.05f, 0.45f, Fbm(u * 8, v * 16, 3.0f, 5, 8)) * Smooth(0.02f, 0.2f, height);
-        return Mix(c, Rgba{0.97f, 0.97f, 0.98f, 1}, cloud * 0.85f);
-    });
-    SaveTexture(r, dome, data, "Textures/sky_dome.jpg");
 
     // Grey rock with lichen.
     TContentImage rock(256, 256);

@@ -28,6 +28,9 @@
 #include "nodes/TNode_Model.h"
 #include "nodes/particles/TNode_ParticaleEmmiter.h"
 #include "nodes/lights/TNode_PointLight.h"
+#include "nodes/sky/TNode_BillBoards.h"
+#include "nodes/sky/TNode_SkyBox.h"
+#include "nodes/sky/TNode_Sun.h"
 #include "platform/MessageBox.h"
 #include "platform/PathResolver.h"
 #include "platform/TextUtil.h"
@@ -314,6 +317,22 @@ void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
             check.Need(std::string(TLightIcon::kFolder) + TNode_DirectionLight::kIconMesh, who);
         } else if (type == TNode_PointLight::kTypeName) {
             check.Need(std::string(TLightIcon::kFolder) + TNode_PointLight::kIconMesh, who);
+        } else if (type == TNode_SkyBox::kTypeName) {
+            // Every "Side" names a face's texture; "Not Loaded" is a face without one.
+            for (const TiXmlElement* side = props ? props->FirstChildElement("Side") : nullptr; side;
+                 side = side->NextSiblingElement("Side")) {
+                const char* file = side->Attribute("val");
+                if (file && *file && std::string(file) != "Not Loaded")
+                    CheckTextureFile(check, TNode_SkyBox::kTextureFolder + std::string(file), who);
+            }
+        } else if (type == TNode_Sun::kTypeName) {
+            check.Need(std::string(TLightIcon::kFolder) + TNode_Sun::kIconMesh, who);
+            for (const char* file : TNode_Sun::kTextureFiles)
+                CheckTextureFile(check, TNode_Sun::kTextureFolder + std::string(file), who);
+        } else if (type == TNode_BillBoards::kTypeName) {
+            const std::string texture = Value(props, "TexName", TNode_BillBoards::kDefaultTexture);
+            if (!texture.empty() && !EqualsNoCase(texture.c_str(), "none"))
+                CheckTextureFile(check, TNode_BillBoards::kTextureFolder + texture, who);
         } else if (type == "Music") {
             need("Start");
             need("Loop");

@@ -57,14 +57,7 @@ TNode_GFX_Desc* TNode_GFX_PL_Flare::GetDesc() { return &TNode_GFX_PL_Flare_Desc:
 
 void TNode_GFX_PL_Flare::Attach(TNode* node) {
     TNode_GFX::Attach(node);
-    // A first query tells whether the device has them at all.
-    const int probe = g_Device.CreateOcclusionQuery();
-    queriesAvailable = probe >= 0;
-    g_Device.ReleaseOcclusionQuery(probe);
-    if (queriesAvailable)
-        for (auto& p : queries)
-            for (int& q : p) q = g_Device.CreateOcclusionQuery();
-    pair = 0;
+    occlusion.Create();
     RegisterRender(this, nullptr, RenderGFXCallback, kRenderLayer);
     if (g_Buffers.CreateVertexBuffer(vertices, VF_Static, kVertices) >= 0) WriteVertices(vertices, kSquare);
     LoadTexture();
@@ -73,12 +66,7 @@ void TNode_GFX_PL_Flare::Attach(TNode* node) {
 
 void TNode_GFX_PL_Flare::Release() {
     UnregisterRender(this, nullptr, RenderGFXCallback);
-    for (auto& p : queries)
-        for (int& q : p) {
-            g_Device.ReleaseOcclusionQuery(q);
-            q = -1;
-        }
-    queriesAvailable = false;
+    occlusion.Release();
 }
 
 void TNode_GFX_PL_Flare::LoadTexture() { texture = g_Textures.Load(TexName, kTextureFolder, true); }
@@ -105,40 +93,15 @@ float TNode_GFX_PL_Flare::MeasureVisibility() {
     sphere->SetPosition(owner->position.x, owner->position.y, owner->position.z);
     sphere->texturesEnabled = false;
     g_Device.SetTexture(0, nullptr);
-    // The counting draws show nothing, so they leave every state they touch
-    // as they found it: the glow is drawn with the blending in force before.
-    const D3DRENDERSTATETYPE kept[] = {D3DRS_ZENABLE,          D3DRS_ZWRITEENABLE,    D3DRS_COLORWRITEENABLE,
-                                       D3DRS_ALPHABLENDENABLE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAREF,
-                                       D3DRS_SRCBLEND,         D3DRS_DESTBLEND};
-    uint32_t saved[std::size(kept)];
-    for (size_t i = 0; i < std::size(kept); ++i) saved[i] = g_Device.GetRenderState(kept[i]);
-
-    g_Device.SetRenderState(D3DRS_ZENABLE, 0);
-    g_Device.SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-    g_Device.BeginQuery(queries[pair][0]);
-    sphere->Draw();
-    g_Device.EndQuery(queries[pair][0]);
-    g_Device.SetRenderState(D3DRS_ZENABLE, 1);
-    g_Device.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    g_Device.BeginQuery(queries[pair][1]);
-    sphere->Draw();
-    g_Device.EndQuery(queries[pair][1]);
-
-    for (size_t i = 0; i < std::size(kept); ++i) g_Device.SetRenderState(kept[i], saved[i]);
+    occlusion.Measure([sphere] { sphere->Draw(); });
     sphere->texturesEnabled = true;
-
-    // The other pair was issued a frame ago: its counts are (nearly always)
-    // there already. Never issued yet, it counts nothing.
-    pair ^= 1;
-    lastTotal = g_Device.GetQueryResult(queries[pair][0]);
-    lastVisible = g_Device.GetQueryResult(queries[pair][1]);
-    if (lastTotal == 0) return 0;
-    return std::min(1.0f, float(lastVisible) / float(lastTotal));
+    if (occlusion.Total() == 0) return 0;
+    return std::min(1.0f, float(occlusion.Visible()) / float(occlusion.Total()));
 }
 
 void TNode_GFX_PL_Flare::Render() {
     if (!owner) return;
-    visibility = queriesAvailable ? MeasureVisibility() : 1.0f;
+    visibility = occlusion.Available() ? MeasureVisibility() : 1.0f;
 
     const Vec3 at = owner->position;
     const Matrix& view = g_Device.GetView();

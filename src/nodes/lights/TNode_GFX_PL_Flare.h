@@ -1,12 +1,10 @@
 // Modifier "PtL Flare": a camera-facing glow on a point light whose
 // brightness follows how much of the light is hidden behind what was drawn
-// before it. A small sphere at the light is counted twice with occlusion
-// queries, once whole and once as far as it passes the depth test; the
-// share that passes is the glow's brightness. The queries come in two
-// pairs used in alternate frames: each frame issues one pair and reads the
-// other, issued the frame before, so the answer is always ready and the
-// brightness lags one frame. A device without occlusion queries draws the
-// glow at full brightness.
+// before it. A small sphere at the light is counted with occlusion query
+// pairs (TOcclusionPairs), once whole and once as far as it passes the
+// depth test; the share that passes is the glow's brightness, one frame
+// late. A device without occlusion queries draws the glow at full
+// brightness.
 // Depends on the render device's query pool, the mesh, texture and buffer
 // caches and the point light it is attached to.
 #pragma once
@@ -14,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/mesh/TMeshManager.h"
+#include "engine/render/TOcclusionPairs.h"
 #include "engine/render/TBufferPool.h"
 #include "engine/render/TTextureManager.h"
 #include "scene/TNode_GFX.h"
@@ -43,18 +42,14 @@ public:
     void LoadTexture();
     // The brightness the last Render drew with, 0..1.
     float Visibility() const { return visibility; }
-    bool QueriesAvailable() const { return queriesAvailable; }
+    bool QueriesAvailable() const { return occlusion.Available(); }
 
     char TexName[128] = "particle.jpg";
     TTextureRef texture;
     float Size = kDefaultSize;
     TBufferRef vertices = -1;
     TMeshRef testMesh;
-    // [pair][0] counts the whole sphere, [pair][1] what passes the depth test.
-    int queries[2][2] = {{-1, -1}, {-1, -1}};
-    int pair = 0;  // the pair issued this frame
-    uint32_t lastTotal = 0, lastVisible = 0;
-    bool queriesAvailable = false;
+    TOcclusionPairs occlusion;
 
 private:
     // Issues this frame's pair and reads the other; the visible share.

@@ -1,0 +1,47 @@
+#include "nodes/sky/TSpriteStates.h"
+
+#include "engine/render/TRenderDevice.h"
+#include "engine/render/TShaderManager.h"
+
+TSpriteStates::TSpriteStates(bool depthTest)
+    : zEnable(g_Device.GetRenderState(D3DRS_ZENABLE)),
+      zWrite(g_Device.GetRenderState(D3DRS_ZWRITEENABLE)),
+      blend(g_Device.GetRenderState(D3DRS_ALPHABLENDENABLE)),
+      srcBlend(g_Device.GetRenderState(D3DRS_SRCBLEND)),
+      destBlend(g_Device.GetRenderState(D3DRS_DESTBLEND)),
+      lighting(g_Device.GetRenderState(D3DRS_LIGHTING)),
+      world(g_Device.GetWorld()) {
+    g_Shaders.SetShaders(nullptr, nullptr);
+    g_Device.SetWorld(Matrix());
+    g_Device.SetRenderState(D3DRS_LIGHTING, 0);
+    g_Device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    g_Device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    g_Device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    g_Device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    g_Device.SetRenderState(D3DRS_ZENABLE, depthTest ? 1 : 0);
+    g_Device.SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+}
+
+TSpriteStates::~TSpriteStates() {
+    g_Device.SetRenderState(D3DRS_ZENABLE, zEnable);
+    g_Device.SetRenderState(D3DRS_ZWRITEENABLE, zWrite);
+    g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+    g_Device.SetRenderState(D3DRS_SRCBLEND, srcBlend);
+    g_Device.SetRenderState(D3DRS_DESTBLEND, destBlend);
+    g_Device.SetRenderState(D3DRS_LIGHTING, lighting);
+    g_Device.SetWorld(world);
+}
+
+void TSpriteStates::Additive() {
+    g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+}
+
+uint32_t TSpriteStates::Byte(float v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<uint32_t>(v * 255);
+}
