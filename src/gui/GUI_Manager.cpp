@@ -194,7 +194,8 @@ void GUI_Manager::ProcessMouse(float mx, float my, bool handle) {
     int next = 0;
     if (mouseState == 0 && left) next = 1;
     else if ((mouseState == 1 || mouseState == 2) && left) next = 2;
-    else if (mouseState == 2 && !left) next = 3;
+    // A press and release within one frame still ends in a release.
+    else if ((mouseState == 1 || mouseState == 2 || mouseState == 7 || mouseState == 8) && !left) next = 3;
     else if (mouseState == 0 && right) next = 4;
     else if ((mouseState == 4 || mouseState == 5) && right) next = 5;
     else if (mouseState == 5 && !right) next = 6;

@@ -82,7 +82,8 @@ int GUI_Skin::Parse(const char* data, size_t size, std::vector<std::string>* pro
 
 bool GUI_Skin::LoadTexture() {
     texture = g_Textures.Load("gui_skin.tga", "Data/GUI/", true);
-    if (quads < 0) g_Buffers.CreateVertexBuffer(quads, VF_Screen, kBatchQuads * TBufferPool::kBatchQuadVertices);
+    // In place: the ref may hold a buffer of an earlier device.
+    g_Buffers.CreateVertexBuffer(quads, VF_Screen, kBatchQuads * TBufferPool::kBatchQuadVertices);
     return texture.index >= 0 && g_Textures.IsLoaded(texture.index);
 }
 
