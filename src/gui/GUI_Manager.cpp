@@ -85,7 +85,8 @@ Base_Widget* GUI_Manager::Create(int kind, Base_Widget* parent, const char* wid,
     made->SetPosition(nx, ny);
     made->SetSize(nw, nh);
     made->SetText("");
-    made->Show();
+    // A tab control shows only its current sheet (its AddChild decided).
+    if (kind != K_TabSheet) made->Show();
     if (kind != K_Panel && kind != K_TabControl) made->SetCommandSink(&command);
     // A list's scroll bar reports through the same sink.
     if (kind == K_ListBox || kind == K_ComboBox || kind == K_TreeList)
@@ -192,7 +193,8 @@ void GUI_Manager::ProcessMouse(float mx, float my, bool handle) {
     lastCommandId[0] = 0;
     const bool left = g_Input.IsMouseButtonDown(0), right = g_Input.IsMouseButtonDown(1);
     int next = 0;
-    if (mouseState == 0 && left) next = 1;
+    // A press may follow a release in the very next frame.
+    if ((mouseState == 0 || mouseState == 3 || mouseState == 6) && left) next = 1;
     else if ((mouseState == 1 || mouseState == 2) && left) next = 2;
     // A press and release within one frame still ends in a release.
     else if ((mouseState == 1 || mouseState == 2 || mouseState == 7 || mouseState == 8) && !left) next = 3;
