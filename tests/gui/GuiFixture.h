@@ -56,7 +56,7 @@ protected:
     std::unique_ptr<PlatformWindow> window;
     PlatformInput& platform = PlatformInput::Get();
     int cursorX = 0, cursorY = 0;
-    uint32_t clock = 100000, keyTime = 0;
+    uint32_t clock = 100000, keyTime = 0, frameStep = 1000;
 
     static void WriteTestData() {
         std::filesystem::create_directories("Data/GUI");
@@ -114,7 +114,7 @@ protected:
     float CursorY() const { return (float(cursorY) + 0.5f) / kH; }
     // One frame of the editor loop's GUI part.
     void Frame() {
-        clock += 1000;  // frames far apart: no double clicks unless a test says so
+        clock += frameStep;  // frames far apart: no double clicks unless a test says so
         g_Input.ReadMouse();
         g_Input.ReadKeyboard();
         cursorX += int(g_Input.MouseDeltaX());

@@ -139,21 +139,24 @@ TEST_F(GuiTest, FocusFollowsClicksAndEditBoxesTakeKeysByStyle) {
     }
 }
 
-// Fails yet: see the branch notes.
-TEST_F(GuiTest, DISABLED_ComboBoxOpensPicksAndCloses) {
+TEST_F(GuiTest, ComboBoxOpensPicksAndCloses) {
     Dialog();
     auto* combo = static_cast<GUI_ComboBox*>(
         g_GUI.AddWidget(GUI_Manager::K_ComboBox, "DLG", "CB", 0.1f, 0.1f, 0.3f, 0.04f));
     for (const char* s : {"red", "green", "blue"}) combo->AddString(s);
     combo->SetCurSel(0);
+    g_GUI.AddWidget(GUI_Manager::K_Button, "DLG", "UNDER", 0.1f, 0.15f, 0.3f, 0.1f);
     float x, y;
     Centre("CB", x, y);
+    const GUI_Rect under = g_GUI.FindByID("UNDER")->ScreenRect(false);
+    EXPECT_COLOUR_NEAR(At(Render(), under.x + 0.01f, under.y + under.h - 0.02f), RedOf(SkinColour(3)),
+                       GreenOf(SkinColour(3)), BlueOf(SkinColour(3)), 3);
     Click(x, y);
     ASSERT_TRUE(combo->IsOpen());
-    // Open, it is drawn over what lies below it.
+    // Open, it is drawn over the button added after it.
     const GUI_Rect r = combo->ScreenRect(false);
-    EXPECT_COLOUR_NEAR(At(Render(), r.x + 0.01f, r.y + r.h - 0.01f), RedOf(SkinColour(31)), GreenOf(SkinColour(31)),
-                       BlueOf(SkinColour(31)), 3);
+    const uint32_t over = At(Render(), r.x + 0.01f, r.y + r.h - 0.01f);
+    EXPECT_COLOUR_NEAR(over, RedOf(SkinColour(33)), GreenOf(SkinColour(33)), BlueOf(SkinColour(33)), 3);
     // The row under the cursor follows the mouse; the next press closes.
     const float row2 = r.y + 0.04f + 0.03f * 2 + 0.015f;
     MoveTo(x, row2);
@@ -306,30 +309,35 @@ TEST_F(GuiTest, RolloutsFoldAndTheCollectorScrolls) {
     EXPECT_NEAR(collector->ScrollOffset(), collector->Layout() - 0.5f, 1e-4) << "never past the end";
 }
 
-// Fails yet: see the branch notes.
-TEST_F(GuiTest, DISABLED_ColourPickerGivesTheColourUnderThePointerAndCancelRestores) {
+TEST_F(GuiTest, ColourPickerGivesTheColourUnderThePointerAndCancelRestores) {
     float r = 0.2f, g = 0.4f, b = 0.6f;
     g_GUI.ShowColorPicker(&r, &g, &b);
     ASSERT_EQ(g_GUI.BuiltInMode(), 1);
     EXPECT_TRUE(g_GUI.IsMouseOverGUI(0.01f, 0.99f));
     Base_Widget* palette = g_GUI.FindByID("IDD_CPKR_PALLETE");
     const GUI_Rect p = palette->ScreenRect(false);
-    // Hue 1/3 (green) at full saturation, lightness 0.5.
+    // Hue 1/3 (green) at full saturation; the lightness stays the caller's (0.4).
     Click(p.x + (1.0f / 3) / 4, p.y + 0.001f);
     Frame();
     EXPECT_NEAR(r, 0, 0.04);
-    EXPECT_NEAR(g, 1, 0.04);
+    EXPECT_NEAR(g, 0.8f, 0.04);
     EXPECT_NEAR(b, 0, 0.04);
     const GUI_Rect swatch = g_GUI.FindByID("IDD_CPKR_COLOR")->ScreenRect(false);
     const uint32_t shown = At(Render(), swatch.x + swatch.w / 2, swatch.y + swatch.h / 2);
-    EXPECT_COLOUR_NEAR(shown, 0, 255, 0, 12);
+    EXPECT_COLOUR_NEAR(shown, 0, 204, 0, 12);
     // Dragging down the palette lowers the saturation towards grey.
     MoveTo(p.x + (1.0f / 3) / 4, p.y + 0.01f);
     Press();
     MoveTo(p.x + (1.0f / 3) / 4, 0.99f);
     Release();
-    EXPECT_NEAR(r, 0.5f, 0.05);
-    EXPECT_NEAR(g, 0.5f, 0.05);
+    EXPECT_NEAR(r, 0.4f, 0.05);
+    EXPECT_NEAR(g, 0.4f, 0.05);
+    // The lightness bar: its top is white.
+    const GUI_Rect dlg = g_GUI.FindByID("IDD_ColorPicker")->ScreenRect(true);
+    Click(dlg.x + GUI_ColorPicker::kBarLeft + 0.01f, dlg.y + GUI_ColorPicker::kBarTop + 0.002f);
+    Frame();
+    EXPECT_NEAR(r, 1.0f, 0.03);
+    EXPECT_NEAR(b, 1.0f, 0.03);
     ClickOn("IDD_CPKR_CANCEL");
     EXPECT_EQ(g_GUI.BuiltInMode(), 0);
     EXPECT_EQ(r, 0.2f);
@@ -357,15 +365,14 @@ TEST_F(GuiTest, ModalDialogBlocksTheOthersAndTextDialogFillsTheBuffer) {
     EXPECT_TRUE(g_GUI.IsCommand("BTN", 2)) << "closed: the other dialogs work again";
 }
 
-// Fails yet: see the branch notes.
-TEST_F(GuiTest, DISABLED_DoubleAndTripleClicks) {
+TEST_F(GuiTest, DoubleAndTripleClicks) {
     Dialog();
     g_GUI.AddWidget(GUI_Manager::K_Static, "DLG", "ST", 0.1f, 0.1f, 0.3f, 0.1f);
     float x, y;
     Centre("ST", x, y);
     MoveTo(x, y);
+    frameStep = 60;  // frames 60 ms apart: presses two frames apart are fast
     auto fastClick = [&] {
-        clock -= 900;  // 100 ms after the last frame
         Press();
         const int code = g_GUI.LastCommandCode();
         Release();
@@ -373,9 +380,12 @@ TEST_F(GuiTest, DISABLED_DoubleAndTripleClicks) {
     };
     EXPECT_EQ(fastClick(), 0);
     EXPECT_EQ(fastClick(), 11) << "second fast press: a double click";
-    EXPECT_EQ(g_GUI.MouseState(), 0);
-    fastClick();
+    EXPECT_EQ(fastClick(), 0) << "third: a triple click, which acts as a press";
     EXPECT_EQ(fastClick(), 0) << "the fourth press starts over";
+    EXPECT_EQ(fastClick(), 11);
+    frameStep = 1000;
+    EXPECT_EQ(fastClick(), 0) << "slow presses are single";
+    EXPECT_EQ(fastClick(), 0);
 }
 
 TEST_F(GuiTest, TextIsClippedToItsRectangle) {
