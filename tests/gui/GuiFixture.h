@@ -56,7 +56,9 @@ protected:
     std::unique_ptr<PlatformWindow> window;
     PlatformInput& platform = PlatformInput::Get();
     int cursorX = 0, cursorY = 0;
-    uint32_t clock = 100000, keyTime = 0, frameStep = 1000;
+    // g_GUI remembers its last press time across tests: the clock only runs forward.
+    static inline uint32_t clock = 100000;
+    uint32_t keyTime = 0, frameStep = 1000;
 
     static void WriteTestData() {
         std::filesystem::create_directories("Data/GUI");
@@ -94,7 +96,8 @@ protected:
         ASSERT_TRUE(g_Input.Create(window.get(), false));
         platform.Clear();
         WriteTestData();
-        g_GUI.SetClock([this] { return clock; });
+        clock += 100000;
+        g_GUI.SetClock([] { return clock; });
         g_GUI.InitGUI();
         cursorX = cursorY = 0;
         Frame();
