@@ -143,7 +143,19 @@ void GuiDescription::Statement(TGuiTokens& t, int kind, const std::string& keywo
         if (!pictureFile.empty() && loadPictures) made->SetPicture(g_Textures.Load(pictureFile.c_str(), "", true));
         made->SetText(text.c_str());
     }
-    if (container) Block(t, made, depth + 1);
+    if (!container) return;
+    if (depth < kMaxDepth) {
+        Block(t, made, depth + 1);
+        return;
+    }
+    // Too deep to follow by recursion: the block is passed over by counting.
+    std::string token;
+    int open = 0;
+    while (t.Next(token)) {
+        if (token == "begin") ++open;
+        else if (token == "end" && --open <= 0) return;
+    }
+    Problem(t, "the file ends inside a block (\"end\" missing)");
 }
 
 int GuiDescription::Read(const char* data, size_t size, bool panels, Base_Widget* parent) {

@@ -49,10 +49,13 @@ bool TGuiTokens::Next(std::string& token) {
     SkipBlanks();
     if (p >= end) return false;
     tokenLine = line;
+    char last = 0;
     while (p < end && !Blank(*p) && *p != 0) {
         if (token.size() < kTokenLimit) token.push_back(*p);
-        ++p;
+        last = *p++;
     }
+    // A cut token keeps its last character: a closing quote still closes.
+    if (token.size() == kTokenLimit) token.back() = last;
     return true;
 }
 
