@@ -17,6 +17,7 @@ int SoundCommand(int argc, char** argv);
 int TextureCommand(int argc, char** argv);
 int ShadersCommand(int argc, char** argv);
 int InstallSaverCommand(int argc, char** argv);
+int GuiCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand, "--root --drop-unknown"},
@@ -29,6 +30,8 @@ static const ToolGroup kGroups[] = {
     {"texture", "inspect image files (format, size, mip levels, kind)", TextureCommand, ""},
     {"shaders", "compile a folder of shaders and effects offscreen", ShadersCommand, ""},
     {"install-saver", "add a saver to XScreenSaver's list and the desktop's", InstallSaverCommand, "--uninstall"},
+    {"gui", "render a dialog of a GUI description file offscreen, check a description file", GuiCommand,
+     "--dialog --out --size --data"},
 };
 
 int ToolError(const char* format, ...) {

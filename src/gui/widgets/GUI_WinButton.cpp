@@ -16,7 +16,8 @@ void GUI_WinButton::Draw(GUI_Skin& skin) {
     GetClipRect(clip, false);
     const GUI_Rect r = ScreenRect(false);
     skin.DrawElement(hot ? 11 : 3, r.x, r.y, r.w, r.h, clip, WithAlpha(0xFFFFFF));
-    skin.DrawText(text, r, clip, 0.03f, WithAlpha(focused ? 0x7D7D7D : 0xFFFFFF), true);
+    // Dark on the light skin (white would vanish on it); grey while focused.
+    skin.DrawText(text, r, clip, 0.03f, WithAlpha(focused ? 0x7D7D7D : 0x37379B), true);
 }
 
 void GUI_WinButton::OnLButtonDown(float, float) {
