@@ -19,17 +19,21 @@
 #include "gui/GUI_Manager.h"
 #include "gui/GuiDescription.h"
 #include "gui/GuiTextFile.h"
+#include "gui/widgets/GUI_ListBox.h"
+#include "gui/widgets/GUI_TabControl.h"
+#include "gui/widgets/GUI_TreeList.h"
 #include "platform/GfxDevice.h"
 #include "platform/ImageCodec.h"
 #include "platform/PlatformWindow.h"
 
 namespace {
 const char* const kUsage =
-    "usage: velmor-tool gui render FILE --dialog ID --out PNG [--size WxH] [--data DIR]\n"
+    "usage: velmor-tool gui render FILE --dialog ID --out PNG [--size WxH] [--data DIR] [--sample]\n"
     "       velmor-tool gui check FILE\n"
     "  render  draws one dialog (or panel) of a description file offscreen with the skin and\n"
     "          font of the Data tree (DIR holds Data; by default the folder above FILE's Data)\n"
-    "          into a PNG file, at 1024 x 768 unless --size says otherwise\n"
+    "          into a PNG file, at 1024 x 768 unless --size says otherwise; --sample fills empty\n"
+    "          lists, combo boxes, trees and tab controls with sample entries\n"
     "  check   lists every grammar fault with its line and every ID used twice; exit code 1\n"
     "          when there is any\n";
 
@@ -74,7 +78,34 @@ int GuiCheck(const char* file) {
     return faults ? ToolError("%s: %d fault%s", file, faults, faults == 1 ? "" : "s") : 0;
 }
 
-int GuiRender(const char* file, const char* dialog, const char* out, int width, int height, std::string root) {
+// Sample rows and pages for the widgets that files leave empty.
+void FillSamples(Base_Widget* w) {
+    if (dynamic_cast<GUI_TreeList*>(w)) {
+        const char* items[][2] = {{"Lights", "Sun"}, {"Lights", "Lamp"}, {"Models", "Figure"}, {"Models/Props", "Crate"}};
+        for (auto& it : items) w->AddItem(it[0], it[1], 0);
+        w->SetFolderOpen("Lights", 1);
+        w->SetFolderOpen("Models", 1);
+    } else if (dynamic_cast<GUI_ListBox*>(w) && w->GetCount() == 0) {
+        for (int i = 1; i <= 12; ++i) w->AddString(("Entry " + std::to_string(i)).c_str());
+        w->SetCurSel(1);
+    } else if (dynamic_cast<GUI_TabControl*>(w) && w->GetChildCount() == 0) {
+        for (int i = 1; i <= 3; ++i) {
+            const std::string id = std::string(w->GetID()) + "_SAMPLE" + std::to_string(i);
+            Base_Widget* page = g_GUI.AddTabSheet(w->GetID(), id.c_str(), 0, 0, 0, 0);
+            if (page) page->SetText(("Page " + std::to_string(i)).c_str());
+            if (i == 1 && page) {
+                Base_Widget* label = g_GUI.AddWidget(GUI_Manager::K_Static, id.c_str(), "", 10.0f / 1024, 10.0f / 768,
+                                                     300.0f / 1024, 26.0f / 768);
+                if (label) label->SetText("The first page of a tab control");
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < w->GetChildCount(); ++i) FillSamples(w->GetChild(i));
+}
+
+int GuiRender(const char* file, const char* dialog, const char* out, int width, int height, std::string root,
+              bool sample) {
     const std::string path = std::filesystem::absolute(file).string();
     const std::string outPath = std::filesystem::absolute(out).string();
     std::string text;
@@ -110,14 +141,13 @@ int GuiRender(const char* file, const char* dialog, const char* out, int width, 
         if (!w) {
             result = ToolError("%s: no dialog \"%s\"", file, dialog);
         } else {
+            if (sample) FillSamples(w);
             g_GUI.ShowWidget(dialog, true);
             for (Base_Widget* p = w->GetParent(); p; p = p->GetParent()) p->Show();
             g_GUI.SetActive(dialog, true);
             g_Device.SetViewport(0, 0, uint32_t(width), uint32_t(height));
             g_Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF30343C, 1.0f, 0);
-            g_Device.BeginScene();
             g_GUI.RenderGUI();
-            g_Device.EndScene();
             std::vector<uint32_t> px, image;
             uint32_t bw = 0, bh = 0;
             g_Device.GetDevice()->ReadRenderTarget(px, bw, bh);
@@ -152,12 +182,15 @@ int GuiCommand(int argc, char** argv) {
     const char* out = nullptr;
     std::string root;
     int width = 1024, height = 768;
+    bool sample = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (IsHelpFlag(argv[i])) {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (a == "--sample") {
+            sample = true;
         } else if (a == "--dialog") {
             dialog = value();
         } else if (a == "--out") {
@@ -179,7 +212,7 @@ int GuiCommand(int argc, char** argv) {
     }
     if (command == "check" && files.size() == 1) return GuiCheck(files[0]);
     if (command == "render" && files.size() == 1 && dialog && out)
-        return GuiRender(files[0], dialog, out, width, height, root);
+        return GuiRender(files[0], dialog, out, width, height, root, sample);
     std::fputs(kUsage, stderr);
     return 2;
 }

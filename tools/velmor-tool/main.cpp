@@ -31,7 +31,7 @@ static const ToolGroup kGroups[] = {
     {"shaders", "compile a folder of shaders and effects offscreen", ShadersCommand, ""},
     {"install-saver", "add a saver to XScreenSaver's list and the desktop's", InstallSaverCommand, "--uninstall"},
     {"gui", "render a dialog of a GUI description file offscreen, check a description file", GuiCommand,
-     "--dialog --out --size --data"},
+     "--dialog --out --size --data --sample"},
 };
 
 int ToolError(const char* format, ...) {
