@@ -1,7 +1,9 @@
+#include <cstring>
 #include <string>
 
 #include "GuiFixture.h"
 #include "gui/GuiDescription.h"
+#include "gui/GUI_Skin.h"
 #include "gui/widgets/GUI_EditBox.h"
 
 namespace {
@@ -152,4 +154,33 @@ TEST_F(GuiTest, ManagerFindsShowsSetsAndReadsByName) {
     g_GUI.ShowWidget("G", false);
     EXPECT_EQ(Base_Widget::Focused(), nullptr);
     EXPECT_FALSE(g_GUI.IsMouseOverGUI(0.1f, 0.1f));
+}
+
+TEST(GuiSkin, ReaderKeepsTheElementsReadUpToAFault) {
+    struct Case {
+        const char* text;
+        int elements;
+        size_t problems;
+    } cases[] = {
+        {"2\n0 1 2 3 4  0 0 8 8\n3 0 0 0 0 0 0 1 1 0 0 1 1 0 0 1 1 0 0 1 1 0 0 1 1 0 0 1 1 0 0 1 1 0 0 1 1", 2, 0},
+        {"3\n0 1 2 3 4  0 0 8 8\n1 0 0 0 0 0 0 1 1 0 0 1", 1, 1},  // the second element is cut short
+        {"2\n7 0 0 0 0 0 0 8 8\n0 0 0 0 x 0 0 8 8", 1, 1},      // a word where a margin belongs
+        {"99999999999\n0 0 0 0 0 0 0 8 8", 1, 2},               // count cut, then the file ends
+        {"", 0, 1},
+        {"-5", 0, 0},
+    };
+    for (const Case& c : cases) {
+        GUI_Skin skin;
+        std::vector<std::string> problems;
+        EXPECT_EQ(skin.Parse(c.text, std::strlen(c.text), &problems), c.elements) << c.text;
+        EXPECT_EQ(problems.size(), c.problems) << c.text;
+    }
+    GUI_Skin skin;
+    const char* one = "1\n4 16 0 0 0  0 0 32 64  0 64 32 128  0 128 32 192";
+    skin.Parse(one, std::strlen(one), nullptr);
+    ASSERT_EQ(skin.ElementCount(), 1);
+    const GUI_SkinElement& e = *skin.Element(0);
+    EXPECT_FLOAT_EQ(e.left, 16.0f / 1024);
+    EXPECT_FLOAT_EQ(e.parts[1].h, 64.0f / 768);
+    EXPECT_FLOAT_EQ(e.parts[1].v0, 64.0f / 512);
 }

@@ -374,6 +374,8 @@ void GUI_TreeList::OnLButtonUp(float px, float py) {
         for (Folder* f = target; f; f = f->parent)
             if (f == source) return;
         if (source->parent == target) return;
+        // The tree stays within its depth limit (and so within the stack).
+        if (target->depth + Height(source) > kMaxDepth) return;
         for (auto& sib : target->folders)
             if (std::strcmp(sib->name, source->name) == 0) return;
         Folder* from = source->parent;
@@ -394,10 +396,16 @@ void GUI_TreeList::OnLButtonUp(float px, float py) {
     Relayout();
 }
 
+int GUI_TreeList::Height(const Folder* f) {
+    int tallest = 0;
+    for (const auto& sub : f->folders) tallest = std::max(tallest, Height(sub.get()));
+    return tallest + 1;
+}
+
 void GUI_TreeList::Renumber(Folder* f) {
     std::snprintf(f->id, kNameLength, "id%i", ++folderCounter);
     CopyText(f->parentId, f->parent->id, kNameLength);
-    f->depth = std::min(f->parent->depth + 1, 1 << 20);
+    f->depth = f->parent->depth + 1;
     for (auto& sub : f->folders) Renumber(sub.get());
 }
 

@@ -83,6 +83,7 @@ private:
     int FirstRow() const;
     int VisibleRows() const;
     void Renumber(Folder* f);
+    static int Height(const Folder* f);
     void SortFolders(Folder* f);
     size_t entries = 0;
     Folder root;
