@@ -55,6 +55,16 @@ public:
     Base_Widget* AddTabSheet(const char* parentId, const char* id, float x, float y, float w, float h);
 
     // Name-based operations: nothing, or the default, when no widget has the ID.
+    // The widget's own operations of the same names stay callable on the root.
+    using Base_Widget::AddFolder, Base_Widget::AddItem, Base_Widget::AddString, Base_Widget::DeleteFolder,
+        Base_Widget::GetCount, Base_Widget::GetCurSel, Base_Widget::GetPos, Base_Widget::GetSelection,
+        Base_Widget::GetString, Base_Widget::IsFolderOpen, Base_Widget::NextItem, Base_Widget::RemoveItem,
+        Base_Widget::RenameFolder, Base_Widget::ResetContent, Base_Widget::SetActive, Base_Widget::SetCheck,
+        Base_Widget::SetColor, Base_Widget::SetCurrentFolder, Base_Widget::SetCurSel, Base_Widget::SetFolderOpen,
+        Base_Widget::SetHeight, Base_Widget::SetPicture, Base_Widget::SetPos, Base_Widget::SetRange,
+        Base_Widget::SetStyle, Base_Widget::SetText, Base_Widget::GetText, Base_Widget::GetWidth,
+        Base_Widget::GetHeight, Base_Widget::SetLeft, Base_Widget::SetTop, Base_Widget::GetCheck,
+        Base_Widget::GetChildCount;
     void ShowWidget(const char* wid, bool show);
     bool IsWidgetShown(const char* wid);
     void SetActive(const char* wid, bool on);
