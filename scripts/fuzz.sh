@@ -34,6 +34,7 @@ limits() {
         ifl | profile | saver_config | input_script) echo "4096 5" ;;
         video_ini) echo "2048 5" ;;
         effect) echo "16384 5" ;;
+        gui_description | gui_skin) echo "16384 5" ;;
         eap) echo "16384 10" ;;
         scene | xml_nesting) echo "32768 10" ;;
         sound) echo "32768 10" ;;

@@ -70,6 +70,7 @@ TContentReport GenerateDemoData(const std::string& outFolder) {
     }
     GenerateHostFiles(data, report);
     GenerateFont(data, report);
+    GenerateGui(data, report);
     GenerateTextures(data, report);
     GenerateParticleTextures(data, report);
     GenerateSounds(data, report);

@@ -23,6 +23,8 @@ TContentReport GenerateDemoData(const std::string& outFolder);
 // The parts, for tests and for tools that need only some of them.
 void GenerateHostFiles(const std::string& dataFolder, TContentReport& report);
 void GenerateFont(const std::string& dataFolder, TContentReport& report);
+// The GUI skin, the colour dialog's pictures and the widget gallery dialog.
+void GenerateGui(const std::string& dataFolder, TContentReport& report);
 void GenerateTextures(const std::string& dataFolder, TContentReport& report);
 void GenerateSounds(const std::string& dataFolder, TContentReport& report);
 void GenerateEditorMeshes(const std::string& dataFolder, TContentReport& report);

@@ -18,6 +18,7 @@ int TextureCommand(int argc, char** argv);
 int ShadersCommand(int argc, char** argv);
 int InstallSaverCommand(int argc, char** argv);
 int ImportCommand(int argc, char** argv);
+int GuiCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand, "--root --drop-unknown"},
@@ -32,6 +33,8 @@ static const ToolGroup kGroups[] = {
     {"install-saver", "add a saver to XScreenSaver's list and the desktop's", InstallSaverCommand, "--uninstall"},
     {"import", "convert a glTF, FBX, OBJ or Collada model into EMD, ESA and a graph", ImportCommand,
      "--out --name --scale --up --max-bones"},
+    {"gui", "render a dialog of a GUI description file offscreen, check a description file", GuiCommand,
+     "--dialog --out --size --data --sample"},
 };
 
 int ToolError(const char* format, ...) {

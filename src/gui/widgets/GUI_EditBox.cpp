@@ -1,0 +1,77 @@
+#include "gui/widgets/GUI_EditBox.h"
+
+#include <cstring>
+
+#include "engine/TInputDevices.h"
+#include "gui/GUI_Skin.h"
+
+void GUI_EditBox::SetText(const char* newText) {
+    Base_Widget::SetText(newText);
+    caret = int(std::strlen(text));
+}
+
+void GUI_EditBox::Draw(GUI_Skin& skin) {
+    GUI_Rect clip;
+    GetClipRect(clip, false);
+    const GUI_Rect r = ScreenRect(false);
+    const GUI_Rect in = ScreenRect(true);
+    skin.DrawElement(34, r.x, r.y, r.w, r.h, clip, WithAlpha(0xFFFFFF));
+    char shown[kTextLength + 1];
+    const int n = int(std::strlen(text));
+    const int at = caret < 0 || caret > n ? n : caret;
+    std::memcpy(shown, text, size_t(at));
+    int k = at;
+    if (focused) shown[k++] = '|';
+    std::memcpy(shown + k, text + at, size_t(n - at) + 1);
+    GUI_Rect inner = Intersect(clip, in);
+    skin.font.DrawTextInRect(shown, inner.x, inner.y, inner.w, inner.h, in.x + 1.0f / 256,
+                             in.y + in.h / 2 - charSize / 2, charSize, WithAlpha(focused ? 0x9B379B : 0x37379B),
+                             false, GUI_Skin::kDepth);
+    skin.DrawElement(35, r.x, r.y, r.w, r.h, clip, WithAlpha(0xFFFFFF));
+}
+
+void GUI_EditBox::OnLButtonDown(float, float) { TakeFocusOnPress(); }
+
+bool GUI_EditBox::Accepts(int c) const {
+    if (c < 32 || c > 126) return false;
+    const bool digit = c >= '0' && c <= '9';
+    const bool hasDot = std::strchr(text, '.') != nullptr, hasMinus = std::strchr(text, '-') != nullptr;
+    switch (style) {
+        case kAny: return true;
+        case kReadOnly: return false;
+        case kSignedReal: return digit || (c == '.' && !hasDot) || (c == '-' && caret == 0 && !hasMinus);
+        case kSignedInteger: return digit || (c == '-' && caret == 0 && !hasMinus);
+        case kUnsignedReal: return digit || (c == '.' && !hasDot);
+        default: return digit;
+    }
+}
+
+void GUI_EditBox::OnKeys() {
+    if (!focused || style == kReadOnly) return;
+    int n = int(std::strlen(text));
+    if (caret < 0 || caret > n) caret = n;
+    if (g_Input.WasKeyPressed(DIK_RETURN) || g_Input.WasKeyPressed(DIK_NUMPADENTER)) {
+        Raise(5);
+        SetFocus(false);
+        return;
+    }
+    if (g_Input.WasKeyPressed(DIK_BACK)) {
+        if (caret > 0) {
+            std::memmove(text + caret - 1, text + caret, size_t(n - caret) + 1);
+            --caret;
+        }
+        return;
+    }
+    if (g_Input.WasKeyPressed(DIK_DELETE)) {
+        if (caret < n) std::memmove(text + caret, text + caret + 1, size_t(n - caret));
+        return;
+    }
+    if (g_Input.WasKeyPressed(DIK_LEFT)) caret = caret > 0 ? caret - 1 : 0;
+    if (g_Input.WasKeyPressed(DIK_RIGHT)) caret = caret < n ? caret + 1 : n;
+    if (g_Input.WasKeyPressed(DIK_HOME)) caret = 0;
+    if (g_Input.WasKeyPressed(DIK_END)) caret = n;
+    const int c = g_Input.KeyToChar();
+    if (c < 0 || !Accepts(c) || n + 1 >= kTextLength) return;
+    std::memmove(text + caret + 1, text + caret, size_t(n - caret) + 1);
+    text[caret++] = char(c);
+}
