@@ -21,6 +21,9 @@
 #include "nodes/lights/TNode_PointLight.h"
 #include "nodes/TNode_SaverController.h"
 #include "nodes/tracks/TNode_Track.h"
+#include "nodes/water/TNode_FlatOcean.h"
+#include "nodes/water/TNode_GFX_Reflection.h"
+#include "nodes/water/TNode_Ocean.h"
 #include "scene/TNode_DualTriger.h"
 #include "scene/TNode_Triger.h"
 #include "scene/TypeTables.h"
@@ -53,6 +56,8 @@ TNode_Desc* (*const kNodeTypes[])() = {
     NodeDesc<TNode_Triger_Desc>,
     NodeDesc<TNode_Music_Desc>,
     NodeDesc<TNode_Sound_Desc>,
+    NodeDesc<TNode_FlatOcean_Desc>,
+    NodeDesc<TNode_Ocean_Desc>,
 };
 
 // Modifier types in table order.
@@ -61,6 +66,7 @@ TNode_GFX_Desc* (*const kGFXTypes[])() = {
     GFXDesc<TNode_GFX_PerPixelLighting_Desc>,
     GFXDesc<TNode_GFX_PL_Flare_Desc>,
     GFXDesc<TNode_GFX_Track_Desc>,
+    GFXDesc<TNode_GFX_Reflection_Desc>,
 };
 }  // namespace
 
