@@ -59,7 +59,9 @@ void TNormalMapGenerator::GenerateNoise() {
 void TNormalMapGenerator::Weights(double l, int32_t amplitude, int32_t w[3]) {
     for (int i = 0; i < 3; ++i) {
         const double s = std::sin((l + i) * kPi / 3);
-        w[i] = int32_t(amplitude * (2.0 / 3.0) * s * s);
+        // The nudge keeps exact halves (sin^2 of 60 and 120 degrees) from
+        // truncating to one less through rounding.
+        w[i] = int32_t(amplitude * (2.0 / 3.0) * s * s + 1e-6);
     }
 }
 

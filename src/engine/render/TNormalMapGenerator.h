@@ -46,6 +46,8 @@ public:
     void UpdateHeights(uint32_t nowMs);
     void UploadHeights();
     void RenderPass();
+    // The time the next UpdateHeights measures its step from.
+    void SetClock(uint32_t nowMs) { lastUpdate = nowMs; }
 
     // The target the owner binds as a texture after RenderNormalMap.
     const TTextureRef& NormalMap() const { return normalMap; }
