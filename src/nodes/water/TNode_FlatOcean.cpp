@@ -93,9 +93,10 @@ bool TNode_FlatOcean::SanitizeValues() {
     const char* names[3] = {"R", "G", "B"};
     for (int i = 0; i < 3; ++i) {
         if (std::isfinite(*fields[i])) continue;
-        *fields[i] = kColour[i];
         const size_t used = std::strlen(report);
-        std::snprintf(report + used, sizeof report - used, "%s%s -> %g", used ? ", " : "", names[i], double(kColour[i]));
+        std::snprintf(report + used, sizeof report - used, "%s%s %g -> %g", used ? ", " : "", names[i],
+                      double(*fields[i]), double(kColour[i]));
+        *fields[i] = kColour[i];
     }
     if (!report[0]) return false;
     g_Log.WriteLine("FlatOcean \"%s\": out-of-range values changed: %s", name, report);

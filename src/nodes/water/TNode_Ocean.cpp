@@ -152,7 +152,7 @@ bool TNode_Ocean::SanitizeValues() {
     for (const Value& v : values) {
         if (std::isfinite(*v.field) && (!v.positive || *v.field > 0)) continue;
         char what[64];
-        std::snprintf(what, sizeof what, "%s -> %g", v.name, double(v.fallback));
+        std::snprintf(what, sizeof what, "%s %g -> %g", v.name, double(*v.field), double(v.fallback));
         Note(report, sizeof report, what);
         *v.field = v.fallback;
     }
