@@ -76,6 +76,8 @@ void TNode_FlatOcean::Init() {
         LoadCubeTexture(cubeTexName);
         generator = std::make_unique<TNormalMapGenerator>(64, 64, &g_Device);
     }
+    // A frame drawn before the first update finds the plane in place.
+    WriteVertices();
 }
 
 void TNode_FlatOcean::Release() { UnregisterRender(this, RenderNodeCallback, nullptr); }
@@ -120,6 +122,10 @@ void TNode_FlatOcean::ReadProperties(const TiXmlElement* props) {
 
 void TNode_FlatOcean::Update(float) {
     SanitizeValues();
+    WriteVertices();
+}
+
+void TNode_FlatOcean::WriteVertices() {
     if (vertices < 0) return;
     auto* out = static_cast<WaterVertex*>(g_Buffers.Lock(vertices));
     if (!out) return;

@@ -68,6 +68,7 @@ public:
 
 private:
     void DrawTiles(const TShaderRef* effect);
+    void WriteVertices();
     bool shaders = false;
     int lastTiles = 0;
 };
