@@ -40,7 +40,7 @@ grep -q 'sky.dds: DXT1, .*cube map' <<<"$out" || fail "sky texture: $out"
 # Every texture can have a full mip chain: both sides powers of two.
 while read -r name w x h rest; do
   (( w > 0 && (w & (w - 1)) == 0 && h > 0 && (h & (h - 1)) == 0 )) || fail "texture size $name $w x $h"
-done < <("$velmor_tool" texture info $(ls Textures/* | grep -v '\.ifl$') | sed 's/:[^,]*,/ /; s/,.*//')
+done < <("$velmor_tool" texture info $(find Textures -type f ! -name '*.ifl' | sort) | sed 's/:[^,]*,/ /; s/,.*//')
 # The scene is lit by its own lights: an ambient and a direction light, lit
 # models, and point lights with flares.
 for type in AmbientLight DirectionLight PointLight DynamicLghting 'PtL Flare'; do

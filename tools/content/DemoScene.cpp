@@ -15,6 +15,7 @@
 #include "ContentProps.h"
 #include "DemoData.h"
 #include "DemoParticles.h"
+#include "DemoWater.h"
 #include "audio/TNode_Music.h"
 #include "audio/TNode_Sound.h"
 #include "engine/TCamera.h"
@@ -404,6 +405,7 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     AddFigures(scene);
     AddProps(scene);
     AddParticleEmitters(scene);
+    AddWater(scene, data, report);
 
     TSceneFolder folders[] = {{"Cameras", 1}, {"Figures", 1}, {"Props", 0}, {"Lights", 0},
                               {"Sound", 0},   {"Logic", 0},   {"Particles", 0}};
