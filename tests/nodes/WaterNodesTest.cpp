@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/AllocationPeak.h"
 #include "common/TestUtil.h"
+#include "engine/render/TNormalMapGenerator.h"
 #include "fixtures/SceneNodeFixture.h"
 #include "nodes/water/TNode_FlatOcean.h"
 #include "nodes/water/TNode_GFX_Reflection.h"
@@ -301,6 +303,25 @@ TEST_F(WaterNodes, TheSeaDriftsAndWavesMoveWithTheSceneUpdates) {
     g_Scene.Update(0.25f);
     EXPECT_DOUBLE_EQ(o->waveTime, 0.75);
     EXPECT_NE(o->waves->Grid(7, 11).height, h);
+}
+
+TEST_F(WaterNodes, AFrameOfTheSeaTakesNoHeapMemory) {
+    if (!AllocationPeak::Available()) GTEST_SKIP() << "no allocator hooks in this build";
+    auto* o = Add<TNode_Ocean>("Ocean", "Sea");
+    auto* f = Add<TNode_FlatOcean>("FlatOcean", "Lake");
+    TNormalMapGenerator gen(64, 64, nullptr);
+    gen.SetClock(0);
+    o->Update(0.04f);
+    uint32_t now = 0;
+    const size_t peak = AllocationPeak::During([&] {
+        for (int frame = 0; frame < 10; ++frame) {
+            g_Scene.Update(0.04f);
+            gen.UpdateHeights(now += 40);
+        }
+    });
+    EXPECT_EQ(peak, 0u);
+    EXPECT_GT(o->waveTime, 0.4);
+    (void)f;
 }
 
 TEST_F(WaterNodes, TheReflectionModifierListsItsNodeWhileAttached) {
