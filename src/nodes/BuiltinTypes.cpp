@@ -50,14 +50,14 @@ TNode_Desc* (*const kNodeTypes[])() = {
     NodeDesc<TNode_ParticaleEmmiter_Desc>,
     NodeDesc<TNode_ParticaleModelBoxEmmiter_Desc>,
     NodeDesc<TNode_ParticaleModelEmmiter_Desc>,
+    NodeDesc<TNode_FlatOcean_Desc>,
+    NodeDesc<TNode_Ocean_Desc>,
     NodeDesc<TNode_Track_Desc>,
     NodeDesc<TNode_CameraTrack_Desc>,
     NodeDesc<TNode_DualTriger_Desc>,
     NodeDesc<TNode_Triger_Desc>,
     NodeDesc<TNode_Music_Desc>,
     NodeDesc<TNode_Sound_Desc>,
-    NodeDesc<TNode_FlatOcean_Desc>,
-    NodeDesc<TNode_Ocean_Desc>,
 };
 
 // Modifier types in table order.
@@ -65,8 +65,8 @@ TNode_GFX_Desc* (*const kGFXTypes[])() = {
     GFXDesc<TNode_GFX_Attach_Desc>,
     GFXDesc<TNode_GFX_PerPixelLighting_Desc>,
     GFXDesc<TNode_GFX_PL_Flare_Desc>,
-    GFXDesc<TNode_GFX_Track_Desc>,
     GFXDesc<TNode_GFX_Reflection_Desc>,
+    GFXDesc<TNode_GFX_Track_Desc>,
 };
 }  // namespace
 

@@ -151,7 +151,9 @@ TEST_F(WaterRender, TheOceanSurfaceMovesBetweenTwoFrames) {
     o->Update(0.04f);
     Clear();
     o->Render();
-    EXPECT_EQ(o->LastPatchesDrawn(), 196);
+    // Of the 14 x 14 copies round the camera, those behind it are left out.
+    EXPECT_GT(o->LastPatchesDrawn(), 10);
+    EXPECT_LT(o->LastPatchesDrawn(), 196 / 2 + 14);
     const std::vector<uint32_t> a = Pixels();
     o->Update(0.5f);
     Clear();

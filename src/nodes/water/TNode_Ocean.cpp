@@ -1,5 +1,6 @@
 #include "nodes/water/TNode_Ocean.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,23 @@ public:
             BindEntry(index, f);
     }
 };
+
+// Whether a box lies wholly outside the view: all eight corners beyond one
+// side of the clip volume (a conservative test: a box it keeps may still be
+// out of sight).
+bool OutsideView(const Vec3& lo, const Vec3& hi, const Matrix& viewProj) {
+    int left = 0, right = 0, below = 0, above = 0, behind = 0, far = 0;
+    for (int c = 0; c < 8; ++c) {
+        const Vec4 p = Vec4Transform({c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z, 1}, viewProj);
+        left += p.x < -p.w;
+        right += p.x > p.w;
+        below += p.y < -p.w;
+        above += p.y > p.w;
+        behind += p.z < 0;
+        far += p.z > p.w;
+    }
+    return left == 8 || right == 8 || below == 8 || above == 8 || behind == 8 || far == 8;
+}
 
 // Appends "what" to a comma-separated report.
 void Note(char* report, size_t size, const char* what) {
@@ -254,6 +272,13 @@ void TNode_Ocean::Render() {
     g_Textures.Bind(3, foamTexture);
     g_Device.SetSamplerState(2, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
     g_Device.SetSamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    // How far the surface strays from its patch: the crests and the
+    // horizontal chop, with room to spare.
+    double crest = 0;
+    for (int i = 0; i < TOceanWaves::kN; ++i)
+        for (int j = 0; j < TOceanWaves::kN; ++j) crest = std::max(crest, std::fabs(waves->Height(i, j)));
+    const float rise = float(crest) * std::fabs(scale_height) * scale + 1;
+    const float spill = (std::fabs(lambda) * 4 + 1) * scale;
     while (g_Shaders.BeginPass(effect)) {
         lastPatches = 0;
         const float first = -float(kPatches / 2) * patch;
@@ -263,6 +288,11 @@ void TNode_Ocean::Render() {
                 Matrix loc = MatrixScaling(scale, scale, scale);
                 loc.m[3][0] = (a + tileX + offsetX) * scale;
                 loc.m[3][2] = (b + tileZ + offsetZ) * scale;
+                // Patches wholly out of sight are left out: the picture is
+                // the same, and a software driver is spared their triangles.
+                const Vec3 lo{loc.m[3][0] - spill, -rise, loc.m[3][2] - spill};
+                const Vec3 hi{loc.m[3][0] + patch * scale + spill, rise, loc.m[3][2] + patch * scale + spill};
+                if (OutsideView(lo, hi, viewProj)) continue;
                 g_Shaders.SetMatrix(effect, "loc_matrix", loc);
                 g_Shaders.SetMatrix(effect, "view_proj_matrix", loc * viewProj);
                 g_Shaders.CommitChanges(effect);

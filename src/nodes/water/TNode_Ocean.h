@@ -70,7 +70,8 @@ public:
     // Where the patches are centred: the camera's position cut to whole
     // patches, toward zero.
     static float TileOrigin(float cameraCoordinate, float tileSize);
-    // Patch copies drawn by the last Render, per pass.
+    // Patch copies drawn by the last Render, per pass (those wholly out of
+    // sight are left out).
     int LastPatchesDrawn() const { return lastPatches; }
 
     float scale_height = kHeight;
