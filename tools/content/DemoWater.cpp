@@ -115,7 +115,9 @@ void AddWater(TScene& scene, const std::string& data, TContentReport& report) {
     for (TNode* n : scene.objects) {
         TNode_Desc* desc = n->GetDesc();
         if (!desc || std::strcmp(desc->GetTypeName(), "Model") != 0) continue;
-        if (Named(n, "Sky") || Named(n, "Walker") || Named(n, "Wanderer") || Named(n, "Greeter") ||
+        // The sky comes from the cube map: its dome would fill the whole
+        // mirror for every frame at no gain.
+        if (Named(n, "Walker") || Named(n, "Wanderer") || Named(n, "Greeter") ||
             Named(n, "Lantern") || Named(n, "Tree") || Named(n, "Pillar"))
             Reflect(n);
     }

@@ -1,6 +1,6 @@
 // The demo's sea: an Ocean at water level 0 reaching to the horizon round
-// the scene, mirroring the figures, the trees, the pillars and the sky,
-// with its cube map ("cubemap.dds") and its foam list
+// the scene, mirroring the figures, the trees and the pillars, with the sky
+// from its cube map ("cubemap.dds") and its foam list
 // ("Water2/water.ifl" and its frames, which the FlatOcean type reads too).
 #pragma once
 
