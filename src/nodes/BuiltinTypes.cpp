@@ -25,6 +25,9 @@
 #include "nodes/sky/TNode_Fade.h"
 #include "nodes/sky/TNode_SkyBox.h"
 #include "nodes/sky/TNode_Sun.h"
+#include "nodes/water/TNode_FlatOcean.h"
+#include "nodes/water/TNode_GFX_Reflection.h"
+#include "nodes/water/TNode_Ocean.h"
 #include "scene/TNode_DualTriger.h"
 #include "scene/TNode_Triger.h"
 #include "scene/TypeTables.h"
@@ -55,6 +58,8 @@ TNode_Desc* (*const kNodeTypes[])() = {
     NodeDesc<TNode_ParticaleEmmiter_Desc>,
     NodeDesc<TNode_ParticaleModelBoxEmmiter_Desc>,
     NodeDesc<TNode_ParticaleModelEmmiter_Desc>,
+    NodeDesc<TNode_FlatOcean_Desc>,
+    NodeDesc<TNode_Ocean_Desc>,
     NodeDesc<TNode_Track_Desc>,
     NodeDesc<TNode_CameraTrack_Desc>,
     NodeDesc<TNode_DualTriger_Desc>,
@@ -68,6 +73,7 @@ TNode_GFX_Desc* (*const kGFXTypes[])() = {
     GFXDesc<TNode_GFX_Attach_Desc>,
     GFXDesc<TNode_GFX_PerPixelLighting_Desc>,
     GFXDesc<TNode_GFX_PL_Flare_Desc>,
+    GFXDesc<TNode_GFX_Reflection_Desc>,
     GFXDesc<TNode_GFX_Track_Desc>,
 };
 }  // namespace

@@ -1048,6 +1048,12 @@ void GfxDevice::UploadTransforms(GfxLinkedProgram* p) {
                     planes[i][r] = inv.m[r][0] * clipPlanes[i][0] + inv.m[r][1] * clipPlanes[i][1] +
                                    inv.m[r][2] * clipPlanes[i][2] + inv.m[r][3] * clipPlanes[i][3];
         }
+        // A plane that is not enabled clips nothing even where the driver
+        // keeps clipping after its distance is disabled (llvmpipe does, for a
+        // program already in use): its distance is made 0.
+        const uint32_t enabled = renderStates[D3DRS_CLIPPING] ? renderStates[D3DRS_CLIPPLANEENABLE] : 0;
+        for (int i = 0; i < kClipPlanes; ++i)
+            if (!((enabled >> i) & 1)) std::memset(planes[i], 0, sizeof(planes[i]));
         glUniform4fv(p->clipPlanes, kClipPlanes, &planes[0][0]);
     }
     p->transformSerial = transformSerial;

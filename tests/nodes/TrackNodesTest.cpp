@@ -352,6 +352,8 @@ TEST_F(TrackNodes, BuiltInTypesRegisterInTableOrder) {
                                             "ParticaleEmmiter",
                                             "ParticaleModelBoxEmmiter",
                                             "ParticaleModelEmmiter",
+                                            "FlatOcean",
+                                            "Ocean",
                                             "Track",
                                             "CameraTrack",
                                             "DualTriger",
@@ -363,7 +365,8 @@ TEST_F(TrackNodes, BuiltInTypesRegisterInTableOrder) {
     EXPECT_STREQ(GetGFXDesc(0)->GetTypeName(), "Attach");
     EXPECT_STREQ(GetGFXDesc(1)->GetTypeName(), "DynamicLghting");
     EXPECT_STREQ(GetGFXDesc(2)->GetTypeName(), "PtL Flare");
-    EXPECT_STREQ(GetGFXDesc(3)->GetTypeName(), "Track");
+    EXPECT_STREQ(GetGFXDesc(3)->GetTypeName(), "Reflection");
+    EXPECT_STREQ(GetGFXDesc(4)->GetTypeName(), "Track");
     EXPECT_TRUE(IsGFXCompatible("Sound", "Track"));
     EXPECT_FALSE(IsGFXCompatible("Triger", "Track"));
 }

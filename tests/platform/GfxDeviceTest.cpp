@@ -393,6 +393,40 @@ TEST_F(GfxFixture, ClipPlaneInWorldSpace) {
     EXPECT_RGB_NEAR(At(48, 32), 0, 0, 0, 0);
 }
 
+// A program's planes are in clip space; switching the plane off again must
+// let the same program draw everything (the software driver kept clipping
+// with a program already in use).
+TEST_F(GfxFixture, ClipPlaneOfAProgramStopsClippingWhenDisabled) {
+    std::string errors;
+    auto vs = dev->CreateVertexShader("void main() { gl_Position = vec4(a_position.xy, 0.5, 1.0); v_color = a_color; }\n",
+                                      &errors);
+    ASSERT_TRUE(vs) << errors;
+    dev->SetVertexShader(vs.get());
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // Keep clip-space y >= 0: the upper half.
+    float plane[4] = {0, 1, 0, 0};
+    dev->SetClipPlane(0, plane);
+    std::vector<StaticVertex> s = {{-1, 1, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0}, {1, 1, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                                   {-1, -1, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0}, {1, -1, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0}};
+    for (uint32_t enable : {1u, 0u, 1u, 0u}) {
+        SCOPED_TRACE(enable);
+        dev->SetRenderState(D3DRS_CLIPPLANEENABLE, enable);
+        dev->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        auto vb = Draw(D3DPT_TRIANGLESTRIP, s, kFvfStatic, 2);
+        Read();
+        EXPECT_RGB_NEAR(At(32, 16), 255, 255, 255, 0);
+        if (enable) {
+            EXPECT_RGB_NEAR(At(32, 48), 0, 0, 0, 0);
+        } else {
+            EXPECT_RGB_NEAR(At(32, 48), 255, 255, 255, 0);
+        }
+    }
+    dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    dev->SetVertexShader(nullptr);
+}
+
 TEST_F(GfxFixture, IndexedDrawWithBaseVertex) {
     std::vector<ScreenVertex> v = {{0, 0, 0.5f, 1, 0xFFFF0000, 0, 0},      // unused
                                    {0, 64, 0.5f, 1, 0xFF00FF00, 0, 0},     // bottom-left

@@ -106,6 +106,30 @@ expected='missing: Data/Textures/ash.jpg (ParticaleEmmiter "Ash")
 missing: Data/Textures/flame3.tga (frame of Data/Textures/flame.ifl)'
 [ "$out" = "$expected" ] || fail "emitter check output: $out"
 
+# The water needs its effects and the normal-map generator's, its cube map
+# and its foam list (Ocean) or plane texture (FlatOcean) with their frames.
+cat >"$data/water.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Scene>
+  <SceneObjects>
+    <Node><Name val="Sea"></Name><Type val="Ocean"></Type><Properties></Properties></Node>
+    <Node><Name val="Lake"></Name><Type val="FlatOcean"></Type>
+      <Properties><cubeTexName val="lake.dds"></cubeTexName></Properties></Node>
+    <Node><Name val="Spray"></Name><Type val="Ocean"></Type>
+      <Properties><wtsplashTexName val="spray.ifl"></wtsplashTexName></Properties></Node>
+  </SceneObjects>
+</Scene>
+XML
+touch "$data/Shaders/Ocean.fx"
+rm "$data/Textures/Water2/foam2.jpg"
+out=$("$tool" scene check "$data/water.xml" 2>/dev/null) && fail "missing water files accepted"
+expected='missing: Data/Shaders/normalmapgen.fx (Ocean "Sea")
+missing: Data/Textures/Water2/foam2.jpg (frame of Data/Textures/Water2/water.ifl)
+missing: Data/Shaders/FlatOcean.fx (FlatOcean "Lake")
+missing: Data/Textures/lake.dds (FlatOcean "Lake")
+missing: Data/Textures/spray.ifl (Ocean "Spray")'
+[ "$out" = "$expected" ] || fail "water check output: $out"
+
 "$tool" scene check "$tmp/none.xml" 2>"$tmp/err" && fail "missing scene accepted"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line"
 echo "<Scene" >"$tmp/bad.xml"

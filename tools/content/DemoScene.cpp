@@ -16,6 +16,7 @@
 #include "DemoData.h"
 #include "DemoParticles.h"
 #include "DemoSky.h"
+#include "DemoWater.h"
 #include "audio/TNode_Music.h"
 #include "audio/TNode_Sound.h"
 #include "engine/TCamera.h"
@@ -403,6 +404,7 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     AddProps(scene);
     AddParticleEmitters(scene);
     AddSky(scene, data, report);
+    AddWater(scene, data, report);
 
     TSceneFolder folders[] = {{"Cameras", 1}, {"Figures", 1}, {"Props", 0}, {"Lights", 0},
                               {"Sound", 0},   {"Logic", 0},   {"Particles", 0}};

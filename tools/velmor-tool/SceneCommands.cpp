@@ -31,6 +31,8 @@
 #include "nodes/sky/TNode_BillBoards.h"
 #include "nodes/sky/TNode_SkyBox.h"
 #include "nodes/sky/TNode_Sun.h"
+#include "nodes/water/TNode_FlatOcean.h"
+#include "nodes/water/TNode_Ocean.h"
 #include "platform/MessageBox.h"
 #include "platform/PathResolver.h"
 #include "platform/TextUtil.h"
@@ -299,6 +301,25 @@ void CheckModifiers(TSceneCheck& check, const std::string& who, const TiXmlEleme
     }
 }
 
+// What the water loads: its effect and the normal-map generator's, the
+// cube map, and the foam list (Ocean) or the plane's texture (FlatOcean)
+// with their frames.
+void CheckWater(TSceneCheck& check, const std::string& type, const std::string& who, const TiXmlElement* props) {
+    const bool ocean = type == TNode_Ocean::kTypeName;
+    check.Need(std::string(kShaderFolder) + (ocean ? TNode_Ocean::kEffect : TNode_FlatOcean::kEffect) + ".fx", who);
+    check.Need(std::string(kShaderFolder) + TNormalMapGenerator::kEffect + ".fx", who);
+    const std::string cube = Value(props, "cubeTexName", TNode_Ocean::kDefaultCube);
+    if (!cube.empty()) check.Need(TNode_Ocean::kTextureFolder + cube, who);
+    if (!ocean) {
+        CheckTextureFile(check, std::string(TNode_FlatOcean::kWaterFolder) + TNode_FlatOcean::kWaterTexture, who);
+        return;
+    }
+    const std::string foam = Value(props, "wtsplashTexName", TNode_Ocean::kDefaultFoam);
+    if (foam.empty()) return;
+    const char* folder = foam == TNode_Ocean::kDefaultFoam ? TNode_Ocean::kDefaultFoamFolder : TNode_Ocean::kTextureFolder;
+    CheckTextureFile(check, folder + foam, who);
+}
+
 void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
     for (const TiXmlElement* n = list ? list->FirstChildElement("Node") : nullptr; n;
          n = n->NextSiblingElement("Node")) {
@@ -347,6 +368,8 @@ void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
                 if (!texture.empty() && !EqualsNoCase(texture.c_str(), "none"))
                     CheckTextureFile(check, TNode_ParticaleEmmiter::kTextureFolder + texture, who);
             }
+        } else if (type == TNode_Ocean::kTypeName || type == TNode_FlatOcean::kTypeName) {
+            CheckWater(check, type, who, props);
         }
         CheckModifiers(check, who, n, props);
     }

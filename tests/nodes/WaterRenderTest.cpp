@@ -1,0 +1,196 @@
+// The water drawn for real on the software GL driver, pixels read back: the
+// mirrored scene holds only nodes with the "Reflection" modifier, upside
+// down and clipped at the surface; the sea moves from frame to frame; the
+// flat sea covers the view round a far camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/TCamera.h"
+#include "fixtures/GlobalGfxFixture.h"
+#include "fixtures/ModelFixtures.h"
+#include "nodes/BuiltinTypes.h"
+#include "nodes/TNode_Model.h"
+#include "nodes/water/TNode_FlatOcean.h"
+#include "nodes/water/TNode_Ocean.h"
+#include "scene/TScene.h"
+#include "scene/TypeTables.h"
+
+namespace {
+class WaterRender : public GlobalGfx {
+protected:
+    void SetUp() override {
+        RegisterBuiltinTypes();
+        GlobalGfx::SetUp();
+        std::filesystem::create_directories("Data/Meshes");
+        std::filesystem::create_directories("Data/Textures");
+        WriteFigureFiles("Data/Meshes/", "\\Data\\Meshes\\");
+        std::srand(17);
+        Look({0, 3, -20}, {0, 0, 0});
+    }
+    void TearDown() override {
+        g_Scene.ClearScene();
+        g_Scene.playing = false;
+        GlobalGfx::TearDown();
+    }
+    // The camera the water reads and the view the device draws with.
+    static void Look(const Vec3& eye, const Vec3& at) {
+        g_Camera.xc = eye.x;
+        g_Camera.yc = eye.y;
+        g_Camera.zc = eye.z;
+        g_Device.SetView(MatrixLookAtLH(eye, at, {0, 1, 0}));
+        g_Device.SetProjection(MatrixPerspectiveFovLH(45 * kDegToRad, 4.0f / 3.0f, 1, 1000));
+    }
+    template <class T>
+    static T* Add(const char* type, const char* name) {
+        TNode* n = CreateNode(type);
+        n->SetName(name);
+        g_Scene.objects.push_back(n);
+        return static_cast<T*>(n);
+    }
+    // A lit-free box of side 2 centred at the point, in one colour.
+    static TNode_Model* Box(const char* name, const Vec3& at, float r, float g, float b, bool reflected) {
+        auto* m = Add<TNode_Model>("Model", name);
+        m->LoadMesh("box.emd", TNode_Model::kMeshFolder);
+        m->scale = {2, 2, 2};
+        m->SetPosition(at.x, at.y, at.z);
+        m->R = r;
+        m->G = g;
+        m->B = b;
+        if (reflected) {
+            TNode_GFX* mirror = CreateGFX("Reflection");
+            mirror->Attach(m);
+            m->gfx.push_back(mirror);
+        }
+        m->Update(0);
+        return m;
+    }
+    // The reflection target of a water node, 512 x 512, rows top first.
+    static std::vector<uint32_t> Mirror(const TWaterReflection& r) {
+        const GfxViewport viewport = g_Device.GetViewport();
+        g_Textures.PushRenderTarget();
+        g_Textures.SetRenderTarget(r.colour, 0, TTextureRef());
+        std::vector<uint32_t> px;
+        uint32_t w = 0, h = 0;
+        g_Device.GetDevice()->ReadRenderTarget(px, w, h);
+        g_Textures.PopRenderTarget();
+        g_Device.SetViewport(viewport.X, viewport.Y, viewport.Width, viewport.Height);
+        EXPECT_EQ(w, 512u);
+        EXPECT_EQ(h, 512u);
+        return px;
+    }
+    // The target's pixel a world point lands on through the current view.
+    static uint32_t MirrorAt(const std::vector<uint32_t>& px, const Vec3& world) {
+        const Vec3 ndc = Vec3TransformCoord(world, g_Device.GetView() * g_Device.GetProjection());
+        const int x = int((ndc.x + 1) * 0.5f * 512), y = int((1 - ndc.y) * 0.5f * 512);
+        EXPECT_TRUE(x >= 0 && x < 512 && y >= 0 && y < 512) << "off the target";
+        return px[size_t(std::clamp(y, 0, 511)) * 512 + size_t(std::clamp(x, 0, 511))];
+    }
+    static int Redness(uint32_t p) { return RedOf(p) - (GreenOf(p) + BlueOf(p)) / 2; }
+    static int Greenness(uint32_t p) { return GreenOf(p) - (RedOf(p) + BlueOf(p)) / 2; }
+};
+
+TEST_F(WaterRender, OnlyNodesWithReflectionAppearMirroredAndNothingUnderTheSurface) {
+    for (const char* type : {"Ocean", "FlatOcean"}) {
+        SCOPED_TRACE(type);
+        Box("Red", {-4, 2, 0}, 1, 0, 0, true);
+        Box("Green", {4, 2, 0}, 0, 1, 0, false);
+        // Wholly under the surface: its mirror image would stand above it.
+        Box("Sunk", {0, -3, 4}, 0, 0, 1, true);
+        TNode* water = CreateNode(type);
+        water->SetName("Water");
+        g_Scene.objects.push_back(water);
+        const bool ocean = std::strcmp(type, "Ocean") == 0;
+        TWaterReflection* reflection = nullptr;
+        uint32_t clear = 0;
+        if (ocean) {
+            auto* o = static_cast<TNode_Ocean*>(water);
+            o->scale_height = 0.01f;  // calm, so the boxes' mirror images are not hidden by waves
+            o->RenderReflection();
+            reflection = &o->reflection;
+        } else {
+            auto* f = static_cast<TNode_FlatOcean*>(water);
+            ASSERT_TRUE(f->UsesShaders());
+            f->RenderReflection();
+            reflection = &f->reflection;
+            clear = 0x1291DB;  // the water colour
+        }
+        EXPECT_EQ(reflection->lastDrawn, 2);
+        const std::vector<uint32_t> mirror = Mirror(*reflection);
+        // The red box upside down below the horizon, where its mirror image is.
+        EXPECT_GT(Redness(MirrorAt(mirror, {-4, -2, 0})), 100);
+        EXPECT_GT(Redness(MirrorAt(mirror, {-4, -1.3f, 0})), 100);
+        // Not where the box itself stands.
+        EXPECT_LT(Redness(MirrorAt(mirror, {-4, 2, 0})), 20);
+        // The green box carries no modifier; the sunk box is clipped away.
+        for (const Vec3& at : {Vec3{4, -2, 0}, Vec3{0, 3, 4}, Vec3{0, 2.5f, 4}}) {
+            const uint32_t p = MirrorAt(mirror, at);
+            EXPECT_NEAR(RedOf(p), int((clear >> 16) & 0xFF), 3) << at.x << "," << at.y;
+            EXPECT_NEAR(GreenOf(p), int((clear >> 8) & 0xFF), 3) << at.x << "," << at.y;
+            EXPECT_NEAR(BlueOf(p), int(clear & 0xFF), 3) << at.x << "," << at.y;
+        }
+
+        // The whole frame: the water shows the red box's image, not the green one's.
+        Clear();
+        g_Scene.RenderPass(false);
+        const std::vector<uint32_t> px = Pixels();
+        EXPECT_GT(Redness(PixelAt(px, {-4, -1.5f, 0})), 15);
+        EXPECT_LT(Greenness(PixelAt(px, {4, -1.5f, 0})), 10);
+        // The boxes themselves stand above the water.
+        EXPECT_GT(Redness(PixelAt(px, {-4, 2, 0})), 100);
+        EXPECT_GT(Greenness(PixelAt(px, {4, 2, 0})), 100);
+        g_Scene.ClearScene();
+    }
+}
+
+TEST_F(WaterRender, TheOceanSurfaceMovesBetweenTwoFrames) {
+    Look({0, 12, -40}, {0, 0, 0});
+    auto* o = Add<TNode_Ocean>("Ocean", "Sea");
+    o->Update(0.04f);
+    Clear();
+    o->Render();
+    // Of the 14 x 14 copies round the camera, those behind it are left out.
+    EXPECT_GT(o->LastPatchesDrawn(), 10);
+    EXPECT_LT(o->LastPatchesDrawn(), 196 / 2 + 14);
+    const std::vector<uint32_t> a = Pixels();
+    o->Update(0.5f);
+    Clear();
+    o->Render();
+    const std::vector<uint32_t> b = Pixels();
+    int covered = 0, changed = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        covered += a[i] != 0xFF000000u;
+        changed += std::abs(RedOf(a[i]) - RedOf(b[i])) + std::abs(GreenOf(a[i]) - GreenOf(b[i])) +
+                       std::abs(BlueOf(a[i]) - BlueOf(b[i])) > 6;
+    }
+    // The sea fills the lower part of the view and moves.
+    EXPECT_GT(covered, int(a.size() / 3));
+    EXPECT_GT(changed, covered / 5);
+    // The bottom row is sea; the top row is sky (the clear colour).
+    EXPECT_NE(a[size_t(kHeight - 1) * kWidth + kWidth / 2], 0xFF000000u);
+    EXPECT_EQ(a[size_t(kWidth / 2)], 0xFF000000u);
+}
+
+TEST_F(WaterRender, TheFlatOceanDrawsItsTilesRoundAFarCamera) {
+    for (const Vec3& eye : {Vec3{0, 6, -30}, Vec3{5000, 6, -3000}, Vec3{-77777, 6, 12345}}) {
+        SCOPED_TRACE(eye.x);
+        Look(eye, {eye.x, 0, eye.z + 60});
+        auto* f = Add<TNode_FlatOcean>("FlatOcean", "Lake");
+        f->Update(0.04f);
+        Clear();
+        f->Render();
+        EXPECT_EQ(f->LastTilesDrawn(), 196);
+        const std::vector<uint32_t> px = Pixels();
+        // Everything below the horizon is water, out to the sides.
+        for (int x : {0, kWidth / 2, kWidth - 1})
+            for (int y : {kHeight / 2 + 8, kHeight - 1}) {
+                const uint32_t p = px[size_t(y) * kWidth + size_t(x)];
+                EXPECT_TRUE(Covered(p)) << x << "," << y << std::hex << " " << p;
+            }
+        EXPECT_EQ(px[size_t(2) * kWidth + kWidth / 2], 0xFF000000u);
+        g_Scene.ClearScene();
+    }
+}
+}  // namespace
