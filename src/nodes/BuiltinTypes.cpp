@@ -21,6 +21,10 @@
 #include "nodes/lights/TNode_PointLight.h"
 #include "nodes/TNode_SaverController.h"
 #include "nodes/tracks/TNode_Track.h"
+#include "nodes/terrain/TNode_GFX_GlobalTerraShadow.h"
+#include "nodes/terrain/TNode_GFX_TerraDecal.h"
+#include "nodes/terrain/TNode_GFX_TerraGrass.h"
+#include "nodes/terrain/TNode_Terra.h"
 #include "scene/TNode_DualTriger.h"
 #include "scene/TNode_Triger.h"
 #include "scene/TypeTables.h"
@@ -53,6 +57,7 @@ TNode_Desc* (*const kNodeTypes[])() = {
     NodeDesc<TNode_Triger_Desc>,
     NodeDesc<TNode_Music_Desc>,
     NodeDesc<TNode_Sound_Desc>,
+    NodeDesc<TNode_Terra_Desc>,
 };
 
 // Modifier types in table order.
@@ -61,6 +66,9 @@ TNode_GFX_Desc* (*const kGFXTypes[])() = {
     GFXDesc<TNode_GFX_PerPixelLighting_Desc>,
     GFXDesc<TNode_GFX_PL_Flare_Desc>,
     GFXDesc<TNode_GFX_Track_Desc>,
+    GFXDesc<TNode_GFX_GlobalTerraShadow_Desc>,
+    GFXDesc<TNode_GFX_TerraDecal_Desc>,
+    GFXDesc<TNode_GFX_TerraGrass_Desc>,
 };
 }  // namespace
 

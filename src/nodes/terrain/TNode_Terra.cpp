@@ -1,5 +1,7 @@
 #include "nodes/terrain/TNode_Terra.h"
 
+#include <tinyxml.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -316,14 +318,7 @@ void TNode_Terra::Render() {
     }
     const Matrix saved = g_Device.GetWorld();
     g_Device.SetWorld(world);
-    const Matrix& view = g_Device.GetView();
-    g_Shaders.SetMatrix(effect, "matWorldViewProj", world * view * g_Device.GetProjection());
-    g_Shaders.SetMatrix(effect, "mRot", rotation);
-    g_Shaders.SetMatrix(effect, "mWorldView", world * view);
-    TSceneLights::Gather({0.5f, 0.5f, 0.5f, 1}).SetOn(effect);
-    const float fog[4] = {fgR1, fgG1, fgB1, 1};
-    g_Shaders.SetFloatArray(effect, "FogColor", fog, 4);
-    g_Shaders.SetFloat(effect, "fgDistance", fgDistance);
+    SetEffectParameters(effect);
 
     // Blend triangles add up their materials' shares: the ground under
     // them starts black (and takes its depth) first.
@@ -336,6 +331,22 @@ void TNode_Terra::Render() {
     if (isFogged) DrawLighting(effect, "FogTerra");
     g_Device.SetWorld(saved);
     if (editMode != TEM_Off && !g_Scene.playing) DrawEditorAids();
+}
+
+void TNode_Terra::SetEffectParameters(const TShaderRef& effect) const {
+    const Matrix& view = g_Device.GetView();
+    g_Shaders.SetMatrix(effect, "matWorldViewProj", world * view * g_Device.GetProjection());
+    g_Shaders.SetMatrix(effect, "mRot", rotation);
+    g_Shaders.SetMatrix(effect, "mWorldView", world * view);
+    TSceneLights::Gather({0.5f, 0.5f, 0.5f, 1}).SetOn(effect);
+    const float fog[4] = {fgR1, fgG1, fgB1, 1};
+    g_Shaders.SetFloatArray(effect, "FogColor", fog, 4);
+    g_Shaders.SetFloat(effect, "fgDistance", fgDistance);
+    g_Shaders.SetFloat(effect, "FogOn", isFogged ? 1.0f : 0.0f);
+}
+
+TNode_Terra* TNode_Terra::Of(TNode* node) {
+    return node && node->GetDesc() == &TNode_Terra_Desc::Instance() ? static_cast<TNode_Terra*>(node) : nullptr;
 }
 
 void TNode_Terra::DrawEditorAids() {

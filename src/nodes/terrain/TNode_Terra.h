@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/render/TBufferPool.h"
+#include "engine/render/TShaderManager.h"
 #include "engine/render/TTextureManager.h"
 #include "nodes/terrain/TTerrainBrushes.h"
 #include "nodes/terrain/TTerrainGrid.h"
@@ -64,6 +65,12 @@ public:
     // GAP: panel "IDD_Terra" and the editor's mouse wiring (OnMouse) join
     // with the scene editor; they call the material, grid and stroke
     // operations below.
+
+    // The effect parameters the terrain draws with (matrices, lights, fog);
+    // its modifiers draw with them too.
+    void SetEffectParameters(const TShaderRef& effect) const;
+    // The terrain of a modifier's owner, or null when the owner is none.
+    static TNode_Terra* Of(TNode* node);
 
     // Height of the ground under local grid coordinates (x, z).
     float HeightAt(float x, float z) const { return grid.HeightAt(x, z); }

@@ -9,6 +9,7 @@
 // Depends on the math module only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
