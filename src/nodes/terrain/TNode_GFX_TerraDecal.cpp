@@ -137,11 +137,14 @@ void TNode_GFX_TerraDecal::BuildGeometry(const TTerrainGrid& grid, TTerraDecal& 
     const float ez = std::fabs(sa) * d.dx * 0.5f + std::fabs(ca) * d.dz * 0.5f;
     const float halfX = grid.SizeX() * 0.5f, halfZ = grid.SizeZ() * 0.5f;
     if (d.x + ex < -halfX || d.x - ex > halfX || d.z + ez < -halfZ || d.z - ez > halfZ) return;
-    const auto cellOf = [](float g, int cells) { return std::clamp(int(std::floor(g)), 0, cells - 1); };
+    // First and last cell under the extent; an edge that falls exactly on
+    // a vertex does not take in the cell beyond it.
+    const auto cellOf = [](float g, int cells) { return int(std::clamp(std::floor(g), 0.0f, float(cells - 1))); };
+    const auto lastCellOf = [](float g, int cells) { return int(std::clamp(std::ceil(g) - 1, 0.0f, float(cells - 1))); };
     const int c0 = cellOf((halfX + d.x - ex) / grid.CellW(), grid.NumX() - 1);
-    const int c1 = cellOf((halfX + d.x + ex) / grid.CellW(), grid.NumX() - 1);
+    const int c1 = std::max(c0, lastCellOf((halfX + d.x + ex) / grid.CellW(), grid.NumX() - 1));
     const int r0 = cellOf((halfZ - d.z - ez) / grid.CellD(), grid.NumZ() - 1);
-    const int r1 = cellOf((halfZ - d.z + ez) / grid.CellD(), grid.NumZ() - 1);
+    const int r1 = std::max(r0, lastCellOf((halfZ - d.z + ez) / grid.CellD(), grid.NumZ() - 1));
     const uint32_t colour = uint32_t(std::clamp(d.alpha, 0.0f, 1.0f) * 255) << 24 | 0x00FFFFFFu;
     d.boxMin = {d.x - ex, d.y, d.z - ez};
     d.boxMax = {d.x + ex, d.y, d.z + ez};
