@@ -15,6 +15,7 @@
 #include "ContentProps.h"
 #include "DemoData.h"
 #include "DemoParticles.h"
+#include "DemoTerrain.h"
 #include "audio/TNode_Music.h"
 #include "audio/TNode_Sound.h"
 #include "engine/TCamera.h"
@@ -267,9 +268,8 @@ void AddFigures(TScene& scene) {
     ghost->targets.push_back(target);
 }
 
-// The meadow and the sky round it, first in the scene so they draw first.
+// The sky round the scene (the ground is the terrain, DemoTerrain.h).
 void AddBackdrop(TScene& scene) {
-    Lit(AddModel(scene, "Meadow", "Backdrop", "ground.emd", GroundMesh(), 0, 0, 1, 0));
     TNode_Model* sky = AddModel(scene, "Sky", "Backdrop", "sky_dome.emd", SkyDomeMesh(), 0, 0, 280, 0);
     sky->position.y = 0;  // centred on the meadow: half of it is below the ground
     CopyText(sky->Techique, "Unlit");
@@ -404,6 +404,7 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     AddFigures(scene);
     AddProps(scene);
     AddParticleEmitters(scene);
+    AddDemoTerrain(scene, data, report);
 
     TSceneFolder folders[] = {{"Cameras", 1}, {"Figures", 1}, {"Props", 0}, {"Lights", 0},
                               {"Sound", 0},   {"Logic", 0},   {"Particles", 0}};
