@@ -17,6 +17,7 @@ int SoundCommand(int argc, char** argv);
 int TextureCommand(int argc, char** argv);
 int ShadersCommand(int argc, char** argv);
 int InstallSaverCommand(int argc, char** argv);
+int TerrainCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand, "--root --drop-unknown"},
@@ -29,6 +30,8 @@ static const ToolGroup kGroups[] = {
     {"texture", "inspect image files (format, size, mip levels, kind)", TextureCommand, ""},
     {"shaders", "compile a folder of shaders and effects offscreen", ShadersCommand, ""},
     {"install-saver", "add a saver to XScreenSaver's list and the desktop's", InstallSaverCommand, "--uninstall"},
+    {"terrain", "make a terrain node from a grayscale height image", TerrainCommand,
+     "--name --size --height --base --texture --out"},
 };
 
 int ToolError(const char* format, ...) {
