@@ -178,6 +178,32 @@ TEST_F(Terrain, TriangleOfThreeMaterialsGoesIntoEachList) {
     EXPECT_EQ(total[2], 255);
 }
 
+TEST_F(Terrain, DeletingAMaterialMovesTheLaterOnesDown) {
+    TNode_Terra* t = Ground(3);
+    for (int k = 0; k < 4; ++k) t->grid.At(k, 0).TextIndex = k;  // 0, 1, 2, 3
+    t->currentMaterial = 3;
+    EXPECT_FALSE(t->DeleteMaterial(0));  // the black material stays
+    ASSERT_TRUE(t->DeleteMaterial(1));
+    ASSERT_EQ(t->MaterialCount(), 3);
+    EXPECT_STREQ(t->Material(1).TexName, "m2.bmp");
+    EXPECT_STREQ(t->Material(2).TexName, "m3.bmp");
+    // 0 stays (below the deleted one); 1 would become 0 and takes 1; 2 and 3 move down.
+    EXPECT_EQ(t->grid.At(0, 0).TextIndex, 0);
+    EXPECT_EQ(t->grid.At(1, 0).TextIndex, 1);
+    EXPECT_EQ(t->grid.At(2, 0).TextIndex, 1);
+    EXPECT_EQ(t->grid.At(3, 0).TextIndex, 2);
+    EXPECT_EQ(t->currentMaterial, 2);
+    EXPECT_EQ(t->mesh.materials.size(), 3u);
+    ASSERT_TRUE(t->DeleteMaterial(1));
+    ASSERT_TRUE(t->DeleteMaterial(1));
+    EXPECT_EQ(t->currentMaterial, -1);  // none left besides black
+    EXPECT_FALSE(t->DeleteMaterial(1));
+    // The table's drawing slots bound how many materials there can be.
+    for (int k = 1; k < TNode_Terra::kMaxMaterials; ++k) ASSERT_TRUE(t->AddMaterial("x.bmp"));
+    EXPECT_FALSE(t->AddMaterial("one.too.many"));
+    EXPECT_EQ(t->MaterialCount(), TNode_Terra::kMaxMaterials);
+}
+
 TEST_F(Terrain, ResizeKeepsHeightsAndMaterialsThatStillFit) {
     TNode_Terra* t = Ground(3);
     for (int i = 0; i < 18; ++i)

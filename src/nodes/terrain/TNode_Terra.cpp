@@ -105,11 +105,11 @@ bool TNode_Terra::DeleteMaterial(int index) {
     if (index < 1 || index >= int(materials.size())) return false;
     materials.erase(materials.begin() + index);
     for (TLandCell& c : grid.Cells()) {
-        if (c.TextIndex >= index) --c.TextIndex;
-        if (c.TextIndex == 0) c.TextIndex = 1;
+        if (c.TextIndex < index) continue;
+        if (--c.TextIndex == 0) c.TextIndex = 1;
     }
-    if (currentMaterial >= index || currentMaterial >= int(materials.size())) --currentMaterial;
-    if (currentMaterial <= 0) currentMaterial = int(materials.size()) > 1 ? 1 : -1;
+    --currentMaterial;
+    if (currentMaterial <= 0 || currentMaterial >= int(materials.size())) currentMaterial = -1;
     Rebuild();
     return true;
 }
