@@ -485,8 +485,20 @@ TEST_F(Terrain, GrassGrowsTwelveVerticesPerBladeAndFollowsTheGrid) {
         EXPECT_LE(std::fabs(v.position.z - at.z), t->grid.CellD() * 0.5f + 0.5f + 1e-4f);
         EXPECT_TRUE(std::fabs(v.position.y - 2) < 1e-4f || std::fabs(v.position.y - 3.5f) < 1e-4f);
     }
-    // All zero: no blades.
+    // A vertex's blades do not depend on the program's random sequence nor
+    // on painting elsewhere.
+    const std::vector<TTerrainVertex> first = layer.vertices;
+    std::srand(999);
+    (void)std::rand();
+    grass->Paint(10, 12);
+    ASSERT_EQ(layer.vertices.size(), 72u);
+    for (size_t k = 0; k < first.size(); ++k) {
+        EXPECT_EQ(layer.vertices[k].position.x, first[k].position.x);
+        EXPECT_EQ(layer.vertices[k].position.z, first[k].position.z);
+    }
     grass->brushValue = 0;
+    grass->Paint(10, 12);
+    // All zero: no blades.
     grass->Paint(4, 5);
     EXPECT_TRUE(layer.vertices.empty());
 

@@ -20,7 +20,9 @@ for f in Digits/digit_0.JPG Digits/digit_ddot.JPG Digits/digit_P.JPG Notificatio
          Textures/flame.ifl Editor/Meshes/speaker.EMD Editor/Meshes/camera.EMD Editor/Meshes/Sphere.EMD Scene.xml \
          Editor/Meshes/fonar.EMD Editor/Meshes/arrow.EMD Editor/Meshes/Lamp.EMD Textures/particle.jpg \
          Meshes/figure.emd Meshes/figure.eap Anims/figure_walk.esa Meshes/crate.emd Meshes/lamp_post.emd \
-         Textures/sky.dds Textures/fire.jpg Textures/spark.jpg Textures/smoke.tga Textures/leaf.tga; do
+         Textures/sky.dds Textures/fire.jpg Textures/spark.jpg Textures/smoke.tga Textures/leaf.tga \
+         Textures/Terra/Black.bmp Textures/Terra/grass.jpg Textures/Terra/rock.jpg Textures/Terra/dirt.jpg \
+         Textures/Terra/sand.jpg Textures/Decals/path.png Textures/Grass/blades.png Editor/Brushes.txt; do
   [ -s "$tmp/a/Data/$f" ] || fail "missing $f"
 done
 [ "$(grep -c '=' "$tmp/a/Data/GUI/FontWidth.ini")" -eq 128 ] || fail "font widths"
@@ -40,10 +42,10 @@ grep -q 'sky.dds: DXT1, .*cube map' <<<"$out" || fail "sky texture: $out"
 # Every texture can have a full mip chain: both sides powers of two.
 while read -r name w x h rest; do
   (( w > 0 && (w & (w - 1)) == 0 && h > 0 && (h & (h - 1)) == 0 )) || fail "texture size $name $w x $h"
-done < <("$velmor_tool" texture info $(ls Textures/* | grep -v '\.ifl$') | sed 's/:[^,]*,/ /; s/,.*//')
+done < <("$velmor_tool" texture info $(find Textures -type f ! -name '*.ifl' | sort) | sed 's/:[^,]*,/ /; s/,.*//')
 # The scene is lit by its own lights: an ambient and a direction light, lit
 # models, and point lights with flares.
-for type in AmbientLight DirectionLight PointLight DynamicLghting 'PtL Flare'; do
+for type in AmbientLight DirectionLight PointLight DynamicLghting 'PtL Flare' Terrain GlobalShadow Decals Grass; do
   grep -q "<Type val=\"$type\">" Scene.xml || fail "demo scene has no $type"
 done
 cd - >/dev/null

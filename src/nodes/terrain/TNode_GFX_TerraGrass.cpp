@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "app/SceneWriter.h"
@@ -20,7 +19,25 @@ namespace {
 constexpr float kTwoPi = 6.2831853f;
 constexpr uint32_t kAlphaRef = 50;
 
-float Random01() { return float(std::rand()) / float(RAND_MAX); }
+// The blades of a vertex come from a generator seeded by the vertex alone,
+// not from the program's shared sequence: the meadow grows the same however
+// the scene is loaded, and painting one vertex leaves the others' blades
+// where they stood.
+class BladeRandom {
+public:
+    BladeRandom(int col, int row) : state(uint64_t(uint32_t(col)) << 32 ^ uint64_t(uint32_t(row)) ^ 0x9E3779B97F4A7C15ull) {}
+    float Next01() {
+        // splitmix64
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return float(z >> 40) / float(1u << 24);
+    }
+
+private:
+    uint64_t state;
+};
 
 float SaneSize(float v, float fallback) {
     return std::isfinite(v) ? std::clamp(v, 0.0f, TNode_GFX_TerraGrass::kMaxBladeSize) : fallback;
@@ -93,6 +110,8 @@ void TNode_GFX_TerraGrass::BuildBlades(const TTerrainGrid& grid, TGrassLayer& la
     for (int i = 0; i < grid.NumZ() && made < blades; ++i)
         for (int j = 0; j < grid.NumX() && made < blades; ++j) {
             const int n = std::clamp(layer.intensity[size_t(i) * size_t(grid.NumX()) + size_t(j)], 0, kMaxPerVertex);
+            BladeRandom random(j, i);
+            const auto Random01 = [&random] { return random.Next01(); };
             for (int b = 0; b < n && made < blades; ++b, ++made) {
                 const float h = minH + Random01() * (maxH - minH);
                 const float w = (minW + Random01() * (maxW - minW)) * 0.5f;

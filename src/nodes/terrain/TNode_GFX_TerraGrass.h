@@ -55,8 +55,8 @@ public:
     // GAP: panel "IDD_TerraGrass" and painting by click join with the scene
     // editor; painting calls Paint.
 
-    // The layer's blades on the grid (random as rand() goes); a layer whose
-    // intensities are all 0 has none.
+    // The layer's blades on the grid, placed at random but the same for the
+    // same vertex every time; a layer whose intensities are all 0 has none.
     static void BuildBlades(const TTerrainGrid& grid, TGrassLayer& layer);
     // Takes the layer to a numX x numZ grid, keeping the overlap.
     static void Refit(TGrassLayer& layer, int numX, int numZ);
