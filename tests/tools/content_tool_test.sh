@@ -22,7 +22,7 @@ for f in Digits/digit_0.JPG Digits/digit_ddot.JPG Digits/digit_P.JPG Notificatio
          Meshes/figure.emd Meshes/figure.eap Anims/figure_walk.esa Meshes/crate.emd Meshes/lamp_post.emd \
          Textures/sky.dds Textures/fire.jpg Textures/spark.jpg Textures/smoke.tga Textures/leaf.tga \
          Textures/Terra/Black.bmp Textures/Terra/grass.jpg Textures/Terra/rock.jpg Textures/Terra/dirt.jpg \
-         Textures/Terra/sand.jpg Textures/Decals/path.png Textures/Grass/blades.png Editor/Brushes.txt; do
+         Textures/Terra/sand.jpg Textures/Decals/path.tga Textures/Grass/blades.tga Editor/Brushes.txt; do
   [ -s "$tmp/a/Data/$f" ] || fail "missing $f"
 done
 [ "$(grep -c '=' "$tmp/a/Data/GUI/FontWidth.ini")" -eq 128 ] || fail "font widths"

@@ -47,7 +47,7 @@ float GroundHeight(float x, float z) {
 void Save(TContentReport& r, const TContentImage& img, const std::string& data, const std::string& rel) {
     const std::string path = data + "/" + rel;
     const std::string ext = rel.substr(rel.rfind('.') + 1);
-    const bool ok = ext == "jpg" ? img.SaveJpg(path) : ext == "png" ? img.SavePng(path) : img.SaveBmp(path);
+    const bool ok = ext == "jpg" ? img.SaveJpg(path) : ext == "tga" ? img.SaveTga(path) : img.SaveBmp(path);
     NoteFile(r, ok, rel);
 }
 
@@ -90,7 +90,7 @@ void WriteTextures(const std::string& data, TContentReport& r) {
         c.a = std::clamp(side * ends * (0.85f + 0.3f * n), 0.0f, 1.0f);
         return c;
     });
-    Save(r, path, data, "Textures/Decals/path.png");
+    Save(r, path, data, "Textures/Decals/path.tga");
     // A round patch: scorched earth under the campfire, a puddle elsewhere.
     const auto patch = [](Rgba inner, Rgba outer, float seed) {
         TContentImage img(128, 128);
@@ -103,8 +103,8 @@ void WriteTextures(const std::string& data, TContentReport& r) {
         });
         return img;
     };
-    Save(r, patch({0.05f, 0.04f, 0.03f, 1}, {0.25f, 0.2f, 0.14f, 1}, 11.5f), data, "Textures/Decals/burnt.png");
-    Save(r, patch({0.16f, 0.22f, 0.3f, 1}, {0.28f, 0.26f, 0.2f, 1}, 13.5f), data, "Textures/Decals/puddle.png");
+    Save(r, patch({0.05f, 0.04f, 0.03f, 1}, {0.25f, 0.2f, 0.14f, 1}, 11.5f), data, "Textures/Decals/burnt.tga");
+    Save(r, patch({0.16f, 0.22f, 0.3f, 1}, {0.28f, 0.26f, 0.2f, 1}, 13.5f), data, "Textures/Decals/puddle.tga");
 
     // Blades: a few tapering stems on a clear ground, root at the bottom.
     TContentImage blades(64, 64, {0.3f, 0.5f, 0.15f, 0});
@@ -124,7 +124,7 @@ void WriteTextures(const std::string& data, TContentReport& r) {
         c.a = cover;
         return c;
     });
-    Save(r, blades, data, "Textures/Grass/blades.png");
+    Save(r, blades, data, "Textures/Grass/blades.tga");
 }
 
 // The editor's brushes: 1x1, 3x3, 5x5 and 7x7, weights falling off from
@@ -182,14 +182,14 @@ void AddPath(TNode_GFX_TerraDecal& decals) {
         d.dz = len * 1.35f;
         d.angle = heading - 90;
         d.alpha = 0.9f;
-        CopyText(d.TexName, "path.png");
+        CopyText(d.TexName, "path.tga");
     }
     struct Patch {
         float x, z, size, angle;
         const char* tex;
     };
-    for (const Patch& p : {Patch{-3, 2.5f, 3.2f, 0, "burnt.png"}, Patch{6, -12, 4, 30, "puddle.png"},
-                           Patch{-14, 16, 3, 75, "puddle.png"}}) {
+    for (const Patch& p : {Patch{-3, 2.5f, 3.2f, 0, "burnt.tga"}, Patch{6, -12, 4, 30, "puddle.tga"},
+                           Patch{-14, 16, 3, 75, "puddle.tga"}}) {
         decals.AddDecal();
         TTerraDecal& d = decals.decals.back();
         d.x = p.x;
@@ -205,7 +205,7 @@ void AddPath(TNode_GFX_TerraDecal& decals) {
 void AddGrass(TNode_GFX_TerraGrass& grass, const TNode_Terra& terra) {
     grass.AddLayer();
     TGrassLayer& layer = grass.layers.back();
-    CopyText(layer.TexName, "blades.png");
+    CopyText(layer.TexName, "blades.tga");
     layer.MinHgt = 0.45f;
     layer.MaxHgt = 0.9f;
     layer.MinWd = 0.6f;
