@@ -39,7 +39,8 @@ void TNode_GFX_GlobalTerraShadow::Attach(TNode* node) {
     if (!g_Device.GetDevice()) return;
     for (TTextureRef& t : targets) t = g_Textures.Create(kTextureSide, kTextureSide, TK_RenderTarget, D3DFMT_A8R8G8B8, false);
     depth = g_Textures.Create(kTextureSide, kTextureSide, TK_DepthSurface, D3DFMT_D24S8, false);
-    Build();
+    // Built at the first Update: while a scene loads, its lights may not be
+    // there yet.
 }
 
 void TNode_GFX_GlobalTerraShadow::Release() {
