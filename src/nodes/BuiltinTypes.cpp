@@ -55,9 +55,9 @@ TNode_Desc* (*const kNodeTypes[])() = {
     NodeDesc<TNode_CameraTrack_Desc>,
     NodeDesc<TNode_DualTriger_Desc>,
     NodeDesc<TNode_Triger_Desc>,
-    NodeDesc<TNode_Terra_Desc>,
     NodeDesc<TNode_Music_Desc>,
     NodeDesc<TNode_Sound_Desc>,
+    NodeDesc<TNode_Terra_Desc>,
 };
 
 // Modifier types in table order.
