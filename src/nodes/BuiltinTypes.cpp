@@ -28,6 +28,10 @@
 #include "nodes/water/TNode_FlatOcean.h"
 #include "nodes/water/TNode_GFX_Reflection.h"
 #include "nodes/water/TNode_Ocean.h"
+#include "nodes/terrain/TNode_GFX_GlobalTerraShadow.h"
+#include "nodes/terrain/TNode_GFX_TerraDecal.h"
+#include "nodes/terrain/TNode_GFX_TerraGrass.h"
+#include "nodes/terrain/TNode_Terra.h"
 #include "scene/TNode_DualTriger.h"
 #include "scene/TNode_Triger.h"
 #include "scene/TypeTables.h"
@@ -58,6 +62,7 @@ TNode_Desc* (*const kNodeTypes[])() = {
     NodeDesc<TNode_ParticaleEmmiter_Desc>,
     NodeDesc<TNode_ParticaleModelBoxEmmiter_Desc>,
     NodeDesc<TNode_ParticaleModelEmmiter_Desc>,
+    NodeDesc<TNode_Terra_Desc>,
     NodeDesc<TNode_FlatOcean_Desc>,
     NodeDesc<TNode_Ocean_Desc>,
     NodeDesc<TNode_Track_Desc>,
@@ -73,6 +78,9 @@ TNode_GFX_Desc* (*const kGFXTypes[])() = {
     GFXDesc<TNode_GFX_Attach_Desc>,
     GFXDesc<TNode_GFX_PerPixelLighting_Desc>,
     GFXDesc<TNode_GFX_PL_Flare_Desc>,
+    GFXDesc<TNode_GFX_GlobalTerraShadow_Desc>,
+    GFXDesc<TNode_GFX_TerraDecal_Desc>,
+    GFXDesc<TNode_GFX_TerraGrass_Desc>,
     GFXDesc<TNode_GFX_Reflection_Desc>,
     GFXDesc<TNode_GFX_Track_Desc>,
 };

@@ -81,10 +81,14 @@ TEST_F(SoundNodes, DescriptorsAnswerAndCloseTheTypeTable) {
         EXPECT_FALSE(d->HasScale());
         EXPECT_FALSE(d->HasRotationMatrix());
     }
+    // Music then Sound, together; later types join the table after them.
     const int n = GetNodeDescCount();
-    ASSERT_GE(n, 2);
-    EXPECT_STREQ(GetNodeDesc(n - 2)->GetTypeName(), "Music");
-    EXPECT_STREQ(GetNodeDesc(n - 1)->GetTypeName(), "Sound");
+    int music = -1;
+    for (int i = 0; i < n; ++i)
+        if (std::string(GetNodeDesc(i)->GetTypeName()) == "Music") music = i;
+    ASSERT_GE(music, 0);
+    ASSERT_LT(music + 1, n);
+    EXPECT_STREQ(GetNodeDesc(music + 1)->GetTypeName(), "Sound");
 }
 
 TEST_F(SoundNodes, DefaultsIndexAndClone) {

@@ -352,6 +352,7 @@ TEST_F(TrackNodes, BuiltInTypesRegisterInTableOrder) {
                                             "ParticaleEmmiter",
                                             "ParticaleModelBoxEmmiter",
                                             "ParticaleModelEmmiter",
+                                            "Terrain",
                                             "FlatOcean",
                                             "Ocean",
                                             "Track",
@@ -365,8 +366,11 @@ TEST_F(TrackNodes, BuiltInTypesRegisterInTableOrder) {
     EXPECT_STREQ(GetGFXDesc(0)->GetTypeName(), "Attach");
     EXPECT_STREQ(GetGFXDesc(1)->GetTypeName(), "DynamicLghting");
     EXPECT_STREQ(GetGFXDesc(2)->GetTypeName(), "PtL Flare");
-    EXPECT_STREQ(GetGFXDesc(3)->GetTypeName(), "Reflection");
-    EXPECT_STREQ(GetGFXDesc(4)->GetTypeName(), "Track");
+    EXPECT_STREQ(GetGFXDesc(3)->GetTypeName(), "GlobalShadow");
+    EXPECT_STREQ(GetGFXDesc(4)->GetTypeName(), "Decals");
+    EXPECT_STREQ(GetGFXDesc(5)->GetTypeName(), "Grass");
+    EXPECT_STREQ(GetGFXDesc(6)->GetTypeName(), "Reflection");
+    EXPECT_STREQ(GetGFXDesc(7)->GetTypeName(), "Track");
     EXPECT_TRUE(IsGFXCompatible("Sound", "Track"));
     EXPECT_FALSE(IsGFXCompatible("Triger", "Track"));
 }

@@ -22,7 +22,9 @@ for f in Digits/digit_0.JPG Digits/digit_ddot.JPG Digits/digit_P.JPG Notificatio
          Meshes/figure.emd Meshes/figure.eap Anims/figure_walk.esa Meshes/crate.emd Meshes/lamp_post.emd \
          Textures/sky.dds Textures/fire.jpg Textures/spark.jpg Textures/smoke.tga Textures/leaf.tga \
          Textures/SkyBox/sky_front.tga Textures/SkyBox/sky_down.tga Textures/Sun/corona.tga \
-         Textures/Sun/coronacircle.tga Textures/Sun/coronaringa.tga Textures/glow.png; do
+         Textures/Sun/coronacircle.tga Textures/Sun/coronaringa.tga Textures/glow.png \
+         Textures/Terra/Black.bmp Textures/Terra/grass.jpg Textures/Terra/rock.jpg Textures/Terra/dirt.jpg \
+         Textures/Terra/sand.jpg Textures/Decals/path.tga Textures/Grass/blades.tga Editor/Brushes.txt; do
   [ -s "$tmp/a/Data/$f" ] || fail "missing $f"
 done
 [ "$(grep -c '=' "$tmp/a/Data/GUI/FontWidth.ini")" -eq 128 ] || fail "font widths"
@@ -45,8 +47,9 @@ while read -r name w x h rest; do
 done < <("$velmor_tool" texture info $(find Textures -type f ! -name '*.ifl' | sort) | sed 's/:[^,]*,/ /; s/,.*//')
 # The scene is lit by its own lights: an ambient and a direction light, lit
 # models, and point lights with flares; a sky box and a sun, billboards and
-# a fade.
-for type in AmbientLight DirectionLight PointLight DynamicLghting 'PtL Flare' SkyBox Sun BillBoards Fade; do
+# a fade; a terrain with its shadow, decals and grass.
+for type in AmbientLight DirectionLight PointLight DynamicLghting 'PtL Flare' SkyBox Sun BillBoards Fade \
+            Terrain GlobalShadow Decals Grass; do
   grep -q "<Type val=\"$type\">" Scene.xml || fail "demo scene has no $type"
 done
 cd - >/dev/null

@@ -108,24 +108,3 @@ TMeshData LampPostMesh() {
     return b.Build("lamp post");
 }
 
-TMeshData GroundMesh() {
-    TMeshBuilder b;
-    const int grass = b.AddMaterial("grass.jpg");
-    const float r = kGroundHalfSize, repeat = 4;
-    const Vec3 a{-r, 0, -r}, bb{-r, 0, r}, c{r, 0, r}, d{r, 0, -r};
-    auto uv = [&](const Vec3& p) { return Vec2{p.x / repeat, p.z / repeat}; };
-    const Vec3 up[3] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
-    const Vec3 t1[3] = {a, bb, c}, t2[3] = {a, c, d};
-    const Vec2 u1[3] = {uv(a), uv(bb), uv(c)}, u2[3] = {uv(a), uv(c), uv(d)};
-    b.Triangle(grass, t1, up, u1);
-    b.Triangle(grass, t2, up, u2);
-    // The underside: never seen, it gives the mesh its unit height.
-    const Vec3 down[3] = {{0, -1, 0}, {0, -1, 0}, {0, -1, 0}};
-    const Vec3 below{0, -1, 0};
-    const Vec3 t3[3] = {a + below, c + below, bb + below};
-    b.Triangle(grass, t3, down, u1);
-    TMeshData mesh = b.Build("ground");
-    mesh.materials[grass].tileU = mesh.materials[grass].tileV = 1;
-    return mesh;
-}
-

@@ -19,11 +19,5 @@ TMeshData LanternMesh();
 // A street lamp kLampPostHeight high: a post and a glass head whose centre
 // is kLampPostGlassY above the ground.
 TMeshData LampPostMesh();
-// A square of meadow kGroundHalfSize units from the centre each way, its
-// grass repeating every 4 units; its box is 1 unit high (a hidden underside
-// at y = -1), so a model of height 1 puts the grass at the node's y + 0.5.
-TMeshData GroundMesh();
-
-constexpr float kGroundHalfSize = 130;
 constexpr float kLampPostHeight = 3.1f;
 constexpr float kLampPostGlassY = 2.84f;

@@ -58,7 +58,6 @@ void GenerateModels(const std::string& data, TContentReport& r) {
     mesh(CrateMesh(), "crate.emd");
     mesh(LanternMesh(), "lantern.emd");
     mesh(LampPostMesh(), "lamp_post.emd");
-    mesh(GroundMesh(), "ground.emd");
 }
 
 TContentReport GenerateDemoData(const std::string& outFolder) {

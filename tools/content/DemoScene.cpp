@@ -17,6 +17,7 @@
 #include "DemoParticles.h"
 #include "DemoSky.h"
 #include "DemoWater.h"
+#include "DemoTerrain.h"
 #include "audio/TNode_Music.h"
 #include "audio/TNode_Sound.h"
 #include "engine/TCamera.h"
@@ -269,11 +270,6 @@ void AddFigures(TScene& scene) {
     ghost->targets.push_back(target);
 }
 
-// The meadow, first in the scene so it draws first.
-void AddBackdrop(TScene& scene) {
-    Lit(AddModel(scene, "Meadow", "Backdrop", "ground.emd", GroundMesh(), 0, 0, 1, 0));
-}
-
 void AddProps(TScene& scene) {
     const TMeshData rocks[3] = {RockMesh(0), RockMesh(1), RockMesh(2)};
     const char* rockFiles[3] = {"rock_a.emd", "rock_b.emd", "rock_c.emd"};
@@ -399,12 +395,12 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     }
 
     AddLights(scene);
-    AddBackdrop(scene);
     AddFigures(scene);
     AddProps(scene);
     AddParticleEmitters(scene);
     AddSky(scene, data, report);
     AddWater(scene, data, report);
+    AddDemoTerrain(scene, data, report);
 
     TSceneFolder folders[] = {{"Cameras", 1}, {"Figures", 1}, {"Props", 0}, {"Lights", 0},
                               {"Sound", 0},   {"Logic", 0},   {"Particles", 0}};

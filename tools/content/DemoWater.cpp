@@ -106,12 +106,6 @@ void AddWater(TScene& scene, const std::string& data, TContentReport& report) {
     sea->refPow = 1.2f;
     scene.objects.push_back(sea);
 
-    // The meadow lies at height 0 too: lifted clear of the wave crests so the
-    // sea shows only beyond its edges. (A terrain with its own low shore
-    // takes its place without this.)
-    for (TNode* n : scene.objects)
-        if (std::strcmp(n->name, "Meadow") == 0) n->position.y += 0.35f;
-
     for (TNode* n : scene.objects) {
         TNode_Desc* desc = n->GetDesc();
         if (!desc || std::strcmp(desc->GetTypeName(), "Model") != 0) continue;

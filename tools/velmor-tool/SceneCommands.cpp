@@ -33,6 +33,10 @@
 #include "nodes/sky/TNode_Sun.h"
 #include "nodes/water/TNode_FlatOcean.h"
 #include "nodes/water/TNode_Ocean.h"
+#include "nodes/terrain/TNode_GFX_GlobalTerraShadow.h"
+#include "nodes/terrain/TNode_GFX_TerraDecal.h"
+#include "nodes/terrain/TNode_GFX_TerraGrass.h"
+#include "nodes/terrain/TNode_Terra.h"
 #include "platform/MessageBox.h"
 #include "platform/PathResolver.h"
 #include "platform/TextUtil.h"
@@ -320,6 +324,34 @@ void CheckWater(TSceneCheck& check, const std::string& type, const std::string& 
     CheckTextureFile(check, folder + foam, who);
 }
 
+// The terrain's effect, black material and material textures; its decals'
+// and grass layers' textures and the grass program.
+void CheckTerrain(TSceneCheck& check, const std::string& who, const TiXmlElement* node, const TiXmlElement* props) {
+    const std::string effect = std::string(kShaderFolder) + TNode_Terra::kEffect + ".fx";
+    check.Need(effect, who);
+    check.Need(std::string(TNode_Terra::kTextureFolder) + TNode_Terra::kBlackTexture, who);
+    const auto each = [&](const TiXmlElement* parent, const char* element, const char* folder, const std::string& by) {
+        for (const TiXmlElement* e = parent ? parent->FirstChildElement(element) : nullptr; e;
+             e = e->NextSiblingElement(element)) {
+            const std::string texture = Value(e, "TexName", "none");
+            if (!texture.empty() && !EqualsNoCase(texture.c_str(), "none")) CheckTextureFile(check, folder + texture, by);
+        }
+    };
+    each(props, "Material", TNode_Terra::kTextureFolder, who);
+    for (const TiXmlElement* g = node->FirstChildElement("GFX"); g; g = g->NextSiblingElement("GFX")) {
+        const std::string type = Value(g, "Type", "");
+        const std::string by = type + " on " + who;
+        const TiXmlElement* gprops = g->FirstChildElement("Properties");
+        if (type == TNode_GFX_TerraDecal::kTypeName || type == TNode_GFX_GlobalTerraShadow::kTypeName)
+            check.Need(effect, by);
+        if (type == TNode_GFX_TerraDecal::kTypeName) each(gprops, "Decal", TNode_GFX_TerraDecal::kTextureFolder, by);
+        if (type == TNode_GFX_TerraGrass::kTypeName) {
+            check.Need(std::string(kShaderFolder) + TNode_GFX_TerraGrass::kVertexProgram + ".vsh", by);
+            each(gprops, "Grass", TNode_GFX_TerraGrass::kTextureFolder, by);
+        }
+    }
+}
+
 void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
     for (const TiXmlElement* n = list ? list->FirstChildElement("Node") : nullptr; n;
          n = n->NextSiblingElement("Node")) {
@@ -354,6 +386,8 @@ void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
             const std::string texture = Value(props, "TexName", TNode_BillBoards::kDefaultTexture);
             if (!texture.empty() && !EqualsNoCase(texture.c_str(), "none"))
                 CheckTextureFile(check, TNode_BillBoards::kTextureFolder + texture, who);
+        } else if (type == TNode_Terra::kTypeName) {
+            CheckTerrain(check, who, n, props);
         } else if (type == "Music") {
             need("Start");
             need("Loop");

@@ -19,6 +19,7 @@ int ShadersCommand(int argc, char** argv);
 int InstallSaverCommand(int argc, char** argv);
 int ImportCommand(int argc, char** argv);
 int GuiCommand(int argc, char** argv);
+int TerrainCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand, "--root --drop-unknown"},
@@ -35,6 +36,8 @@ static const ToolGroup kGroups[] = {
      "--out --name --scale --up --max-bones"},
     {"gui", "render a dialog of a GUI description file offscreen, check a description file", GuiCommand,
      "--dialog --out --size --data --sample"},
+    {"terrain", "make a terrain node from a grayscale height image", TerrainCommand,
+     "--name --size --height --base --texture --out"},
 };
 
 int ToolError(const char* format, ...) {

@@ -1,0 +1,362 @@
+#include "nodes/terrain/TNode_Terra.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/SceneWriter.h"
+#include "app/TLogFile.h"
+#include "engine/MathHelpers.h"
+#include "engine/render/TRenderDevice.h"
+#include "engine/render/TShaderManager.h"
+#include "nodes/lights/TSceneLights.h"
+#include "platform/TextUtil.h"
+#include "scene/NodeTypeIndex.h"
+#include "scene/PropertyIO.h"
+#include "scene/RenderLayerList.h"
+#include "scene/TScene.h"
+
+namespace {
+constexpr uint32_t kBrushColour = 0xFFFF00FF;
+constexpr float kBrushMarkRadius = 0.3f;
+
+// Makes room for count vertices in the buffer; false when it cannot.
+bool EnsureBuffer(TBufferRef& ref, uint32_t& capacity, uint32_t count) {
+    if (count == 0) return true;
+    if (ref >= 0 && capacity >= count) return true;
+    if (g_Buffers.CreateVertexBuffer(ref, VF_Static, count) < 0) {
+        capacity = 0;
+        return false;
+    }
+    capacity = count;
+    return true;
+}
+
+// Copies the vertices in; the triangle count drawn from it (0 on failure).
+uint32_t Fill(TBufferRef& ref, uint32_t& capacity, const std::vector<TTerrainVertex>& v) {
+    const auto count = uint32_t(v.size());
+    if (count == 0 || !EnsureBuffer(ref, capacity, count)) return 0;
+    void* p = g_Buffers.Lock(ref, 0, count * uint32_t(sizeof(TTerrainVertex)));
+    if (!p) return 0;
+    std::memcpy(p, v.data(), v.size() * sizeof(TTerrainVertex));
+    g_Buffers.Unlock(ref);
+    return count / 3;
+}
+}  // namespace
+
+TNode_Terra_Desc& TNode_Terra_Desc::Instance() {
+    static TNode_Terra_Desc desc;
+    return desc;
+}
+
+TNode_Desc* TNode_Terra::GetDesc() { return &TNode_Terra_Desc::Instance(); }
+
+void TNode_Terra::Init() {
+    renderLayer = 0;
+    RegisterRender(this, RenderNodeCallback, nullptr, renderLayer);
+    AddToTypeIndex(this, kTypeName);
+    brushes.Load();
+    materials.clear();
+    materials.emplace_back();
+    CopyText(materials[0].TexName, kBlackTexture);
+    LoadMaterialTexture(materials[0]);
+    grid.Create(TTerrainGrid::kDefaultSide, TTerrainGrid::kDefaultSide, TTerrainGrid::kDefaultSize,
+                TTerrainGrid::kDefaultSize);
+    Rebuild();
+    dirty = 2;
+}
+
+void TNode_Terra::Release() {
+    UnregisterRender(this, RenderNodeCallback, nullptr);
+    RemoveFromTypeIndex(this, kTypeName);
+    // Pool buffers stay in the pool (its entries are never removed); the
+    // node drops its data.
+    grid = TTerrainGrid();
+    mesh = TTerrainMesh();
+    selection.clear();
+}
+
+void TNode_Terra::LoadMaterialTexture(TTerraMaterial& m) { m.texture = g_Textures.Load(m.TexName, kTextureFolder, true); }
+
+bool TNode_Terra::AddMaterial(const char* texName) {
+    if (int(materials.size()) >= kMaxMaterials) {
+        g_Log.WriteLine("Terrain %s: %d materials already, %s not added", name, kMaxMaterials, texName);
+        return false;
+    }
+    TTerraMaterial m;
+    CopyText(m.TexName, texName);
+    LoadMaterialTexture(m);
+    materials.push_back(m);
+    currentMaterial = int(materials.size()) - 1;
+    Rebuild();
+    return true;
+}
+
+bool TNode_Terra::ReplaceMaterial(int index, const char* texName) {
+    if (index < 1 || index >= int(materials.size())) return false;
+    CopyText(materials[size_t(index)].TexName, texName);
+    LoadMaterialTexture(materials[size_t(index)]);
+    return true;
+}
+
+bool TNode_Terra::DeleteMaterial(int index) {
+    if (index < 1 || index >= int(materials.size())) return false;
+    materials.erase(materials.begin() + index);
+    for (TLandCell& c : grid.Cells()) {
+        if (c.TextIndex < index) continue;
+        if (--c.TextIndex == 0) c.TextIndex = 1;
+    }
+    --currentMaterial;
+    if (currentMaterial <= 0 || currentMaterial >= int(materials.size())) currentMaterial = -1;
+    Rebuild();
+    return true;
+}
+
+bool TNode_Terra::ResizeGrid(int32_t numX, int32_t numZ, float sizeX, float sizeZ) {
+    if (numX == 0 || numZ == 0 || sizeX == 0 || sizeZ == 0) return false;
+    const char* reason = nullptr;
+    if (!TTerrainGrid::Acceptable(numX, numZ, sizeX, sizeZ, &reason)) {
+        g_Log.WriteLine("Terrain %s: grid %d x %d over %g x %g refused (%s)", name, numX, numZ, double(sizeX),
+                        double(sizeZ), reason);
+        return false;
+    }
+    grid.Resize(numX, numZ, sizeX, sizeZ);
+    selection.clear();
+    Rebuild();
+    dirty = 2;
+    return true;
+}
+
+void TNode_Terra::Rebuild() {
+    mesh.Build(grid, int(materials.size()));
+    ++gridSerial;
+    uploadPending = true;
+}
+
+void TNode_Terra::Upload() {
+    uploadPending = false;
+    if (!g_Device.GetDevice()) {
+        uploadPending = true;
+        return;
+    }
+    if (slots.size() < materials.size()) slots.resize(materials.size());
+    for (size_t k = 0; k < slots.size(); ++k) {
+        TTerraSlot& m = slots[k];
+        const bool have = k < mesh.materials.size() && k < materials.size();
+        m.opaqueTriangles = have ? Fill(m.opaque, m.opaqueCapacity, mesh.materials[k].opaque) : 0;
+        m.blendTriangles = have ? Fill(m.blend, m.blendCapacity, mesh.materials[k].blend) : 0;
+    }
+    lightingTriangles = Fill(lightingBuffer, lightingCapacity, mesh.lighting);
+}
+
+void TNode_Terra::WriteProperties(SceneWriter& w) {
+    for (size_t k = 1; k < materials.size(); ++k) {
+        w.WriteIndented(5, "<Material>\n");
+        w.WriteString(6, "TexName", materials[k].TexName);
+        w.WriteIndented(5, "</Material>\n");
+    }
+    w.WriteFloat(5, "sizeX", grid.SizeX());
+    w.WriteFloat(5, "sizeZ", grid.SizeZ());
+    w.WriteInt(5, "NumX", grid.NumX());
+    w.WriteInt(5, "NumZ", grid.NumZ());
+    for (const TLandCell& c : grid.Cells()) {
+        w.WriteIndented(5, "<LandCell>\n");
+        w.WriteInt(6, "TextIndex", c.TextIndex);
+        w.WriteFloat(6, "Height", c.Height);
+        w.WriteIndented(5, "</LandCell>\n");
+    }
+    w.WriteFloat(5, "fgR1", fgR1);
+    w.WriteFloat(5, "fgG1", fgG1);
+    w.WriteFloat(5, "fgB1", fgB1);
+    w.WriteFloat(5, "fgDistance", fgDistance);
+    w.WriteBool(5, "isFogged", isFogged);
+}
+
+void TNode_Terra::ReadProperties(const TiXmlElement* props) {
+    materials.resize(1);
+    int skipped = 0;
+    for (const TiXmlElement* e = props->FirstChildElement("Material"); e; e = e->NextSiblingElement("Material")) {
+        if (int(materials.size()) >= kMaxMaterials) {
+            ++skipped;
+            continue;
+        }
+        TTerraMaterial m;
+        ReadString(e, "TexName", m.TexName);
+        LoadMaterialTexture(m);
+        materials.push_back(m);
+    }
+    if (skipped > 0)
+        g_Log.WriteLine("Terrain %s: more than %d materials, %d ignored", name, kMaxMaterials - 1, skipped);
+
+    float sizeX = TTerrainGrid::kDefaultSize, sizeZ = TTerrainGrid::kDefaultSize;
+    int32_t numX = TTerrainGrid::kDefaultSide, numZ = TTerrainGrid::kDefaultSide;
+    ReadFloat(props, "sizeX", sizeX);
+    ReadFloat(props, "sizeZ", sizeZ);
+    ReadInt(props, "NumX", numX);
+    ReadInt(props, "NumZ", numZ);
+    const char* reason = nullptr;
+    if (!TTerrainGrid::Acceptable(numX, numZ, sizeX, sizeZ, &reason)) {
+        g_Log.WriteLine("Terrain %s: grid %d x %d over %g x %g refused (%s), default grid kept", name, numX, numZ,
+                        double(sizeX), double(sizeZ), reason);
+        numX = numZ = TTerrainGrid::kDefaultSide;
+        sizeX = sizeZ = TTerrainGrid::kDefaultSize;
+    }
+    grid.Create(numX, numZ, sizeX, sizeZ);
+
+    int badIndex = 0, badHeight = 0;
+    const TiXmlElement* cell = props->FirstChildElement("LandCell");
+    for (TLandCell& c : grid.Cells()) {
+        if (!cell) break;
+        int32_t index = c.TextIndex;
+        float height = c.Height;
+        ReadInt(cell, "TextIndex", index);
+        ReadFloat(cell, "Height", height);
+        if (index < 0 || index >= kMaxMaterials) {
+            ++badIndex;
+            index = 1;
+        }
+        const float sane = TTerrainGrid::SaneHeight(height);
+        if (sane != height) ++badHeight;
+        c.TextIndex = index;
+        c.Height = sane;
+        cell = cell->NextSiblingElement("LandCell");
+    }
+    if (badIndex > 0) g_Log.WriteLine("Terrain %s: %d land cells with a material outside 0..%d took 1", name, badIndex, kMaxMaterials - 1);
+    if (badHeight > 0) g_Log.WriteLine("Terrain %s: %d land cells with an unusable height brought into range", name, badHeight);
+
+    ReadFloat(props, "fgR1", fgR1);
+    ReadFloat(props, "fgG1", fgG1);
+    ReadFloat(props, "fgB1", fgB1);
+    ReadFloat(props, "fgDistance", fgDistance);
+    ReadBool(props, "isFogged", isFogged);
+    currentMaterial = materials.size() > 1 ? 1 : -1;
+    selection.clear();
+    Rebuild();
+    dirty = 2;
+}
+
+void TNode_Terra::Update(float dt) {
+    if (dirty > 0) {
+        --dirty;
+        world = MatrixScaling(scale.x, scale.x, scale.x) * rotation;
+        world.m[3][0] = position.x;
+        world.m[3][1] = position.y;
+        world.m[3][2] = position.z;
+        TBox box;
+        box.min = {-grid.SizeX() * 0.5f, -kBoxHalfHeight, -grid.SizeZ() * 0.5f};
+        box.max = {grid.SizeX() * 0.5f, kBoxHalfHeight, grid.SizeZ() * 0.5f};
+        box = TransformBox(box, world);
+        boxMin = box.min;
+        boxMax = box.max;
+    }
+    if (stroking && editMode != TEM_Off) {
+        if (TTerrainSculpt::Apply(grid, selection, editMode, dt, currentMaterial, int(materials.size()))) {
+            Rebuild();
+            dirty = 2;
+        }
+    }
+}
+
+bool TNode_Terra::PlaceBrush(const Vec3& origin, const Vec3& direction) {
+    selection.clear();
+    int col = 0, row = 0;
+    if (!TTerrainSculpt::PickVertex(grid, world, origin, direction, col, row)) return false;
+    if (selectedBrush >= 0 && selectedBrush < int(brushes.brushes.size()))
+        selection = TTerrainSculpt::Select(grid, brushes.brushes[size_t(selectedBrush)], col, row);
+    return true;
+}
+
+void TNode_Terra::DrawTechnique(const TShaderRef& effect, const char* technique, bool blendLists) {
+    bool any = false;
+    for (size_t k = 0; k < materials.size() && k < slots.size(); ++k)
+        any = any || (blendLists ? slots[k].blendTriangles : slots[k].opaqueTriangles) > 0;
+    if (!any) return;
+    g_Shaders.BeginTechnique(effect, technique);
+    bool first = true;
+    while (g_Shaders.BeginPass(effect)) {
+        for (size_t k = 0; k < materials.size() && k < slots.size(); ++k) {
+            const TTerraSlot& m = slots[k];
+            const uint32_t triangles = blendLists ? m.blendTriangles : m.opaqueTriangles;
+            if (triangles == 0) continue;
+            g_Textures.Bind(0, materials[k].texture);
+            g_Buffers.Bind(0, blendLists ? m.blend : m.opaque);
+            g_Device.DrawPrimitive(D3DPT_TRIANGLELIST, 0, triangles);
+            if (first) lastDraws.push_back({technique, int(k), triangles});
+        }
+        g_Shaders.EndPass(effect);
+        first = false;
+    }
+    g_Shaders.EndTechnique(effect);
+}
+
+void TNode_Terra::DrawLighting(const TShaderRef& effect, const char* technique) {
+    if (lightingTriangles == 0) return;
+    g_Shaders.BeginTechnique(effect, technique);
+    bool first = true;
+    while (g_Shaders.BeginPass(effect)) {
+        g_Textures.Bind(0, TTextureRef());
+        g_Buffers.Bind(0, lightingBuffer);
+        g_Device.DrawPrimitive(D3DPT_TRIANGLELIST, 0, lightingTriangles);
+        if (first) lastDraws.push_back({technique, -1, lightingTriangles});
+        g_Shaders.EndPass(effect);
+        first = false;
+    }
+    g_Shaders.EndTechnique(effect);
+}
+
+void TNode_Terra::Render() {
+    lastDraws.clear();
+    if (!g_Device.GetDevice()) return;
+    if (uploadPending) Upload();
+    const TShaderRef effect = g_Shaders.FindEffect(kEffect);
+    if (effect.index < 0) {
+        if (!effectMissingLogged) g_Log.WriteLine("Terrain %s: effect %s missing, not drawn", name, kEffect);
+        effectMissingLogged = true;
+        return;
+    }
+    const Matrix saved = g_Device.GetWorld();
+    g_Device.SetWorld(world);
+    SetEffectParameters(effect);
+
+    // Blend triangles add up their materials' shares: the ground under
+    // them starts black (and takes its depth) first.
+    bool blends = false;
+    for (size_t k = 0; k < materials.size() && k < slots.size(); ++k) blends = blends || slots[k].blendTriangles > 0;
+    if (blends) DrawLighting(effect, "TerraDepth");
+    DrawTechnique(effect, "Terra", false);
+    DrawTechnique(effect, "TerraBlend", true);
+    DrawLighting(effect, "LightedTerra");
+    if (isFogged) DrawLighting(effect, "FogTerra");
+    g_Device.SetWorld(saved);
+    if (editMode != TEM_Off && !g_Scene.playing) DrawEditorAids();
+}
+
+void TNode_Terra::SetEffectParameters(const TShaderRef& effect) const {
+    const Matrix& view = g_Device.GetView();
+    g_Shaders.SetMatrix(effect, "matWorldViewProj", world * view * g_Device.GetProjection());
+    g_Shaders.SetMatrix(effect, "mRot", rotation);
+    g_Shaders.SetMatrix(effect, "mWorldView", world * view);
+    TSceneLights::Gather({0.5f, 0.5f, 0.5f, 1}).SetOn(effect);
+    const float fog[4] = {fgR1, fgG1, fgB1, 1};
+    g_Shaders.SetFloatArray(effect, "FogColor", fog, 4);
+    g_Shaders.SetFloat(effect, "fgDistance", fgDistance);
+    g_Shaders.SetFloat(effect, "FogOn", isFogged ? 1.0f : 0.0f);
+}
+
+TNode_Terra* TNode_Terra::Of(TNode* node) {
+    return node && node->GetDesc() == &TNode_Terra_Desc::Instance() ? static_cast<TNode_Terra*>(node) : nullptr;
+}
+
+void TNode_Terra::DrawEditorAids() {
+    const Matrix saved = g_Device.GetWorld();
+    g_Device.SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    for (const TBrushVertex& v : selection) {
+        if (!grid.Contains(v.col, v.row)) continue;
+        const Vec3 p = Vec3TransformCoord(grid.Position(v.col, v.row), world);
+        g_Device.DrawSphere(p.x, p.y, p.z, kBrushMarkRadius, kBrushColour);
+    }
+    g_Device.SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    g_Device.SetWorld(saved);
+}

@@ -1,0 +1,43 @@
+// The terrain's drawing data built from its grid, before it goes to the
+// device: for each material an opaque and a blend triangle list, and one
+// list with every triangle once for the lighting and fog passes. Blending
+// is additive: a triangle whose corners differ in material goes into the
+// blend list of each material it touches, with alpha 255 at the corners of
+// that material and 0 elsewhere, so the shares sum to one everywhere.
+// Triangle lists without indices: a grid of any accepted size draws
+// without an index type to overflow.
+// Depends on the terrain grid only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "nodes/terrain/TTerrainGrid.h"
+
+// The engine's static vertex layout (VF_Static): position, normal,
+// A8R8G8B8 colour, one texture coordinate.
+struct TTerrainVertex {
+    Vec3 position;
+    Vec3 normal;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(TTerrainVertex) == 36, "terrain vertices use the static layout");
+
+struct TTerrainMaterialLists {
+    std::vector<TTerrainVertex> opaque;  // three vertices per triangle
+    std::vector<TTerrainVertex> blend;
+    uint32_t OpaqueTriangles() const { return uint32_t(opaque.size() / 3); }
+    uint32_t BlendTriangles() const { return uint32_t(blend.size() / 3); }
+};
+
+class TTerrainMesh {
+public:
+    // Rebuilds every list from the grid for materialCount materials
+    // (material 0 included). A vertex whose material index lies outside
+    // 0..materialCount-1 counts as material 0.
+    void Build(const TTerrainGrid& grid, int materialCount);
+
+    std::vector<TTerrainMaterialLists> materials;
+    std::vector<TTerrainVertex> lighting;
+};
