@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchStage.h"
 #include "engine/render/TBufferPool.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
@@ -28,44 +29,16 @@
 namespace {
 constexpr int kWidth = 320, kHeight = 240;
 
-struct Stage {
-    std::unique_ptr<PlatformWindow> window;
-    std::filesystem::path folder;
-    bool ready = false;
-
-    Stage() {
-        SetMessageBoxHandler([](const char*, const char*, MessageBoxIcon) {});
-        RegisterBuiltinTypes();
-        char templ[] = "/tmp/velmor-bench-terrain-XXXXXX";
-        if (!mkdtemp(templ)) return;
-        folder = templ;
-        std::filesystem::current_path(folder);
-        std::filesystem::create_directories("Data/Textures/Terra");
-        const uint32_t colours[] = {0xFF000000, 0xFF3C8A2E, 0xFF8A7F70, 0xFF7A5A3A};
-        const char* names[] = {"Black.bmp", "grass.png", "rock.png", "dirt.png"};
-        for (int k = 0; k < 4; ++k)
-            WritePngFile(std::string("Data/Textures/Terra/") + names[k], std::vector<uint32_t>(64 * 64, colours[k]), 64, 64);
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        window = PlatformWindow::Create("bench", 0, 0, kWidth, kHeight, PlatformWindow::kCaption, nullptr);
-        g_Device.Windowed = 1;
-        if (!window || g_Device.CreateDirect3D() != D3D_OK || g_Device.CreateDevice(window.get()) != 0) return;
-        g_Textures.Init(D3DFMT_X8R8G8B8, window.get());
-        g_Buffers.Init(window.get());
-        g_Shaders.Clear();
-        g_Shaders.LoadFolder(VELMOR_SOURCE_DIR "/data/Shaders/");
-        g_Scene.Reset();
-        ready = true;
-    }
-    ~Stage() {
-        g_Scene.ClearScene();
-        g_Textures.ReleaseAll();
-        g_Shaders.Clear();
-        g_Device.Release();
-        window.reset();
-        std::error_code ec;
-        std::filesystem::current_path("/", ec);
-        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
-    }
+struct Stage : BenchStage {
+    Stage()
+        : BenchStage("terrain", kWidth, kHeight, [] {
+              std::filesystem::create_directories("Data/Textures/Terra");
+              const uint32_t colours[] = {0xFF000000, 0xFF3C8A2E, 0xFF8A7F70, 0xFF7A5A3A};
+              const char* names[] = {"Black.bmp", "grass.png", "rock.png", "dirt.png"};
+              for (int k = 0; k < 4; ++k)
+                  WritePngFile(std::string("Data/Textures/Terra/") + names[k],
+                               std::vector<uint32_t>(64 * 64, colours[k]), 64, 64);
+          }) {}
     static Stage& Get() {
         static Stage stage;
         return stage;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStage.h"
 #include "DemoData.h"
 #include "DemoParticles.h"
 #include "engine/TCamera.h"
@@ -39,41 +40,8 @@ constexpr float kFrame = 1.0f / 25.0f;
 constexpr int kWidth = 640, kHeight = 480;
 
 // The device, the managers and a scratch working folder, made once.
-struct Stage {
-    std::unique_ptr<PlatformWindow> window;
-    std::filesystem::path folder;
-    bool ready = false;
-
-    Stage() {
-        SetMessageBoxHandler([](const char*, const char*, MessageBoxIcon) {});
-        RegisterBuiltinTypes();
-        char templ[] = "/tmp/velmor-bench-water-XXXXXX";
-        if (!mkdtemp(templ)) return;
-        folder = templ;
-        std::filesystem::current_path(folder);
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        window = PlatformWindow::Create("bench", 0, 0, kWidth, kHeight, PlatformWindow::kCaption, nullptr);
-        g_Device.Windowed = 1;
-        g_Device.KeepWindowGeometry = true;
-        if (!window || g_Device.CreateDirect3D() != D3D_OK || g_Device.CreateDevice(window.get()) != 0) return;
-        g_Textures.Init(D3DFMT_X8R8G8B8, window.get());
-        g_Buffers.Init(window.get());
-        g_Shaders.Clear();
-        g_Shaders.LoadFolder(VELMOR_SOURCE_DIR "/data/Shaders/");
-        g_Scene.Reset();
-        ready = true;
-    }
-    ~Stage() {
-        g_Scene.ClearScene();
-        g_Meshes.Clear();
-        g_Textures.ReleaseAll();
-        g_Shaders.Clear();
-        g_Device.Release();
-        window.reset();
-        std::error_code ec;
-        std::filesystem::current_path("/", ec);
-        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
-    }
+struct Stage : BenchStage {
+    Stage() : BenchStage("water", kWidth, kHeight, {}, true) {}
     static Stage& Get() {
         static Stage stage;
         return stage;
