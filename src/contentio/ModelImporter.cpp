@@ -699,7 +699,11 @@ void Converter::BindMatrices() {
         const std::string& name = nodes[bones[b].node].name;
         std::string label = name.empty() ? "bone" + std::to_string(b) : name;
         for (size_t e = 0; e < b; ++e)
-            if (bones[e].node == bones[b].node) label += "#" + std::to_string(b);
+            if (bones[e].node == bones[b].node) {
+                // Appended in two steps: GCC 12 at -O3 warns falsely (-Wrestrict) on "#" + to_string(b).
+                label += '#';
+                label += std::to_string(b);
+            }
         CopyText(bone.name, label.c_str());
         bone.parent = ParentBone(bones[b].node);
         float scaleError = 0;

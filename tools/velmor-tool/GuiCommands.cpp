@@ -111,7 +111,7 @@ int GuiRender(const char* file, const char* dialog, const char* out, int width, 
     std::string text;
     if (!ReadGuiTextFile(path.c_str(), text)) return ToolError("%s: cannot read", file);
     if (root.empty()) root = DataRootOf(path);
-    if (root.empty()) root = ".";
+    if (root.empty()) root.push_back('.');  // not = ".": GCC 12 at -O3 warns falsely (-Wrestrict) there
     std::error_code ec;
     if (!std::filesystem::is_directory(std::filesystem::path(root) / "Data", ec))
         return ToolError("%s: no Data folder (give --data DIR)", root.c_str());
