@@ -27,6 +27,9 @@ constexpr float kFlatRadius = 30, kHillRadius = 55;
 // The +x side falls from here to the lake bottom.
 constexpr float kShoreStart = 40, kShoreEnd = 85;
 constexpr float kCameraClearance = 2;
+// The land stands this high over the sea (height 0), so the sea shows only
+// past the shore and never in the dips of the meadow.
+constexpr float kLandLevel = 1;
 
 enum Material { kGrass = 1, kRock = 2, kDirt = 3, kSand = 4 };
 
@@ -40,7 +43,7 @@ float GroundHeight(float x, float z) {
     const float hills = 3 + 10 * (0.5f + 0.5f * Fbm(x * 0.018f, z * 0.018f, 3.3f, 4));
     const float ripple = 0.2f * Fbm(x * 0.08f, z * 0.08f, 5.1f, 2);
     const float lake = Smooth(kShoreStart, kShoreEnd, x);
-    return (Smooth(kFlatRadius, kHillRadius, r) * hills + ripple) * (1 - Smooth(kShoreStart - 10, kShoreStart + 15, x)) +
+    return (kLandLevel + Smooth(kFlatRadius, kHillRadius, r) * hills + ripple) * (1 - Smooth(kShoreStart - 10, kShoreStart + 15, x)) +
            lake * kDemoLakeBottom;
 }
 
@@ -154,7 +157,7 @@ void WriteBrushes(const std::string& data, TContentReport& r) {
 Material MaterialAt(const TTerrainGrid& g, int j, int i) {
     const Vec3 p = g.Position(j, i);
     const float r = std::sqrt(p.x * p.x + p.z * p.z);
-    if (p.y < -0.2f || (p.y < 0.8f && p.x > kShoreStart - 4)) return kSand;
+    if (p.y < kLandLevel - 0.2f || (p.y < kLandLevel + 0.8f && p.x > kShoreStart - 4)) return kSand;
     if (g.Normal(j, i).y < 0.86f || p.y > 10.5f) return kRock;
     if (r > 12 && Fbm(p.x * 0.045f, p.z * 0.045f, 9.1f, 3) > 0.3f) return kDirt;
     return kGrass;
