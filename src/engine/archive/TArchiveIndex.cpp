@@ -1,18 +1,11 @@
 #include "engine/archive/TArchiveIndex.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/TLogFile.h"
 #include "engine/archive/TMediaArchive.h"
 #include "engine/archive/TRarDecoder.h"
-
-std::string FoldedArchiveName(const char* name) {
-    std::string folded(name ? name : "");
-    for (char& c : folded) c = (c == '\\' || c == '/') ? '_' : char(std::toupper(static_cast<unsigned char>(c)));
-    return folded;
-}
 
 TArchiveIndex::TArchiveIndex(const uint8_t* data, size_t size) : data(data), size(size) {
     if (!data) return;
@@ -80,15 +73,8 @@ bool TArchiveIndex::ExtractSolid(size_t wanted, uint8_t** outData, size_t* outSi
     const TRarEntryInfo& target = entries[wanted];
     auto kept = passed.find(wanted);
     if (kept != passed.end()) {
-        const std::vector<uint8_t>& bytes = kept->second;
-        auto* buffer = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-        if (!buffer) {
-            g_Log.WriteLine("Archive: out of memory for %s", target.name.c_str());
-            return false;
-        }
-        if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
-        *outData = buffer;
-        *outSize = bytes.size();
+        *outData = kept->second.bytes.release();
+        *outSize = kept->second.size;
         passed.erase(kept);
         return true;
     }
@@ -119,11 +105,18 @@ bool TArchiveIndex::ExtractSolid(size_t wanted, uint8_t** outData, size_t* outSi
         // the history.
         const bool reachable = Find(e.name.c_str()) == &e;
         bool ok;
+        TKeptFile file;
         if (reachable && TRarDecoder::CanUnpack(e, error) && e.unpackedSize <= TRarDecoder::kMaxEntrySize) {
-            std::vector<uint8_t> bytes(size_t(e.unpackedSize));
-            ok = decoder->Unpack(e, bytes.data(), error);
+            // Kept in the buffer it will be handed out in. malloc leaves the
+            // pages untouched until the decoder writes them, so a false size
+            // claim costs no memory.
+            file.size = size_t(e.unpackedSize);
+            file.bytes.reset(static_cast<uint8_t*>(std::malloc(file.size ? file.size : 1)));
+        }
+        if (file.bytes) {
+            ok = decoder->Unpack(e, file.bytes.get(), error);
             if (ok) {
-                passed[nextToDecode] = std::move(bytes);
+                passed[nextToDecode] = std::move(file);
             } else if (error == "CRC mismatch") {
                 // That file is damaged, the stream goes on.
                 passedErrors[nextToDecode] = error;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,10 +55,13 @@ private:
     std::unique_ptr<TRarDecoder> decoder;
     size_t nextToDecode = 0;
     std::string decoderError;  // set when the stream broke; every later entry fails with it
-    std::unordered_map<size_t, std::vector<uint8_t>> passed;
+    struct FreeDeleter {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    struct TKeptFile {
+        std::unique_ptr<uint8_t, FreeDeleter> bytes;  // malloc'ed, as Extract hands out
+        size_t size = 0;
+    };
+    std::unordered_map<size_t, TKeptFile> passed;
     std::unordered_map<size_t, std::string> passedErrors;  // passed files that failed their CRC
 };
-
-// The folded form of an archive name: '\' and '/' read as '_', letters upper
-// case. Two names match when their folded forms are equal.
-std::string FoldedArchiveName(const char* name);

@@ -63,6 +63,12 @@ const TMediaArchive& OwnMediaArchive() {
     return archive;
 }
 
+std::string FoldedArchiveName(const char* name) {
+    std::string folded(name ? name : "");
+    for (char& c : folded) c = Folded(c);
+    return folded;
+}
+
 bool ArchiveNamesMatch(const char* requested, const char* stored) {
     size_t n = std::strlen(requested);
     if (n > kMaxArchiveNameLength || std::strlen(stored) != n) return false;

@@ -54,6 +54,9 @@ const TMediaArchive& OwnMediaArchive();
 // True when both names are equal once every '\' and '/' is read as '_' and
 // letters are compared without regard to case.
 bool ArchiveNamesMatch(const char* requested, const char* stored);
+// The form both names are compared in: '\' and '/' read as '_', letters
+// upper case (the key of the archive index).
+std::string FoldedArchiveName(const char* name);
 
 // Extracts the entry matching pathInArchive. On success *outData is a
 // malloc'ed buffer of the entry's unpacked size that the caller frees with
