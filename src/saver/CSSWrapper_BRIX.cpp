@@ -402,12 +402,7 @@ void CSSWrapper_BRIX::SetupRenderStates() {
     g_Device.SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
     g_Device.SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
     g_Device.SetRenderState(D3DRS_FOGCOLOR, 0xFFA0A0A0);
-    g_Device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    g_Device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    g_Device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    g_Device.SetTextureTimesDiffuse(0);
     g_Device.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
     g_Device.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     g_Device.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);

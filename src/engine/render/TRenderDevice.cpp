@@ -435,6 +435,15 @@ void TRenderDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYP
     if (device) device->SetTextureStageState(stage, t, v);
 }
 
+void TRenderDevice::SetTextureTimesDiffuse(uint32_t stage) {
+    SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    SetTextureStageState(stage, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    SetTextureStageState(stage, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    SetTextureStageState(stage, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    SetTextureStageState(stage, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+}
+
 void TRenderDevice::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE t, uint32_t v) {
     if (device) device->SetSamplerState(sampler, t, v);
 }

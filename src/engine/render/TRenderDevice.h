@@ -89,6 +89,9 @@ public:
     void SetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
     uint32_t GetRenderState(D3DRENDERSTATETYPE state) const;
     void SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+    // The stage's colour and alpha both become texture times vertex colour:
+    // the usual set-up of unlit sprites and blades.
+    void SetTextureTimesDiffuse(uint32_t stage);
     void SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value);
     void SetTexture(uint32_t stage, GfxTexture* texture);
     GfxResult DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t count);

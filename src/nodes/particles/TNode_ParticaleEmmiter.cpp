@@ -138,12 +138,7 @@ void TNode_ParticaleEmmiter::Render() {
     g_Shaders.SetShaders(nullptr, nullptr);
     // The vertex colour carries the fade: unlit, texture times colour.
     g_Device.SetRenderState(D3DRS_LIGHTING, 0);
-    g_Device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    g_Device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    g_Device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    g_Device.SetTextureTimesDiffuse(0);
     g_Device.SetRenderState(D3DRS_ZWRITEENABLE, 0);
     g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     // Additive unless the sprite's alpha says how much it covers. The

@@ -14,12 +14,7 @@ TSpriteStates::TSpriteStates(bool depthTest)
     g_Shaders.SetShaders(nullptr, nullptr);
     g_Device.SetWorld(Matrix());
     g_Device.SetRenderState(D3DRS_LIGHTING, 0);
-    g_Device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    g_Device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    g_Device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    g_Device.SetTextureTimesDiffuse(0);
     g_Device.SetRenderState(D3DRS_ZENABLE, depthTest ? 1 : 0);
     g_Device.SetRenderState(D3DRS_ZWRITEENABLE, 0);
     g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);

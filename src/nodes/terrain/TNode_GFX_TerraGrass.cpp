@@ -267,12 +267,7 @@ void TNode_GFX_TerraGrass::Render() {
     g_Shaders.SetVSMatrix(program, "view_proj_matrix", terra->world * g_Device.GetView() * g_Device.GetProjection());
     g_Shaders.SetVSFloat(program, "fTime", time);
     g_Device.SetRenderState(D3DRS_LIGHTING, 0);
-    g_Device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    g_Device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    g_Device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    g_Device.SetTextureTimesDiffuse(0);
     g_Device.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
     g_Device.SetRenderState(D3DRS_ALPHAREF, kAlphaRef);
     g_Device.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
