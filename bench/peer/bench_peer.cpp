@@ -157,6 +157,14 @@ BENCHMARK(BM_PeerScene)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --write-data DIR: only writes the Velmor side's tree (to film or
+    // profile the saver on it).
+    if (argc == 3 && std::string(argv[1]) == "--write-data") {
+        std::string error;
+        if (WritePeerData(argv[2], VELMOR_SOURCE_DIR "/data/Shaders", error)) return 0;
+        std::fprintf(stderr, "bench_peer: %s\n", error.c_str());
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 // manager and OpenGL driver, run for a number of seconds like the saver's
 // unattended mode: it writes when each frame was shown (steady clock,
 // nanoseconds, one a line) and prints the triangles it drew per frame.
+#include <GL/gl.h>
 #include <irrlicht.h>
 
 #include <chrono>
@@ -20,6 +21,9 @@
 using namespace irr;
 
 namespace {
+// The saver's own clear colour.
+const video::SColor kBackground(255, 0, 0, 255);
+
 long long SteadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -27,10 +31,11 @@ long long SteadyNowNs() {
 
 int Usage(FILE* to, int code) {
     std::fprintf(to,
-                 "usage: bench_peer_irrlicht --data DIR --seconds N --frame-times FILE\n"
+                 "usage: peer_irrlicht --data DIR --seconds N --frame-times FILE [--screenshot PPM]\n"
                  "  draws the peer benchmark's scene through Irrlicht at %d x %d for N seconds\n"
                  "  (1 to 3600), writing when each frame was shown to FILE; the textures come\n"
-                 "  from DIR/Data/Textures. Prints \"triangles T\" (drawn per frame, averaged).\n",
+                 "  from DIR/Data/Textures; one more frame goes to PPM (binary) when named. Prints\n"
+                 "  \"triangles T\" (drawn per frame, averaged).\n",
                  peer::kWidth, peer::kHeight);
     return code;
 }
@@ -95,13 +100,13 @@ scene::SMesh* GroundMesh(video::ITexture* texture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data, timesFile;
+    std::string data, timesFile, screenshot;
     double seconds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help") return Usage(stdout, 0);
         if (a == "--version") {
-            std::printf("bench_peer_irrlicht (Irrlicht %s)\n", IRRLICHT_SDK_VERSION);
+            std::printf("peer_irrlicht (Irrlicht %s)\n", IRRLICHT_SDK_VERSION);
             return 0;
         }
         if (i + 1 >= argc) return Usage(stderr, 2);
@@ -112,6 +117,8 @@ int main(int argc, char** argv) {
             seconds = std::atof(value);
         } else if (a == "--frame-times") {
             timesFile = value;
+        } else if (a == "--screenshot") {
+            screenshot = value;
         } else {
             return Usage(stderr, 2);
         }
@@ -127,7 +134,7 @@ int main(int argc, char** argv) {
     params.LoggingLevel = ELL_ERROR;
     IrrlichtDevice* device = createDeviceEx(params);
     if (!device) {
-        std::fprintf(stderr, "bench_peer_irrlicht: no OpenGL device (is DISPLAY set?)\n");
+        std::fprintf(stderr, "peer_irrlicht: no OpenGL device (is DISPLAY set?)\n");
         return 1;
     }
     video::IVideoDriver* driver = device->getVideoDriver();
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
     video::ITexture* groundTexture = driver->getTexture((textures + "Terra/" + peer::kGroundTexture).c_str());
     video::ITexture* spriteTexture = driver->getTexture((textures + peer::kSpriteTexture).c_str());
     if (!sphereTexture || !groundTexture || !spriteTexture) {
-        std::fprintf(stderr, "bench_peer_irrlicht: cannot read the textures in %s\n", textures.c_str());
+        std::fprintf(stderr, "peer_irrlicht: cannot read the textures in %s\n", textures.c_str());
         device->drop();
         return 1;
     }
@@ -203,23 +210,44 @@ int main(int argc, char** argv) {
         camera->setPosition(core::vector3df(eye.x, eye.y, eye.z));
         camera->setTarget(core::vector3df(ahead.x, ahead.y, ahead.z));
 
-        driver->beginScene(true, true, video::SColor(255, 110, 140, 180));
+        driver->beginScene(true, true, kBackground);
         smgr->drawAll();
         driver->endScene();
         triangles += driver->getPrimitiveCountDrawn();
         shown.push_back(SteadyNowNs());
     }
+    if (!screenshot.empty()) {
+        // Read back before the swap, while the back buffer holds the frame.
+        driver->beginScene(true, true, kBackground);
+        smgr->drawAll();
+        std::vector<unsigned char> rgb(size_t(peer::kWidth) * peer::kHeight * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, peer::kWidth, peer::kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        driver->endScene();
+        FILE* shot = std::fopen(screenshot.c_str(), "wb");
+        bool saved = shot && std::fprintf(shot, "P6\n%d %d\n255\n", peer::kWidth, peer::kHeight) > 0;
+        for (int y = peer::kHeight - 1; saved && y >= 0; --y)
+            saved = std::fwrite(rgb.data() + size_t(y) * peer::kWidth * 3, 1, size_t(peer::kWidth) * 3, shot) ==
+                    size_t(peer::kWidth) * 3;
+        if (shot) saved = std::fclose(shot) == 0 && saved;
+        if (!saved) {
+            std::fprintf(stderr, "peer_irrlicht: cannot write %s\n", screenshot.c_str());
+            device->drop();
+            return 1;
+        }
+    }
     device->drop();
 
     FILE* out = std::fopen(timesFile.c_str(), "w");
     if (!out) {
-        std::fprintf(stderr, "bench_peer_irrlicht: cannot write %s\n", timesFile.c_str());
+        std::fprintf(stderr, "peer_irrlicht: cannot write %s\n", timesFile.c_str());
         return 1;
     }
     for (long long s : shown) std::fprintf(out, "%lld\n", s);
     const bool written = std::fclose(out) == 0;
     if (!written || shown.empty()) {
-        std::fprintf(stderr, "bench_peer_irrlicht: %s\n", shown.empty() ? "no frame was drawn" : "cannot write the frame times");
+        std::fprintf(stderr, "peer_irrlicht: %s\n", shown.empty() ? "no frame was drawn" : "cannot write the frame times");
         return 1;
     }
     std::printf("triangles %llu\n", triangles / shown.size());
