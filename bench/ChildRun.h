@@ -22,6 +22,7 @@ struct ChildRun {
     long long startNs = 0;    // steady clock, just before the spawn
     std::vector<long long> frames;  // when each frame was shown
     double peakRssMb = 0;
+    double cpuSeconds = 0;  // user and system time of the child, all its threads
 };
 
 inline long long SteadyNowNs() {
@@ -54,6 +55,8 @@ inline ChildRun RunChild(const std::string& program, std::vector<std::string> ar
     if (spawned && wait4(pid, &status, 0, &usage) == pid) {
         run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         run.peakRssMb = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+        run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     }
     if (run.ok) {
         std::ifstream in(timesFile);

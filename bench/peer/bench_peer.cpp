@@ -27,14 +27,19 @@ constexpr double kWarmUpSeconds = 4.0;
 // falls on both.
 constexpr int kRounds = 2;
 
+// One engine's runs: steady frames a second, and CPU time (all threads,
+// start-up included) per frame shown, which a busy neighbour disturbs less.
 struct Side {
-    double fps = 0;
+    double fps = 0, cpuMs = 0;
     int runs = 0;
-    void Add(double f) {
+    void Add(const ChildRun& run) {
+        const double f = run.ok ? SteadyFps(run.frames, kWarmUpSeconds) : 0;
         fps += f;
+        if (!run.frames.empty()) cpuMs += run.cpuSeconds * 1000 / double(run.frames.size());
         ++runs;
     }
     double Mean() const { return runs ? fps / runs : 0; }
+    double CpuMs() const { return runs ? cpuMs / runs : 0; }
 };
 
 // A private X server for both engines; stopped when the benchmark ends.
@@ -99,16 +104,14 @@ std::vector<std::string> ChildEnv(const std::string& dir, const std::string& dis
     return env;
 }
 
-double RunVelmor(const std::string& dir, const std::string& display) {
+ChildRun RunVelmor(const std::string& dir, const std::string& display) {
     const std::string times = dir + "/velmor-times.txt";
-    const ChildRun run = RunChild(VELMOR_SAVER,
-                                  {VELMOR_SAVER, "--data", dir, "--seconds", kRunSeconds, "--size", "800x600",
-                                   "--frame-times", times},
-                                  ChildEnv(dir, display), dir, times);
-    return run.ok ? SteadyFps(run.frames, kWarmUpSeconds) : 0;
+    return RunChild(VELMOR_SAVER,
+                    {VELMOR_SAVER, "--data", dir, "--seconds", kRunSeconds, "--size", "800x600", "--frame-times", times},
+                    ChildEnv(dir, display), dir, times);
 }
 
-double RunIrrlicht(const std::string& dir, const std::string& display, long long& triangles) {
+ChildRun RunIrrlicht(const std::string& dir, const std::string& display, long long& triangles) {
     const std::string times = dir + "/irrlicht-times.txt", output = dir + "/irrlicht-output.txt";
     const ChildRun run =
         RunChild(PEER_IRRLICHT, {PEER_IRRLICHT, "--data", dir, "--seconds", kRunSeconds, "--frame-times", times},
@@ -116,7 +119,7 @@ double RunIrrlicht(const std::string& dir, const std::string& display, long long
     std::ifstream in(output);
     std::string word;
     if (in >> word >> triangles && word != "triangles") triangles = 0;
-    return run.ok ? SteadyFps(run.frames, kWarmUpSeconds) : 0;
+    return run;
 }
 
 void BM_PeerScene(benchmark::State& state) {
@@ -135,11 +138,12 @@ void BM_PeerScene(benchmark::State& state) {
             break;
         }
         for (int round = 0; round < kRounds && f.error.empty(); ++round) {
-            const double v = RunVelmor(dir, x.display);
-            const double i = RunIrrlicht(dir, x.display, f.irrlichtTriangles);
-            if (v <= 0 || i <= 0) f.error = v <= 0 ? "the saver drew no steady frames" : "Irrlicht drew no steady frames";
+            const ChildRun v = RunVelmor(dir, x.display);
+            const ChildRun i = RunIrrlicht(dir, x.display, f.irrlichtTriangles);
             f.velmor.Add(v);
             f.irrlicht.Add(i);
+            if (SteadyFps(v.frames, kWarmUpSeconds) <= 0) f.error = "the saver drew no steady frames";
+            if (SteadyFps(i.frames, kWarmUpSeconds) <= 0) f.error = "Irrlicht drew no steady frames";
         }
         if (f.error.empty()) f.velmorOffscreen.Add(RunVelmor(dir, ""));
     }
@@ -180,13 +184,15 @@ int main(int argc, char** argv) {
     const int sceneTriangles = peer::kSphereCount * peer::kSphereTriangleCount + peer::kTerrainTriangleCount + 2 * sprites;
     std::printf("\npeer scene at %d x %d, llvmpipe under Xvfb, steady frames after %.0f s of each %s s run, mean of %d:\n",
                 peer::kWidth, peer::kHeight, kWarmUpSeconds, kRunSeconds, kRounds);
-    std::printf("  Velmor    %8.1f fps\n", f.velmor.Mean());
-    std::printf("  Irrlicht  %8.1f fps\n", f.irrlicht.Mean());
-    std::printf("  ratio     %8.2f (Velmor / Irrlicht)\n", f.velmor.Mean() / f.irrlicht.Mean());
+    std::printf("  Velmor    %8.1f fps  %6.1f ms CPU a frame\n", f.velmor.Mean(), f.velmor.CpuMs());
+    std::printf("  Irrlicht  %8.1f fps  %6.1f ms CPU a frame\n", f.irrlicht.Mean(), f.irrlicht.CpuMs());
+    std::printf("  ratio     %8.2f (Velmor / Irrlicht frames a second; %.2f by CPU time a frame)\n",
+                f.velmor.Mean() / f.irrlicht.Mean(), f.irrlicht.CpuMs() > 0 ? f.irrlicht.CpuMs() / f.velmor.CpuMs() : 0.0);
     std::printf("  triangles per frame: %d in the scene (%d spheres of %d, %d terrain, about %d sprites); "
                 "Irrlicht drew %lld after culling\n",
                 sceneTriangles, peer::kSphereCount, peer::kSphereTriangleCount, peer::kTerrainTriangleCount, sprites,
                 f.irrlichtTriangles);
-    std::printf("  Velmor on the offscreen driver: %.1f fps\n", f.velmorOffscreen.Mean());
+    std::printf("  Velmor on the offscreen driver: %.1f fps, %.1f ms CPU a frame\n", f.velmorOffscreen.Mean(),
+                f.velmorOffscreen.CpuMs());
     return 0;
 }
