@@ -61,10 +61,18 @@ public:
         if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
+        // The number comes with a newline, maybe in a write of its own: the
+        // server dies when the pipe is gone before that, so the line is
+        // read whole and the pipe kept open while the server runs.
+        numberPipe = fds[0];
         char number[16] = {};
-        ssize_t got = pid > 0 ? read(fds[0], number, sizeof number - 1) : -1;
-        close(fds[0]);
-        if (got > 0) {
+        size_t got = 0;
+        while (pid > 0 && got < sizeof number - 1 && (got == 0 || number[got - 1] != '\n')) {
+            const ssize_t n = read(numberPipe, number + got, sizeof number - 1 - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        if (got > 0 && number[got - 1] == '\n') {
             char name[24];
             std::snprintf(name, sizeof name, ":%d", std::atoi(number));
             display = name;
@@ -75,6 +83,7 @@ public:
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        if (numberPipe >= 0) close(numberPipe);
     }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -83,6 +92,7 @@ public:
 
 private:
     pid_t pid = -1;
+    int numberPipe = -1;
 };
 
 struct Figures {
