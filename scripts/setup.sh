@@ -10,6 +10,8 @@ PACKAGES=(
   # libraries
   libsdl2-dev libepoxy-dev libopenal-dev libsndfile1-dev libtinyxml-dev
   libstb-dev libgtk-3-dev libunarr-dev libvorbis-dev libogg-dev libasound2-dev libx11-dev
+  # the peer engine the benchmarks compare with
+  libirrlicht-dev
   # model import (assimp); JSON for the import tests' own glTF reader
   libassimp-dev nlohmann-json3-dev
   # fonts rasterised into the demo data

@@ -6,7 +6,9 @@
 // vertex alpha: the shares of a triangle's materials sum to one),
 // "LightedTerra" (every triangle again: the light multiplies what is there)
 // and "FogTerra" (every triangle again: the fog colour laid over by
-// distance). Decals ("TerraBlendAlpha") and the shadow overlay
+// distance). A terrain without blend triangles draws "LitTerra" (the
+// opaque triangles and their light at once) in place of "Terra" and
+// "LightedTerra". Decals ("TerraBlendAlpha") and the shadow overlay
 // ("TerraShadow") draw later on the same triangles.
 // Parameters: "matWorldViewProj", "mRot" (turns normals), "mWorldView"
 // (distance to the eye), "Ambient", "DirColor" and "Dir" (the scene's
@@ -67,6 +69,17 @@ pixel Lighting {
     void main() { fragColor = vec4(clamp(Light(v_normal) * 0.5, 0.0, 1.0), 1.0); }
 }
 
+// "Textured" times "Lighting" as the blend of the two passes makes it.
+pixel TexturedLit {
+    in vec3 v_normal;
+    uniform sampler2D Texture0;
+    void main() {
+        vec3 ground = clamp(texture(Texture0, v_tex0).rgb * v_color.rgb, 0.0, 1.0);
+        vec3 light = clamp(Light(v_normal) * 0.5, 0.0, 1.0);
+        fragColor = vec4(min(ground * light * 2.0, 1.0), v_color.a);
+    }
+}
+
 pixel Fog {
     in float v_distance;
     void main() { fragColor = vec4(FogColor.rgb, FogShare(v_distance)); }
@@ -105,6 +118,17 @@ technique Terra {
     pass P0 {
         vertex Ground;
         pixel Textured;
+        CULLMODE = NONE;
+        ALPHABLENDENABLE = FALSE;
+        ZWRITEENABLE = TRUE;
+        ZFUNC = LESSEQUAL;
+    }
+}
+
+technique LitTerra {
+    pass P0 {
+        vertex Ground;
+        pixel TexturedLit;
         CULLMODE = NONE;
         ALPHABLENDENABLE = FALSE;
         ZWRITEENABLE = TRUE;

@@ -75,6 +75,7 @@ void TNode_Model::Release() {
 
 void TNode_Model::LoadMesh(const char* name, const char* folder) {
     mesh = g_Meshes.Load(name, folder);
+    placed = false;
     dirty = 2;
 }
 
@@ -139,6 +140,7 @@ void TNode_Model::Update(float dt) {
         TBox box;
         box.min = m->Data().boxMin;
         box.max = m->Data().boxMax;
+        placed = true;
         box = TransformBox(box, rotation);
         boxMin = box.min;
         boxMax = box.max;
@@ -227,6 +229,20 @@ void TNode_Model::Command(const char* command, int count, const TCommandParams p
         return;
     }
     TNode::Command(command, count, params);
+}
+
+bool TNode_Model::WorldBounds(Vec3& lo, Vec3& hi) const {
+    const TMesh* m = Mesh();
+    if (!placed || animGraph || !m) return false;
+    TBox box;
+    box.min = m->Data().boxMin;
+    box.max = m->Data().boxMax;
+    // From world itself, so a borrowed model (a model emitter's copies)
+    // is judged where it is drawn.
+    box = TransformBox(box, world);
+    lo = box.min;
+    hi = box.max;
+    return true;
 }
 
 void TNode_Model::ApplyManipulator() { TakeManipulatorTransform(true, true); }

@@ -39,6 +39,9 @@ public:
     // The editor's manipulator moves the node: position, rotation and scale.
     void ApplyManipulator() override;
     void SyncManipulator() override;
+    // The mesh's box where the model stands; none for an animated model,
+    // whose pose may reach out of the mesh's box.
+    bool WorldBounds(Vec3& lo, Vec3& hi) const override;
 
     // The loaded mesh of the slot, or null.
     TMesh* Mesh() const;
@@ -63,6 +66,8 @@ private:
     void PlaceMesh(TMesh& m);
 
     std::unique_ptr<TAnimGraph> animGraph;
+    // Whether world places the slot's mesh (an Update ran since it loaded).
+    bool placed = false;
 };
 
 class TNode_Model_Desc : public TNode_Desc {

@@ -67,6 +67,10 @@ public:
     virtual void Command(const char* command, int count, const TCommandParams params);
     virtual void Release() {}
     virtual TNode_Desc* GetDesc() { return nullptr; }
+    // A world-space box holding all that Render draws, so the scene can
+    // skip the node when the camera cannot see it. False (the default) when
+    // the type cannot tell: the node is then always drawn.
+    virtual bool WorldBounds(Vec3& /*lo*/, Vec3& /*hi*/) const { return false; }
 
     // What the node types' ApplyManipulator / SyncManipulator share: the
     // position (and the rotation matrix, the scale) copied from or to the

@@ -36,6 +36,9 @@ public:
     virtual void Stop() {}
     virtual void Release() {}
     virtual TNode_GFX_Desc* GetDesc() { return nullptr; }
+    // True when everything Render draws lies within the owner's WorldBounds:
+    // the modifier is then skipped with its owner when out of view.
+    virtual bool DrawsWithinOwner() const { return false; }
 
     Manipulator* manipulator = nullptr;
     TNode* owner = nullptr;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/TCamera.h"
+#include "engine/TFrustum.h"
+#include "engine/render/TRenderDevice.h"
 #include "scene/RenderLayerList.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX.h"
@@ -21,17 +23,29 @@ bool NodeDrawable(TNode* node, bool playing) {
     return !desc || desc->IsVisibleWhenPlaying();
 }
 
-void DrawEntry(const RenderLayerList::Entry& e, bool playing, const TNode* only, bool withModifiers) {
+// False only for a node that tells its bounds and has them out of view.
+bool InView(const TNode* node, const TFrustum& view) {
+    TBox box;
+    return !node->WorldBounds(box.min, box.max) || view.CanSee(box);
+}
+
+void DrawEntry(const RenderLayerList::Entry& e, bool playing, const TNode* only, bool withModifiers,
+               const TFrustum& view) {
     if (e.nodeCallback) {
         TNode* node = static_cast<TNode*>(e.object);
         if (only && node != only) return;
-        if (NodeDrawable(node, playing)) e.nodeCallback(node);
+        if (NodeDrawable(node, playing) && InView(node, view)) e.nodeCallback(node);
     } else if (e.gfxCallback) {
         TNode_GFX* gfx = static_cast<TNode_GFX*>(e.object);
         if (only && (!withModifiers || gfx->owner != only)) return;
-        if (gfx->owner && gfx->owner->IsShown()) e.gfxCallback(gfx);
+        if (!gfx->owner || !gfx->owner->IsShown()) return;
+        if (!gfx->DrawsWithinOwner() || InView(gfx->owner, view)) e.gfxCallback(gfx);
     }
 }
+
+// What the device's current view and projection show: every pass (the
+// main one, a reflection's) culls against its own camera.
+TFrustum DeviceView() { return TFrustum(g_Device.GetView() * g_Device.GetProjection()); }
 
 void StartNode(TNode* node) {
     node->Start();
@@ -104,8 +118,9 @@ void TScene::Update(float dt) {
 
 void TScene::RenderPass(bool /*editorOverlays*/) {
     // Editor overlays (grid, selection box) join here with the scene editor.
+    const TFrustum view = DeviceView();
     for (const RenderLayerList::Layer& layer : g_RenderLayers.Layers())
-        for (const RenderLayerList::Entry& e : layer.entries) DrawEntry(e, playing, nullptr, false);
+        for (const RenderLayerList::Entry& e : layer.entries) DrawEntry(e, playing, nullptr, false, view);
     if (playing) return;
     if (selectedNode) {
         // Dimmed through whatever hides it, then in full where it is seen.
@@ -183,8 +198,9 @@ void TScene::SelectNode(TNode* node, TNode_GFX* gfx) {
 
 void RenderNodeOnly(TNode* node, bool withModifiers) {
     if (!node) return;
+    const TFrustum view = DeviceView();
     for (const RenderLayerList::Layer& layer : g_RenderLayers.Layers())
-        for (const RenderLayerList::Entry& e : layer.entries) DrawEntry(e, g_Scene.playing, node, withModifiers);
+        for (const RenderLayerList::Entry& e : layer.entries) DrawEntry(e, g_Scene.playing, node, withModifiers, view);
 }
 
 TNode* TScene::FindNode(const char* name) const {

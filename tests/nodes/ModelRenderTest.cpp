@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/TCamera.h"
+#include "engine/TFrustum.h"
+#include "nodes/lights/TNode_GFX_PerPixelLighting.h"
 #include "fixtures/GlobalGfxFixture.h"
 #include "fixtures/ModelFixtures.h"
 #include "nodes/BuiltinTypes.h"
@@ -74,6 +76,56 @@ TEST_F(ModelRender, OpacityDecidesWhetherAndHowAModelIsDrawn) {
     const uint32_t green = PixelAt(Pixels(), {0, 0, 0});
     EXPECT_GT(GreenOf(green), 60);
     EXPECT_EQ(RedOf(green) + BlueOf(green), 0);
+}
+
+TEST_F(ModelRender, ModelsOutOfViewAreSkippedAndThoseAtTheEdgeStillDrawn) {
+    // The view reaches 4.4 to each side at the origin's depth.
+    LookAtOrigin();
+    auto box = [](const char* name, float x) {
+        auto* m = Add<TNode_Model>("Model", name);
+        m->LoadMesh("box.emd", TNode_Model::kMeshFolder);
+        m->scale = {1.6f, 1.6f, 1.6f};
+        m->position = {x, 0, 0};
+        m->Update(0);
+        return m;
+    };
+    TNode_Model* centre = box("Centre", 0);
+    TNode_Model* left = box("Left edge", -4.6f);
+    TNode_Model* right = box("Right edge, lit", 4.6f);
+    TNode_GFX* lit = CreateGFX(TNode_GFX_PerPixelLighting::kTypeName);
+    lit->Attach(right);
+    right->gfx.push_back(lit);
+    TNode_Model* away = box("Away", 12);
+    auto* walker = Add<TNode_Model>("Model", "Walker");
+    walker->LoadMesh("figure.emd", TNode_Model::kMeshFolder);
+    CopyText(walker->AnimGraphName, "figure.eap");
+    walker->LoadAnimGraph();
+    walker->Update(0);
+
+    // Each box is where its mesh is drawn; a posed figure tells none.
+    const TFrustum view(g_Device.GetView() * g_Device.GetProjection());
+    struct Expect {
+        TNode_Model* model;
+        TFrustum::Side side;
+    };
+    for (const Expect& e : {Expect{centre, TFrustum::Side::Inside}, Expect{left, TFrustum::Side::Partly},
+                            Expect{right, TFrustum::Side::Partly}, Expect{away, TFrustum::Side::Outside}}) {
+        TBox b;
+        ASSERT_TRUE(e.model->WorldBounds(b.min, b.max)) << e.model->GetName();
+        EXPECT_NEAR(b.min.x, e.model->position.x - 0.8f, 1e-3f) << e.model->GetName();
+        EXPECT_NEAR(b.max.y, 0.8f, 1e-3f) << e.model->GetName();
+        EXPECT_EQ(view.Classify(b), e.side) << e.model->GetName();
+    }
+    TBox none;
+    EXPECT_FALSE(walker->WorldBounds(none.min, none.max));
+
+    // The boxes only partly in view still reach the picture's sides.
+    Clear();
+    g_Scene.RenderPass(false);
+    const std::vector<uint32_t> px = Pixels();
+    EXPECT_TRUE(Covered(PixelAt(px, {0, 0, 0})));
+    EXPECT_TRUE(Covered(px[size_t(kHeight / 2) * kWidth + 1])) << "left box";
+    EXPECT_TRUE(Covered(px[size_t(kHeight / 2) * kWidth + kWidth - 2])) << "right box";
 }
 
 namespace {

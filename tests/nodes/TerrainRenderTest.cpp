@@ -155,12 +155,12 @@ TEST_F(TerrainRender, OneMaterialDrawsOnlyOpaqueTrianglesOneDrawPerList) {
     t->isFogged = true;
     Frame();
     const uint32_t all = uint32_t(2 * t->grid.CellCount());
-    ASSERT_EQ(t->lastDraws.size(), 3u);
-    EXPECT_STREQ(t->lastDraws[0].technique, "Terra");
+    // The ground and its light in one pass, then the fog.
+    ASSERT_EQ(t->lastDraws.size(), 2u);
+    EXPECT_STREQ(t->lastDraws[0].technique, "LitTerra");
     EXPECT_EQ(t->lastDraws[0].material, 1);
     EXPECT_EQ(t->lastDraws[0].triangles, all);
-    EXPECT_STREQ(t->lastDraws[1].technique, "LightedTerra");
-    EXPECT_STREQ(t->lastDraws[2].technique, "FogTerra");
+    EXPECT_STREQ(t->lastDraws[1].technique, "FogTerra");
     // A painted vertex adds the blend lists (and the black ground under them).
     t->AddMaterial("red.png");
     t->grid.At(4, 4).TextIndex = 2;
@@ -236,4 +236,33 @@ TEST_F(TerrainRender, ShadowOverlayDarkensTheGroundInTheHillsShadow) {
     px = Frame();
     EXPECT_NEAR(Grey(PixelAt(px, shadowed)), before * TNode_GFX_GlobalTerraShadow::kShadowShade, 12);
     EXPECT_NEAR(Grey(PixelAt(px, open)), beforeOpen, 4);
+}
+
+TEST_F(TerrainRender, GroundOutOfViewIsNotDrawnAndTheGroundInViewReachesTheEdges) {
+    TNode_Terra* t = Ground({"white.png"});
+    ASSERT_TRUE(t->ResizeGrid(129, 129, 256, 256));
+    t->Update(0);
+    const uint32_t all = uint32_t(2 * t->grid.CellCount());
+    auto drawnBy = [&](const char* technique) {
+        uint32_t n = 0;
+        for (const TTerraDraw& d : t->lastDraws)
+            if (std::string(d.technique) == technique) n += d.triangles;
+        return n;
+    };
+    // From high above the middle the whole ground is in view.
+    Look({0, 400, 0}, {0, 0, 0}, {0, 0, 1});
+    Frame();
+    EXPECT_EQ(drawnBy("LitTerra"), all);
+
+    // Over one corner looking down along an edge: a small part.
+    Look({-120, 10, -120}, {-120, 0, -110}, {0, 1, 0});
+    const std::vector<uint32_t> px = Frame();
+    EXPECT_GT(drawnBy("LitTerra"), 0u);
+    EXPECT_LT(drawnBy("LitTerra"), all / 4);
+    // Still white ground at the picture's bottom corners and in the middle
+    // of its lower half: the chunks there are partly in view.
+    for (int x : {1, kWidth / 2, kWidth - 2}) {
+        SCOPED_TRACE(x);
+        EXPECT_COLOUR_NEAR(px[size_t(kHeight - 2) * kWidth + size_t(x)], 255, 255, 255, 12);
+    }
 }

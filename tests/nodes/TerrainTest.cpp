@@ -713,3 +713,52 @@ TEST_F(Terrain, HostileModifierValuesAreBounded) {
     EXPECT_EQ(LogLinesWith("brought into range"), 1);
     loaded.ClearScene();
 }
+
+TEST_F(Terrain, ChunksShareOutEveryListOnceAndBoxTheirTriangles) {
+    // 40 x 23 cells: chunks of 16 with short ones at the far edges; two
+    // materials painted in patches, so both lists of both are in use.
+    TNode_Terra* t = Ground(2);
+    ASSERT_TRUE(t->ResizeGrid(41, 24, 80, 46));
+    for (int i = 0; i < t->grid.NumZ(); ++i)
+        for (int j = 0; j < t->grid.NumX(); ++j) {
+            t->grid.At(j, i).TextIndex = (i / 5 + j / 7) % 2 + 1;
+            t->grid.At(j, i).Height = float((i * 7 + j * 3) % 11) - 5;
+        }
+    t->Rebuild();
+    const TTerrainMesh& mesh = t->mesh;
+    ASSERT_EQ(mesh.chunks.size(), size_t(3 * 2));
+    auto check = [&](const char* what, const std::vector<TTerrainVertex>& list, auto pick) {
+        SCOPED_TRACE(what);
+        uint32_t next = 0;
+        for (const TTerrainChunk& c : mesh.chunks) {
+            const TTriangleRange r = pick(c);
+            EXPECT_EQ(r.first, next) << "chunks follow one another";
+            next = r.first + r.count;
+            for (uint32_t v = r.first * 3; v < next * 3 && v < list.size(); ++v) {
+                const Vec3& p = list[v].position;
+                EXPECT_TRUE(p.x >= c.lo.x && p.x <= c.hi.x && p.y >= c.lo.y && p.y <= c.hi.y && p.z >= c.lo.z &&
+                            p.z <= c.hi.z);
+            }
+        }
+        EXPECT_EQ(size_t(next) * 3, list.size()) << "every triangle in a chunk";
+    };
+    check("lighting", mesh.lighting, [](const TTerrainChunk& c) { return c.lighting; });
+    for (size_t m = 0; m < mesh.materials.size(); ++m) {
+        check("opaque", mesh.materials[m].opaque, [m](const TTerrainChunk& c) { return c.opaque[m]; });
+        check("blend", mesh.materials[m].blend, [m](const TTerrainChunk& c) { return c.blend[m]; });
+    }
+    EXPECT_GT(mesh.materials[1].BlendTriangles(), 0u);
+    EXPECT_GT(mesh.materials[2].OpaqueTriangles(), 0u);
+    // The boxes together span the grid.
+    Vec3 lo = mesh.chunks[0].lo, hi = mesh.chunks[0].hi;
+    for (const TTerrainChunk& c : mesh.chunks) {
+        lo = {std::min(lo.x, c.lo.x), std::min(lo.y, c.lo.y), std::min(lo.z, c.lo.z)};
+        hi = {std::max(hi.x, c.hi.x), std::max(hi.y, c.hi.y), std::max(hi.z, c.hi.z)};
+    }
+    EXPECT_FLOAT_EQ(lo.x, -40);
+    EXPECT_FLOAT_EQ(hi.x, 40);
+    EXPECT_FLOAT_EQ(lo.z, -23);
+    EXPECT_FLOAT_EQ(hi.z, 23);
+    EXPECT_FLOAT_EQ(lo.y, -5);
+    EXPECT_FLOAT_EQ(hi.y, 5);
+}

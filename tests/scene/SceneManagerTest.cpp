@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/TCamera.h"
+#include "engine/render/TRenderDevice.h"
 #include "scene/TScene.h"
 #include "testtypes/TestTypes.h"
 #include "scene/TypeTables.h"
@@ -131,4 +132,78 @@ TEST_F(SceneManager, ClearSceneReleasesModifiersThenNodes) {
     EXPECT_TRUE(scene.objects.empty());
     EXPECT_TRUE(scene.controllers.empty());
     EXPECT_EQ(scene.CountNodes(), 0);
+}
+
+namespace {
+// The device's camera at the origin looking along +z, 90 degrees wide and
+// high, depth from 1 to 100: at distance d it sees -d..d across.
+struct DeviceCamera {
+    Matrix view = g_Device.GetView(), projection = g_Device.GetProjection();
+    DeviceCamera() {
+        g_Device.SetView(MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0}));
+        g_Device.SetProjection(MatrixPerspectiveFovLH(90 * kDegToRad, 1, 1, 100));
+    }
+    ~DeviceCamera() {
+        g_Device.SetView(view);
+        g_Device.SetProjection(projection);
+    }
+};
+}  // namespace
+
+TEST_F(SceneManager, RenderPassSkipsNodesTheCameraCannotSee) {
+    DeviceCamera camera;
+    struct Case {
+        const char* name;
+        bool hasBounds;
+        Vec3 lo, hi;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"ahead", true, {-1, -1, 9}, {1, 1, 11}, true},
+        {"across the left edge", true, {-12, -1, 9}, {-8, 1, 11}, true},
+        {"round the camera", true, {-1, -1, -1}, {1, 1, 2}, true},
+        {"past the far plane", true, {-1, -1, 99}, {1, 1, 120}, true},
+        {"left of view", true, {-30, -1, 9}, {-12, 1, 11}, false},
+        {"above view", true, {-1, 12, 9}, {1, 14, 11}, false},
+        {"behind", true, {-1, -1, -11}, {1, 1, -9}, false},
+        {"beyond the far plane", true, {-1, -1, 101}, {1, 1, 120}, false},
+        {"without bounds", false, {-30, -1, 9}, {-12, 1, 11}, true},
+    };
+    for (const Case& c : cases) {
+        auto* o = static_cast<TestObject*>(AddObject(c.name));
+        o->hasBounds = c.hasBounds;
+        o->boundsMin = c.lo;
+        o->boundsMax = c.hi;
+    }
+    for (bool playing : {false, true}) {
+        TestEvents().clear();
+        scene.playing = playing;
+        scene.RenderPass(false);
+        for (const Case& c : cases)
+            EXPECT_EQ(Has(std::string("render:") + c.name), c.drawn) << c.name << (playing ? " playing" : " editing");
+    }
+    scene.playing = false;
+}
+
+TEST_F(SceneManager, ModifiersGoWithTheirOwnerOutOfViewOnlyWhenTheyDrawWithinIt) {
+    DeviceCamera camera;
+    auto* away = static_cast<TestObject*>(AddObject("Away"));
+    away->hasBounds = true;
+    away->boundsMin = {-1, -1, -20};
+    away->boundsMax = {1, 1, -10};
+    auto* near = static_cast<TestObject*>(AddObject("Near"));
+    near->hasBounds = true;
+    near->boundsMin = {-1, -1, 10};
+    near->boundsMax = {1, 1, 12};
+    for (TNode* owner : {static_cast<TNode*>(away), static_cast<TNode*>(near)})
+        for (bool within : {false, true}) {
+            auto* g = static_cast<TestGFX*>(CreateGFX("TestGFX"));
+            g->Attach(owner);
+            g->withinOwner = within;
+            owner->gfx.push_back(g);
+        }
+    scene.RenderPass(false);
+    // The away node's own modifier that draws elsewhere (a flare, a
+    // reflection) still draws; the near node's both do.
+    EXPECT_EQ(TestEvents(), (std::vector<std::string>{"render:Near", "gfxrender:Away", "gfxrender:Near", "gfxrender:Near"}));
 }

@@ -105,6 +105,12 @@ void TestObject::Init() {
 void TestObject::WriteProperties(SceneWriter& w) { w.WriteString(5, "Extra", extra); }
 void TestObject::ReadProperties(const TiXmlElement* props) { ReadString(props, "Extra", extra); }
 void TestObject::Render() { Record("render", name); }
+bool TestObject::WorldBounds(Vec3& lo, Vec3& hi) const {
+    if (!hasBounds) return false;
+    lo = boundsMin;
+    hi = boundsMax;
+    return true;
+}
 void TestObject::Update(float dt) {
     TNode::Update(dt);
     Record("update", name);

@@ -27,7 +27,11 @@ public:
     void Command(const char* command, int count, const TCommandParams params) override;
     void Release() override;
     TNode_Desc* GetDesc() override;
+    // The bounds below when hasBounds is set.
+    bool WorldBounds(Vec3& lo, Vec3& hi) const override;
 
+    bool hasBounds = false;
+    Vec3 boundsMin{}, boundsMax{};
     // Values exposed through the value container.
     bool flag = false;
     int32_t count = 3;
@@ -57,8 +61,10 @@ public:
     void Stop() override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
+    bool DrawsWithinOwner() const override { return withinOwner; }
 
     float strength = 0.5f;
+    bool withinOwner = false;
 };
 
 // Registers the test types once: "TestObject", "TestController" (a scene

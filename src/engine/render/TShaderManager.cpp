@@ -208,6 +208,11 @@ void TShaderManager::SetMatrixArray(const TShaderRef& ref, const char* name, con
 }
 void TShaderManager::CommitChanges(const TShaderRef&) {}
 
+bool TShaderManager::HasTechnique(const TShaderRef& ref, const char* technique) {
+    TEffect* e = EffectOf(ref);
+    return e && e->FindTechnique(technique) >= 0;
+}
+
 void TShaderManager::BeginTechnique(const TShaderRef& ref, const char* technique) {
     TEffect* e = EffectOf(ref);
     GfxDevice* dev = g_Device.GetDevice();

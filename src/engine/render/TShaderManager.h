@@ -75,6 +75,8 @@ public:
 
     // An unknown technique runs no pass.
     void BeginTechnique(const TShaderRef& ref, const char* technique);
+    // Whether the effect has a technique of that name.
+    bool HasTechnique(const TShaderRef& ref, const char* technique);
     bool BeginPass(const TShaderRef& ref);
     void EndPass(const TShaderRef& ref);
     // Ends the effect and restores the states and programs its passes changed.

@@ -18,6 +18,8 @@ public:
     void Render() override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
+    // It draws its model's mesh where the model stands.
+    bool DrawsWithinOwner() const override { return true; }
     // GAP: panel "IDD_PPLight" (it has no controls) joins with the scene editor.
 };
 

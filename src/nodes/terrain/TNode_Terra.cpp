@@ -9,6 +9,7 @@
 #include "app/SceneWriter.h"
 #include "app/TLogFile.h"
 #include "engine/MathHelpers.h"
+#include "engine/TFrustum.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
 #include "nodes/lights/TSceneLights.h"
@@ -282,13 +283,55 @@ void TNode_Terra::DrawTechnique(const TShaderRef& effect, const char* technique,
             if (triangles == 0) continue;
             g_Textures.Bind(0, materials[k].texture);
             g_Buffers.Bind(0, blendLists ? m.blend : m.opaque);
-            g_Device.DrawPrimitive(D3DPT_TRIANGLELIST, 0, triangles);
-            if (first) lastDraws.push_back({technique, int(k), triangles});
+            const uint32_t drawn = DrawSeenChunks([&](const TTerrainChunk& c) {
+                const std::vector<TTriangleRange>& ranges = blendLists ? c.blend : c.opaque;
+                return k < ranges.size() ? ranges[k] : TTriangleRange{};
+            }, triangles);
+            if (first) lastDraws.push_back({technique, int(k), drawn});
         }
         g_Shaders.EndPass(effect);
         first = false;
     }
     g_Shaders.EndTechnique(effect);
+}
+
+void TNode_Terra::CullChunks() {
+    // The chunk boxes are in the grid's space: the frustum takes the world
+    // matrix in.
+    const TFrustum view(world * g_Device.GetView() * g_Device.GetProjection());
+    chunkSeen.resize(mesh.chunks.size());
+    for (size_t c = 0; c < mesh.chunks.size(); ++c) {
+        TBox box;
+        box.min = mesh.chunks[c].lo;
+        box.max = mesh.chunks[c].hi;
+        chunkSeen[c] = view.CanSee(box) ? 1 : 0;
+    }
+}
+
+template <class Pick>
+uint32_t TNode_Terra::DrawSeenChunks(const Pick& pick, uint32_t inBuffer) {
+    uint32_t first = 0, count = 0, drawn = 0;
+    auto flush = [&] {
+        if (count > 0) g_Device.DrawPrimitive(D3DPT_TRIANGLELIST, first * 3, count);
+        drawn += count;
+        count = 0;
+    };
+    for (size_t c = 0; c < mesh.chunks.size() && c < chunkSeen.size(); ++c) {
+        TTriangleRange r = pick(mesh.chunks[c]);
+        // Never past what the buffer holds, should it hold less than the lists.
+        if (r.first >= inBuffer) continue;
+        r.count = std::min(r.count, inBuffer - r.first);
+        if (!chunkSeen[c] || r.count == 0) continue;
+        if (count > 0 && first + count == r.first) {
+            count += r.count;
+            continue;
+        }
+        flush();
+        first = r.first;
+        count = r.count;
+    }
+    flush();
+    return drawn;
 }
 
 void TNode_Terra::DrawLighting(const TShaderRef& effect, const char* technique) {
@@ -298,8 +341,8 @@ void TNode_Terra::DrawLighting(const TShaderRef& effect, const char* technique) 
     while (g_Shaders.BeginPass(effect)) {
         g_Textures.Bind(0, TTextureRef());
         g_Buffers.Bind(0, lightingBuffer);
-        g_Device.DrawPrimitive(D3DPT_TRIANGLELIST, 0, lightingTriangles);
-        if (first) lastDraws.push_back({technique, -1, lightingTriangles});
+        const uint32_t drawn = DrawSeenChunks([](const TTerrainChunk& c) { return c.lighting; }, lightingTriangles);
+        if (first) lastDraws.push_back({technique, -1, drawn});
         g_Shaders.EndPass(effect);
         first = false;
     }
@@ -319,15 +362,20 @@ void TNode_Terra::Render() {
     const Matrix saved = g_Device.GetWorld();
     g_Device.SetWorld(world);
     SetEffectParameters(effect);
+    CullChunks();
 
     // Blend triangles add up their materials' shares: the ground under
     // them starts black (and takes its depth) first.
     bool blends = false;
     for (size_t k = 0; k < materials.size() && k < slots.size(); ++k) blends = blends || slots[k].blendTriangles > 0;
     if (blends) DrawLighting(effect, "TerraDepth");
-    DrawTechnique(effect, "Terra", false);
+    // Where nothing blends, each pixel's ground is one material's: it and
+    // its light are drawn in one pass instead of two (an older effect file
+    // without that technique draws them as before).
+    const bool onePass = !blends && g_Shaders.HasTechnique(effect, "LitTerra");
+    DrawTechnique(effect, onePass ? "LitTerra" : "Terra", false);
     DrawTechnique(effect, "TerraBlend", true);
-    DrawLighting(effect, "LightedTerra");
+    if (!onePass) DrawLighting(effect, "LightedTerra");
     if (isFogged) DrawLighting(effect, "FogTerra");
     g_Device.SetWorld(saved);
     if (editMode != TEM_Off && !g_Scene.playing) DrawEditorAids();

@@ -123,6 +123,13 @@ private:
     void LoadMaterialTexture(TTerraMaterial& m);
     void DrawTechnique(const TShaderRef& effect, const char* technique, bool blendLists);
     void DrawLighting(const TShaderRef& effect, const char* technique);
+    // Marks the chunks the device's camera can see.
+    void CullChunks();
+    // Draws the seen chunks' share of the bound list (the range pick gives
+    // for a chunk; the buffer holds inBuffer triangles), neighbours in one
+    // call; returns the triangles drawn.
+    template <class Pick>
+    uint32_t DrawSeenChunks(const Pick& pick, uint32_t inBuffer);
     void DrawEditorAids();
 
     std::vector<TTerraMaterial> materials;
@@ -130,6 +137,7 @@ private:
     TBufferRef lightingBuffer = -1;
     uint32_t lightingCapacity = 0, lightingTriangles = 0;
     bool uploadPending = true;
+    std::vector<uint8_t> chunkSeen;  // per mesh chunk, this frame
     bool effectMissingLogged = false;
 };
 

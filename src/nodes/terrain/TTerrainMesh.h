@@ -5,7 +5,9 @@
 // blend list of each material it touches, with alpha 255 at the corners of
 // that material and 0 elsewhere, so the shares sum to one everywhere.
 // Triangle lists without indices: a grid of any accepted size draws
-// without an index type to overflow.
+// without an index type to overflow. The cells go in square chunks, each
+// chunk's triangles together in every list, so a chunk out of view can be
+// left out of a draw.
 // Depends on the terrain grid only.
 #pragma once
 
@@ -31,8 +33,22 @@ struct TTerrainMaterialLists {
     uint32_t BlendTriangles() const { return uint32_t(blend.size() / 3); }
 };
 
+// Where one chunk's triangles lie in the lists: first triangle and count.
+struct TTriangleRange {
+    uint32_t first = 0, count = 0;
+};
+
+struct TTerrainChunk {
+    Vec3 lo, hi;  // box of its vertices in the grid's space
+    TTriangleRange lighting;
+    std::vector<TTriangleRange> opaque, blend;  // per material
+};
+
 class TTerrainMesh {
 public:
+    // Cells a side of one chunk.
+    static constexpr int kChunkCells = 16;
+
     // Rebuilds every list from the grid for materialCount materials
     // (material 0 included). A vertex whose material index lies outside
     // 0..materialCount-1 counts as material 0.
@@ -40,4 +56,6 @@ public:
 
     std::vector<TTerrainMaterialLists> materials;
     std::vector<TTerrainVertex> lighting;
+    // In the order their triangles come in the lists.
+    std::vector<TTerrainChunk> chunks;
 };
