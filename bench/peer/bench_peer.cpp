@@ -116,8 +116,10 @@ std::vector<std::string> ChildEnv(const std::string& dir, const std::string& dis
 
 ChildRun RunVelmor(const std::string& dir, const std::string& display) {
     const std::string times = dir + "/velmor-times.txt";
+    // The clock off: the other side draws no overlay either.
     return RunChild(VELMOR_SAVER,
-                    {VELMOR_SAVER, "--data", dir, "--seconds", kRunSeconds, "--size", "800x600", "--frame-times", times},
+                    {VELMOR_SAVER, "--data", dir, "--seconds", kRunSeconds, "--size", "800x600", "--clock", "off",
+                     "--frame-times", times},
                     ChildEnv(dir, display), dir, times);
 }
 

@@ -35,6 +35,37 @@ void main() {
                      texelFetch(ramp, ivec2(i.b, 0), 0).b, 1.0);
 }
 )";
+// The usual case, an identity ramp: one fetch a pixel instead of four, which
+// a software rasteriser feels at full screen.
+const char* kPresentPlainFragment = R"(#version 330 core
+in vec2 uv;
+out vec4 fragColor;
+uniform sampler2D image;
+void main() { fragColor = vec4(texture(image, uv).rgb, 1.0); }
+)";
+
+bool IsIdentityRamp(const GfxGammaRamp& ramp) {
+    for (int i = 0; i < 256; ++i)
+        if (ramp.red[i] >> 8 != i || ramp.green[i] >> 8 != i || ramp.blue[i] >> 8 != i) return false;
+    return true;
+}
+
+// Links the full-screen present pass with the given pixel stage; 0 when it
+// does not build.
+GLuint LinkPresentProgram(const char* fragment, std::string& errors) {
+    GLuint vs = GfxCompileGlShader(true, kPresentVertex, &errors);
+    GLuint fs = GfxCompileGlShader(false, fragment, &errors);
+    GLuint program = 0;
+    if (vs && fs) {
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+    }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return program;
+}
 
 GLenum GlBlend(uint32_t b) {
     switch (b) {
@@ -126,6 +157,7 @@ GfxDevice::~GfxDevice() {
     glDeleteTextures(1, &whiteTexture);
     glDeleteTextures(1, &lutTexture);
     glDeleteProgram(presentProgram);
+    glDeleteProgram(presentPlainProgram);
     glDeleteSamplers(kSamplers, samplers);
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
@@ -168,21 +200,17 @@ GfxResult GfxDevice::Init(PlatformWindow* w, GfxPresentParams& pp) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
     std::string errors;
-    GLuint vs = GfxCompileGlShader(true, kPresentVertex, &errors);
-    GLuint fs = GfxCompileGlShader(false, kPresentFragment, &errors);
-    if (!vs || !fs) {
+    presentProgram = LinkPresentProgram(kPresentFragment, errors);
+    presentPlainProgram = LinkPresentProgram(kPresentPlainFragment, errors);
+    if (!presentProgram || !presentPlainProgram) {
         std::fprintf(stderr, "gfx: present program: %s\n", errors.c_str());
         return D3DERR_NOTAVAILABLE;
     }
-    presentProgram = glCreateProgram();
-    glAttachShader(presentProgram, vs);
-    glAttachShader(presentProgram, fs);
-    glLinkProgram(presentProgram);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
     cache->UseProgram(presentProgram);
     glUniform1i(glGetUniformLocation(presentProgram, "image"), 0);
     glUniform1i(glGetUniformLocation(presentProgram, "ramp"), 1);
+    cache->UseProgram(presentPlainProgram);
+    glUniform1i(glGetUniformLocation(presentPlainProgram, "image"), 0);
 
     for (int i = 0; i < 256; ++i) gamma.red[i] = gamma.green[i] = gamma.blue[i] = uint16_t(i * 256);
     GfxResult r = Reset(pp);
@@ -365,6 +393,7 @@ void GfxDevice::GetDeviceCaps(GfxCaps* caps) const {
 void GfxDevice::SetGammaRamp(const GfxGammaRamp& ramp) {
     gamma = ramp;
     gammaDirty = true;
+    gammaIdentity = IsIdentityRamp(ramp);
 }
 
 void GfxDevice::GetGammaRamp(GfxGammaRamp& ramp) const { ramp = gamma; }
@@ -839,7 +868,7 @@ void GfxDevice::DrawPresentPass(int width, int height) {
     cache->ColorMask(0xF);
     cache->PolygonMode(GL_FILL);
     cache->ClipDistances(0);
-    cache->UseProgram(presentProgram);
+    cache->UseProgram(gammaIdentity ? presentPlainProgram : presentProgram);
     cache->BindTexture(0, GL_TEXTURE_2D, backBufferTexture);
     cache->BindSampler(0, 0);
     cache->BindTexture(1, GL_TEXTURE_2D, lutTexture);

@@ -208,7 +208,8 @@ private:
     GfxLinkedProgram* program = nullptr;
 
     // GL objects of the device itself.
-    unsigned vao = 0, emptyVao = 0, whiteTexture = 0, lutTexture = 0, presentProgram = 0;
+    unsigned vao = 0, emptyVao = 0, whiteTexture = 0, lutTexture = 0, presentProgram = 0,
+             presentPlainProgram = 0;
     unsigned samplers[kSamplers] = {};
     unsigned backBufferTexture = 0;
     unsigned msaaColour = 0, resolveFbo = 0;  // multisampled back buffer only
@@ -218,6 +219,7 @@ private:
     std::map<std::tuple<uint64_t, uint32_t, uint32_t, uint64_t>, unsigned> framebuffers;
     GfxGammaRamp gamma;
     bool gammaDirty = true;
+    bool gammaIdentity = true;
     bool keepPresented = false;
     std::vector<uint32_t> presented;
     uint32_t presentedW = 0, presentedH = 0;

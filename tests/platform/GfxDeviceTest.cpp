@@ -491,6 +491,15 @@ TEST_F(GfxFixture, GammaRampAppliedByPresent) {
     const auto& img = dev->PresentedImage();
     EXPECT_RGB_NEAR(img[40 * 64 + 10], 55, 55, 55, 0);  // 255 * 56 = 14280 -> level 55
     EXPECT_RGB_NEAR(img[4 * 64 + 10], 0, 0, 0, 0);      // top stays at the top
+
+    // Back to identity (its own, cheaper pass): the picture as drawn, upright.
+    for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = uint16_t(i * 256 + 128);
+    dev->SetGammaRamp(ramp);
+    dev->Clear(D3DCLEAR_TARGET, 0xFFC08040, 1.0f, 0);
+    auto c = Quad(0, 0, 64, 16, 0xFF000000);
+    ASSERT_EQ(dev->Present(), D3D_OK);
+    EXPECT_RGB_NEAR(dev->PresentedImage()[40 * 64 + 10], 0xC0, 0x80, 0x40, 1);
+    EXPECT_RGB_NEAR(dev->PresentedImage()[4 * 64 + 10], 0, 0, 0, 0);
 }
 
 TEST_F(GfxFixture, DeviceLossSwitchAndRecovery) {
