@@ -1,7 +1,11 @@
 // A vertex or index buffer of the gfx device. It keeps a CPU copy (the
 // "managed" behaviour the engine relies on: contents survive a device
 // reset), hands that copy out by Lock and uploads the written range on
-// Unlock. Index buffers hold 16-bit indices. Created and owned by whoever
+// Unlock. A D3DLOCK_DISCARD lock gives the buffer fresh storage first
+// (orphaning), so a buffer rewritten every frame never waits for draws
+// still reading the old contents; only the locked range goes up then, and
+// the device brings the rest up again should a draw read outside it.
+// Index buffers hold 16-bit indices. Created and owned by whoever
 // asked GfxDevice for it.
 // Depends on the device's GL state cache (platform-internal).
 #pragma once
@@ -28,9 +32,19 @@ public:
     uint32_t Fvf() const { return fvf; }
 
     // offset and size in bytes; size 0 means to the end. The pointer stays
-    // valid until Unlock.
-    GfxResult Lock(uint32_t offset, uint32_t size, void** out);
+    // valid until Unlock. flags: D3DLOCK_DISCARD (above), D3DLOCK_READONLY
+    // (Unlock uploads nothing).
+    GfxResult Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags = 0);
     GfxResult Unlock();
+    // Unlock when only the first `written` bytes of the locked range were
+    // written: just those go up (the CPU copy keeps the rest as it was).
+    GfxResult Unlock(size_t written);
+    // For the device before a draw: the GPU copy holds bytes [begin, end)
+    // as the CPU copy does (after a discarding lock it may hold only what
+    // that lock wrote).
+    void MakeResident(size_t begin, size_t end);
+    // Bytes sent to the GPU since the buffer was made (for tests and benchmarks).
+    uint64_t UploadedBytes() const { return uploadedBytes; }
     const uint8_t* Data() const { return data.data(); }
 
     unsigned GlName() const { return name; }
@@ -52,5 +66,11 @@ private:
     unsigned name = 0;
     uint64_t serial = 0;
     bool locked = false;
+    uint32_t lockFlags = 0;
     size_t lockBegin = 0, lockEnd = 0;
+    // The range the GPU copy is known to match the CPU copy in.
+    size_t gpuBegin = 0, gpuEnd = 0;
+    uint64_t uploadedBytes = 0;
+
+    void UploadAll();
 };
