@@ -96,6 +96,7 @@ void TShaderManager::AddEffect(const char* name, const char* folder, const std::
         return;
     }
     effects.push_back(std::move(e));
+    ++generation;
 }
 
 int TShaderManager::LoadFolder(const char* folder) {
@@ -208,6 +209,25 @@ void TShaderManager::SetMatrixArray(const TShaderRef& ref, const char* name, con
 }
 void TShaderManager::CommitChanges(const TShaderRef&) {}
 
+TShaderParam TShaderManager::FindParameter(const TShaderRef& ref, const char* name) {
+    TShaderParam p;
+    if (TEffect* e = EffectOf(ref)) {
+        p.effect = ref.index;
+        p.index = e->FindParameter(name);
+        p.generation = generation;
+    }
+    return p;
+}
+
+void TShaderManager::SetFloatArray(const TShaderParam& p, const float* values, uint32_t count) {
+    if (p.generation != generation) return;
+    if (TEffect* e = Effect(p.effect)) e->SetParameter(p.index, values, count);
+}
+void TShaderManager::SetMatrix(const TShaderParam& p, const Matrix& value) { SetFloatArray(p, &value.m[0][0], 16); }
+void TShaderManager::SetMatrixArray(const TShaderParam& p, const Matrix* values, uint32_t count) {
+    if (values) SetFloatArray(p, &values->m[0][0], count * 16);
+}
+
 void TShaderManager::BeginTechnique(const TShaderRef& ref, const char* technique) {
     TEffect* e = EffectOf(ref);
     GfxDevice* dev = g_Device.GetDevice();
@@ -261,6 +281,7 @@ void TShaderManager::EndTechnique(const TShaderRef& ref) {
 void TShaderManager::OnLostDevice() {}
 
 void TShaderManager::Clear() {
+    ++generation;
     vertexShaders.clear();
     pixelShaders.clear();
     effects.clear();
