@@ -1,11 +1,12 @@
 // A vertex or index buffer of the gfx device. It keeps a CPU copy (the
 // "managed" behaviour the engine relies on: contents survive a device
 // reset), hands that copy out by Lock and uploads the written range on
-// Unlock. A D3DLOCK_DISCARD lock gives the buffer fresh storage first
-// (orphaning), so a buffer rewritten every frame never waits for draws
-// still reading the old contents; only the locked range goes up then, and
-// the device brings the rest up again should a draw read outside it.
-// Index buffers hold 16-bit indices. Created and owned by whoever
+// Unlock. A D3DLOCK_DISCARD lock is taken as the promise that the caller
+// rewrites the range; the range is still uploaded in place, without giving
+// the buffer fresh storage first: on Mesa's llvmpipe, which runs vertex
+// stages inside the draw call, orphaning (glBufferData with no data) cost
+// about 90 us a lock against under 2 us for the in-place upload
+// (bench_frame_costs, BM_ScreenQuads). Index buffers hold 16-bit indices. Created and owned by whoever
 // asked GfxDevice for it.
 // Depends on the device's GL state cache (platform-internal).
 #pragma once
@@ -39,10 +40,6 @@ public:
     // Unlock when only the first `written` bytes of the locked range were
     // written: just those go up (the CPU copy keeps the rest as it was).
     GfxResult Unlock(size_t written);
-    // For the device before a draw: the GPU copy holds bytes [begin, end)
-    // as the CPU copy does (after a discarding lock it may hold only what
-    // that lock wrote).
-    void MakeResident(size_t begin, size_t end);
     // Bytes sent to the GPU since the buffer was made (for tests and benchmarks).
     uint64_t UploadedBytes() const { return uploadedBytes; }
     const uint8_t* Data() const { return data.data(); }
@@ -68,9 +65,5 @@ private:
     bool locked = false;
     uint32_t lockFlags = 0;
     size_t lockBegin = 0, lockEnd = 0;
-    // The range the GPU copy is known to match the CPU copy in.
-    size_t gpuBegin = 0, gpuEnd = 0;
     uint64_t uploadedBytes = 0;
-
-    void UploadAll();
 };

@@ -1152,8 +1152,6 @@ GfxResult GfxDevice::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, 
     if (streamStride == 0 || size_t(streamOffset) + (size_t(startVertex) + size_t(vertices)) * streamStride >
                                  stream->Size())
         return D3DERR_INVALIDCALL;
-    stream->MakeResident(size_t(streamOffset) + size_t(startVertex) * streamStride,
-                         size_t(streamOffset) + (size_t(startVertex) + size_t(vertices)) * streamStride);
     ApplyVertexLayout();
     glDrawArrays(mode, GLint(startVertex), vertices);
     GFX_CHECK("GfxDevice::DrawPrimitive");
@@ -1173,9 +1171,6 @@ GfxResult GfxDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVer
     if (baseVertex < 0 || streamStride == 0 ||
         uint64_t(streamOffset) + uint64_t(lastVertex) * streamStride > stream->Size())
         return D3DERR_INVALIDCALL;
-    // Indices may reach any vertex: the whole buffer must be up to date.
-    stream->MakeResident(0, stream->Size());
-    indices->MakeResident(0, indices->Size());
     ApplyVertexLayout();
     cache->BindElementBuffer(indices->GlName());
     glDrawElementsBaseVertex(mode, n, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(size_t(startIndex) * 2),

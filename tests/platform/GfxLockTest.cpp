@@ -157,15 +157,13 @@ TEST_F(GfxFixture, BufferUnlocksUploadOnlyWhatWasLockedAndDrawsSeeTheWholeBuffer
         uint32_t offset, bytes, flags;
         uint32_t leftColour;
         uint32_t drawnTriangles;  // from the first vertex
-        uint64_t uploaded;        // bytes the unlock and the draw send
+        uint64_t uploaded;        // bytes the unlock sends
     };
     const Step steps[] = {
-        // Rewriting the left quad into fresh storage sends only that quad,
-        // as long as the draw reads no further.
+        // Rewriting the left quad sends only that quad; the right one keeps
+        // what it had, whether or not the draw reads it.
         {"discard, draw the range", 0, uint32_t(quadBytes), D3DLOCK_DISCARD, 0xFF0000FF, 2, quadBytes},
-        // A draw past the range brings the rest of the buffer up again.
-        {"discard, draw past it", 0, uint32_t(quadBytes), D3DLOCK_DISCARD, 0xFFFFFF00, 4,
-         quadBytes + start.size() * sizeof(ScreenVertex)},
+        {"discard, draw past it", 0, uint32_t(quadBytes), D3DLOCK_DISCARD, 0xFFFFFF00, 4, quadBytes},
         {"plain partial lock", 0, uint32_t(quadBytes), 0, 0xFFFF00FF, 4, quadBytes},
         {"read only", 0, 0, D3DLOCK_READONLY, 0xFFFF00FF, 4, 0},
     };
@@ -196,7 +194,7 @@ TEST_F(GfxFixture, BufferUnlocksUploadOnlyWhatWasLockedAndDrawsSeeTheWholeBuffer
     EXPECT_EQ(vb->UploadedBytes() - before, quadBytes);
 }
 
-TEST_F(GfxFixture, AnIndexedDrawAfterADiscardingLockSeesTheWholeBuffer) {
+TEST_F(GfxFixture, AnIndexedDrawAfterAPartialDiscardingLockSeesTheWholeBuffer) {
     auto vb = dev->CreateVertexBuffer(uint32_t(12 * sizeof(ScreenVertex)), kFvfScreen);
     auto ib = dev->CreateIndexBuffer(12 * 2);
     void* p = nullptr;
@@ -207,7 +205,7 @@ TEST_F(GfxFixture, AnIndexedDrawAfterADiscardingLockSeesTheWholeBuffer) {
     ASSERT_EQ(ib->Lock(0, 0, &p), D3D_OK);
     for (uint16_t i = 0; i < 12; ++i) static_cast<uint16_t*>(p)[i] = i;
     ib->Unlock();
-    // Only the right quad is rewritten, into fresh storage.
+    // Only the right quad is rewritten.
     ASSERT_EQ(vb->Lock(uint32_t(6 * sizeof(ScreenVertex)), uint32_t(6 * sizeof(ScreenVertex)), &p, D3DLOCK_DISCARD),
               D3D_OK);
     for (int i = 0; i < 6; ++i) static_cast<ScreenVertex*>(p)[i].color = 0xFF0000FF;

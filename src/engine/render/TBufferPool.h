@@ -69,8 +69,7 @@ public:
     // Only bytes from offset (0: to the end): Unlock uploads just that part,
     // for buffers refilled in part every frame. Null when the range does not
     // fit. flags D3DLOCK_DISCARD for buffers rewritten every frame: the
-    // caller writes the whole range, and the draws of the frame before never
-    // hold up the upload.
+    // caller writes the whole range.
     void* Lock(TBufferRef ref, uint32_t offset, uint32_t bytes, uint32_t flags = 0);
     void Unlock(TBufferRef ref);
     // Unlock when only the first bytes of the locked range were written.
@@ -91,7 +90,7 @@ public:
                           uint32_t colour, float u0, float v0, float u1, float v1, float z);
 
     // A batch of quads as a triangle list; the caller keeps within the buffer.
-    // EndQuads uploads just the quads added, into fresh storage.
+    // EndQuads uploads just the quads added.
     void BeginQuads(TBufferRef ref);
     void AddQuad(float x, float y, float w, float h, uint32_t colour, float u0, float v0, float u1, float v1, float z);
     void EndQuads(TBufferRef ref);
