@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <strings.h>
+
 #include "app/TLogFile.h"
 #include "engine/files/DataPaths.h"
 #include "engine/files/ModelFileAccess.h"
@@ -41,11 +43,16 @@ FileKind KindOfArchiveName(const std::string& name) {
     return FileKind::None;
 }
 
+// Entry names are name + extension; compared in place, as effects are looked
+// up by name every frame and a joined copy would cost an allocation each.
 int FindEntry(const auto& list, const char* name, const char* extension) {
     if (!name) return -1;
-    const std::string wanted = std::string(name) + extension;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (EqualsNoCase(list[i].name, wanted.c_str())) return int(i);
+    const size_t length = std::strlen(name);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const char* entry = list[i].name;
+        // A shorter entry differs from name at its end, so entry + length stays inside it.
+        if (strncasecmp(entry, name, length) == 0 && EqualsNoCase(entry + length, extension)) return int(i);
+    }
     return -1;
 }
 
