@@ -1,9 +1,11 @@
 // Model costs: decoding EMD files (throughput in bytes per second), and one
 // animation frame of 100 models of 40 bones each: graph update, pose and
 // palette (time per model per frame), and the same with the palette handed
-// to the skinning effect's "Bones" on a real device.
+// to the skinning effect's "Bones" on a real device; and a frame of one model
+// whose pose is asked for by its draw and three attachments.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +130,49 @@ void AnimationFrame(benchmark::State& state, TShaderRef effect) {
 
 void BM_AnimationFrame(benchmark::State& state) { AnimationFrame(state, TShaderRef()); }
 BENCHMARK(BM_AnimationFrame)->Unit(benchmark::kMicrosecond);
+
+// One frame of a figure carrying three things (a lamp, a sword, a hat): its
+// draw and the three Attach modifiers each ask for the pose of the same
+// moment. Arg 0 makes every request sample the pose again, as each one did
+// before poses were kept per moment; arg 1 is the engine as it is.
+void BM_AttachmentQueries(benchmark::State& state) {
+    TMeshData data = GridMesh(40);
+    for (int a = 0; a < 3; ++a) {
+        TMeshAttachment at;
+        std::snprintf(at.name, sizeof at.name, "hand%d", a);
+        at.bone = 10 + 10 * a;
+        data.attachments.push_back(at);
+    }
+    const std::vector<uint8_t> meshBytes = WriteEmd(data);
+    TMesh mesh;
+    if (!mesh.Load("bench.emd", &meshBytes) || mesh.Data().attachments.size() != 3) {
+        state.SkipWithError("mesh did not load");
+        return;
+    }
+    const std::vector<uint8_t> clipBytes = WriteEsa(BenchClip(2000, 33));
+    TAnimGraph graph;
+    TAnimGraphFile file;
+    TAnimGraphFileNode node;
+    node.node.looped = true;
+    file.nodes.push_back(node);
+    graph.LoadClip("walk.esa", "", &clipBytes);
+    graph.SetNodes(file);
+    const bool everyRequest = state.range(0) == 0;
+    const uint64_t before = graph.PosesComputed();
+    for (auto _ : state) {
+        graph.Update(0.016f);
+        mesh.SetAnimGraph(&graph);
+        mesh.UpdateAnimation();
+        for (int a = 0; a < 3; ++a) {
+            if (everyRequest) graph.PoseChanged();
+            mesh.SetAnimGraph(&graph);
+            benchmark::DoNotOptimize(mesh.GetAttachmentMatrix(a));
+        }
+    }
+    state.counters["poses_per_frame"] =
+        double(graph.PosesComputed() - before) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_AttachmentQueries)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_AnimationFrameToEffect(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);

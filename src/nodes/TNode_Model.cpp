@@ -171,29 +171,20 @@ void TNode_Model::Render() {
         m->customAlphaRef = true;
     }
 
-    char effectName[sizeof Techique + 8];
-    CopyText(effectName, Techique);
-    m->AppendAnimSuffix(effectName);
-    TShaderRef effect = g_Shaders.FindEffect(effectName);
-    if (effect.index < 0 || !g_Device.SupportsPixelShader(2, 0)) {
-        CopyText(effectName, kDefaultEffect);
-        m->AppendAnimSuffix(effectName);
-        effect = g_Shaders.FindEffect(effectName);
-    }
-
-    if (effect.index >= 0) {
+    const EffectHandles& h = ResolveEffect(*m);
+    if (h.effect.index >= 0) {
         const float colour[4] = {R, G, B, Alpha};
         const float eye[4] = {g_Camera.xc, g_Camera.yc, g_Camera.zc, 1};
-        g_Shaders.SetFloatArray(effect, "Color", colour, 4);
-        g_Shaders.SetFloatArray(effect, "view_position", eye, 4);
+        g_Shaders.SetFloatArray(h.colour, colour, 4);
+        g_Shaders.SetFloatArray(h.eye, eye, 4);
         g_Device.SetWorld(world);
-        g_Shaders.SetMatrix(effect, "matWorldViewProj", world * g_Device.GetView() * g_Device.GetProjection());
-        g_Shaders.SetMatrix(effect, "mRot", rotation);
-        g_Shaders.SetMatrix(effect, "mWorld", world);
-        g_Shaders.SetMatrix(effect, "mView", g_Device.GetView());
-        g_Shaders.SetMatrix(effect, "mInvView", g_Device.GetInvView());
+        g_Shaders.SetMatrix(h.wvp, world * g_Device.GetView() * g_Device.GetProjection());
+        g_Shaders.SetMatrix(h.rotation, rotation);
+        g_Shaders.SetMatrix(h.world, world);
+        g_Shaders.SetMatrix(h.view, g_Device.GetView());
+        g_Shaders.SetMatrix(h.invView, g_Device.GetInvView());
         g_Device.SetWorld(Matrix());
-        m->DrawWithEffect(effect, kTechnique);
+        m->DrawWithEffect(h.effect, kTechnique);
     } else {
         // Without the model effects (a data tree that lacks them) the mesh
         // still shows, untinted, through the fixed stage.
@@ -203,6 +194,29 @@ void TNode_Model::Render() {
     m->alphaBlend = false;
     m->customAlphaRef = false;
     m->SetAnimGraph(nullptr);
+}
+
+const TNode_Model::EffectHandles& TNode_Model::ResolveEffect(TMesh& m) {
+    char effectName[sizeof Techique + 8];
+    CopyText(effectName, Techique);
+    m.AppendAnimSuffix(effectName);
+    if (handles.generation == g_Shaders.Generation() && std::strcmp(handles.name, effectName) == 0) return handles;
+    CopyText(handles.name, effectName);
+    handles.generation = g_Shaders.Generation();
+    handles.effect = g_Shaders.FindEffect(effectName);
+    if (handles.effect.index < 0 || !g_Device.SupportsPixelShader(2, 0)) {
+        CopyText(effectName, kDefaultEffect);
+        m.AppendAnimSuffix(effectName);
+        handles.effect = g_Shaders.FindEffect(effectName);
+    }
+    handles.colour = g_Shaders.FindParameter(handles.effect, "Color");
+    handles.eye = g_Shaders.FindParameter(handles.effect, "view_position");
+    handles.wvp = g_Shaders.FindParameter(handles.effect, "matWorldViewProj");
+    handles.rotation = g_Shaders.FindParameter(handles.effect, "mRot");
+    handles.world = g_Shaders.FindParameter(handles.effect, "mWorld");
+    handles.view = g_Shaders.FindParameter(handles.effect, "mView");
+    handles.invView = g_Shaders.FindParameter(handles.effect, "mInvView");
+    return handles;
 }
 
 void TNode_Model::Start() {

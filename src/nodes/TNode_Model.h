@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/mesh/TMeshManager.h"
+#include "engine/render/TShaderManager.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"
 
@@ -63,8 +64,19 @@ public:
     char Techique[64] = "Single";
 
 private:
-    void PlaceMesh(TMesh& m);
+    // The effect a draw uses and the handles of the parameters it sets,
+    // found again only when the effect's name or the effect list changes.
+    struct EffectHandles {
+        char name[sizeof Techique + 8] = "";
+        uint64_t generation = 0;
+        TShaderRef effect;
+        TShaderParam colour, eye, wvp, rotation, world, view, invView;
+    };
 
+    void PlaceMesh(TMesh& m);
+    const EffectHandles& ResolveEffect(TMesh& m);
+
+    EffectHandles handles;
     std::unique_ptr<TAnimGraph> animGraph;
     // Whether world places the slot's mesh (an Update ran since it loaded).
     bool placed = false;

@@ -1155,13 +1155,8 @@ bool GfxDevice::PrepareDraw() {
     cache->UseProgram(program->name);
     if (program->transformSerial != transformSerial) UploadTransforms(program);
     if (program->constantsSerial != constantsSerial) UploadConstants(program);
-    auto upload = [&](const GfxShader* shader, uint64_t& applied) {
-        if (!shader || applied == shader->Version()) return;
-        for (const GfxShader::Value& v : shader->Values()) program->SetValue(v.name, v.data.data(), v.data.size());
-        applied = shader->Version();
-    };
-    upload(vertexShader, program->vsVersion);
-    upload(pixelShader, program->psVersion);
+    if (vertexShader) program->TakeValues(*vertexShader, program->vsValues);
+    if (pixelShader) program->TakeValues(*pixelShader, program->psValues);
     if (texturesDirty) {
         for (int s = 0; s < kStages; ++s) {
             GfxTexture* t = textures[s];

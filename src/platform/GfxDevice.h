@@ -119,6 +119,10 @@ public:
     std::unique_ptr<GfxQuery> CreateQuery();
     // Test switch: the device behaves as one without occlusion queries.
     void SimulateNoOcclusionQueries(bool on) { noOcclusionQueries = on; }
+    // Test switch: query results stay "not ready" (as on a GPU far behind)
+    // until switched off again.
+    void SimulatePendingQueries(bool on) { pendingQueries = on; }
+    bool QueriesHeldPending() const { return pendingQueries; }
 
     // Reading back: the current render target's pixels as A8R8G8B8 values,
     // rows top first.
@@ -180,6 +184,7 @@ private:
     GfxPresentParams params;
     enum class Loss { None, Lost, NotReset } loss = Loss::None;
     bool noOcclusionQueries = false;
+    bool pendingQueries = false;
 
     // Recorded states.
     uint32_t renderStates[kGfxRenderStateCount] = {};

@@ -218,8 +218,25 @@ std::unique_ptr<GfxLinkedProgram> GfxProgramCache::Link(GLuint vs, GLuint ps) {
 
 void GfxLinkedProgram::SetValue(const std::string& n, const float* data, size_t count) const {
     auto it = uniforms.find(n);
-    if (it == uniforms.end() || count == 0) return;
-    const Uniform& u = it->second;
+    if (it != uniforms.end()) Upload(it->second, data, count);
+}
+
+void GfxLinkedProgram::TakeValues(const GfxShader& shader, StageValues& stage) const {
+    if (stage.applied == shader.Version()) return;
+    const std::vector<GfxShader::Value>& values = shader.Values();
+    // Names are looked up once per slot, the first time the program sees it.
+    while (stage.slots.size() < values.size()) {
+        auto it = uniforms.find(values[stage.slots.size()].name);
+        stage.slots.push_back(it == uniforms.end() ? nullptr : &it->second);
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        if (stage.slots[i] && values[i].stamp > stage.applied)
+            Upload(*stage.slots[i], values[i].data.data(), values[i].data.size());
+    stage.applied = shader.Version();
+}
+
+void GfxLinkedProgram::Upload(const Uniform& u, const float* data, size_t count) {
+    if (count == 0) return;
     auto elements = [&](size_t per) { return GLsizei(std::min<size_t>(count / per, size_t(u.size))); };
     switch (u.type) {
         case GL_FLOAT: glUniform1fv(u.location, elements(1), data); break;
@@ -232,9 +249,13 @@ void GfxLinkedProgram::SetValue(const std::string& n, const float* data, size_t 
         case GL_SAMPLER_2D:
         case GL_SAMPLER_CUBE:
         case GL_SAMPLER_3D: {
-            std::vector<GLint> ints(size_t(elements(1)));
-            for (size_t i = 0; i < ints.size(); ++i) ints[i] = GLint(data[i]);
-            if (!ints.empty()) glUniform1iv(u.location, GLsizei(ints.size()), ints.data());
+            // Integer uniforms are flags, counts and sampler units: a few
+            // at most, converted on the stack.
+            constexpr size_t kMaxInts = 64;
+            GLint ints[kMaxInts];
+            const size_t n = std::min(size_t(elements(1)), kMaxInts);
+            for (size_t i = 0; i < n; ++i) ints[i] = GLint(data[i]);
+            if (n > 0) glUniform1iv(u.location, GLsizei(n), ints);
             break;
         }
         default: break;

@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/GfxGL.h"
 
@@ -53,9 +54,20 @@ struct GfxLinkedProgram {
     bool fixedVertex = false;      // planes arrive in world space
     uint64_t constantsSerial = 0;  // device constants last uploaded
     uint64_t transformSerial = 0;
-    uint64_t vsVersion = 0, psVersion = 0;
+    // What of a stage's values this program holds: the shader version it
+    // last took, and the uniform each value slot feeds (null: none).
+    struct StageValues {
+        uint64_t applied = 0;
+        std::vector<const Uniform*> slots;
+    };
+    StageValues vsValues, psValues;
     // Uploads float data to a uniform by name, converting to its type.
     void SetValue(const std::string& name, const float* data, size_t count) const;
+    // The same for a uniform already found; never allocates.
+    static void Upload(const Uniform& u, const float* data, size_t count);
+    // Brings the program's copy of a stage's values up to date: only the
+    // values changed since it last did.
+    void TakeValues(const GfxShader& shader, StageValues& stage) const;
 };
 
 class GfxProgramCache {

@@ -28,11 +28,19 @@ GfxResult GfxQuery::Issue(uint32_t flags) {
 GfxResult GfxQuery::GetData(uint32_t* visible, uint32_t flags) {
     if (!issued || !contextAlive || !*contextAlive) return D3DERR_INVALIDCALL;
     GLuint available = 0;
-    glGetQueryObjectuiv(name, GL_QUERY_RESULT_AVAILABLE, &available);
+    if (!device->QueriesHeldPending()) glGetQueryObjectuiv(name, GL_QUERY_RESULT_AVAILABLE, &available);
     if (!available) {
         if (flags & D3DGETDATA_FLUSH) glFlush();
         return S_FALSE;
     }
+    GLuint count = 0;
+    glGetQueryObjectuiv(name, GL_QUERY_RESULT, &count);
+    if (visible) *visible = count;
+    return D3D_OK;
+}
+
+GfxResult GfxQuery::WaitData(uint32_t* visible) {
+    if (!issued || !contextAlive || !*contextAlive) return D3DERR_INVALIDCALL;
     GLuint count = 0;
     glGetQueryObjectuiv(name, GL_QUERY_RESULT, &count);
     if (visible) *visible = count;

@@ -18,8 +18,11 @@ public:
     GfxQuery& operator=(const GfxQuery&) = delete;
 
     GfxResult Issue(uint32_t flags);
-    // D3D_OK with the count, S_FALSE while the answer is not ready.
+    // D3D_OK with the count, S_FALSE while the answer is not ready; never waits.
     GfxResult GetData(uint32_t* visiblePixels, uint32_t flags);
+    // The count, waiting inside the driver until the GPU has it (no polling
+    // loop); for tools and tests, never for a frame.
+    GfxResult WaitData(uint32_t* visiblePixels);
 
 private:
     friend class GfxDevice;

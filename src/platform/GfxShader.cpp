@@ -149,16 +149,27 @@ bool GfxShader::Compile(std::shared_ptr<bool> alive, Stage st, const std::string
     return name != 0;
 }
 
+int GfxShader::Slot(const char* n) {
+    if (!n) return -1;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].name == n) return int(i);
+    values.push_back({n, {}, 0});
+    return int(values.size() - 1);
+}
+
+void GfxShader::SetSlot(int slot, const float* v, size_t count) {
+    if (slot < 0 || size_t(slot) >= values.size() || (!v && count)) return;
+    Value& val = values[size_t(slot)];
+    // The same numbers again cost no upload.
+    if (val.stamp != 0 && val.data.size() == count && (count == 0 || std::memcmp(val.data.data(), v, count * sizeof(float)) == 0))
+        return;
+    val.data.assign(v, v + count);
+    val.stamp = ++version;
+}
+
 void GfxShader::Store(const char* n, const float* v, size_t count) {
     if (!n || (!v && count)) return;
-    ++version;
-    for (Value& val : values) {
-        if (val.name == n) {
-            val.data.assign(v, v + count);
-            return;
-        }
-    }
-    values.push_back({n, std::vector<float>(v, v + count)});
+    SetSlot(Slot(n), v, count);
 }
 
 void GfxShader::SetFloat(const char* n, float v) { Store(n, &v, 1); }

@@ -16,7 +16,10 @@
 //    the engine's v x M; a sampler uniform whose name ends in a digit N reads
 //    texture stage N (otherwise stage 0).
 // Values set on a shader apply to every draw that uses it; an unknown name
-// is ignored. Created and owned by whoever asked GfxDevice for it.
+// is ignored. A value is found by name or, cheaper, by the slot Slot() gave
+// for its name once; setting a value to what it holds already changes
+// nothing, and a draw uploads only the values changed since that program's
+// last draw. Created and owned by whoever asked GfxDevice for it.
 // Depends on the platform math module.
 #pragma once
 
@@ -33,6 +36,7 @@ public:
     struct Value {
         std::string name;
         std::vector<float> data;
+        uint64_t stamp = 0;  // the shader's version when the data last changed; 0: never set
     };
 
     ~GfxShader();
@@ -47,6 +51,11 @@ public:
     void SetVectorArray(const char* name, const Vec4* v, uint32_t count);
     void SetMatrix(const char* name, const Matrix& m);
     void SetMatrixArray(const char* name, const Matrix* m, uint32_t count);
+    // The slot of a value name (made, unset, when new), valid for the
+    // shader's life; -1 for no name.
+    int Slot(const char* name);
+    // Sets the value in a slot (an unknown slot is ignored).
+    void SetSlot(int slot, const float* v, size_t count);
 
     // For the device.
     const std::vector<Value>& Values() const { return values; }

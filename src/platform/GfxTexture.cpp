@@ -102,37 +102,93 @@ bool GfxTexture::Upload(uint32_t level, uint32_t face, const void* data, size_t 
     return true;
 }
 
-GfxResult GfxTexture::LockRect(uint32_t level, GfxLockedRect* out, uint32_t face) {
+GfxResult GfxTexture::LockRect(uint32_t level, GfxLockedRect* out, uint32_t face, const GfxRect* rect,
+                               uint32_t flags) {
     if (!out || level >= levels || lockedLevel >= 0 || type == GfxTextureType::Volume) return D3DERR_INVALIDCALL;
-    if (face >= (type == GfxTextureType::Cube ? 6u : 1u)) return D3DERR_INVALIDCALL;
-    // Keep what the level holds, so a partial write leaves the rest intact.
-    if (!Read(level, face, lockBuffer)) lockBuffer.assign(LevelBytes(level), 0);
+    const uint32_t faces = type == GfxTextureType::Cube ? 6u : 1u;
+    if (face >= faces) return D3DERR_INVALIDCALL;
+    const int32_t lw = int32_t(LevelWidth(level)), lh = int32_t(LevelHeight(level));
+    GfxRect r{0, 0, lw, lh};
+    if (rect) {
+        r = *rect;
+        if (r.left < 0 || r.top < 0 || r.right > lw || r.bottom > lh || r.left >= r.right || r.top >= r.bottom)
+            return D3DERR_INVALIDCALL;
+        // Blocks are 4 x 4: a rect must not cut one, except at the level's edge.
+        if (GfxFormatIsCompressed(format) && (r.left % 4 || r.top % 4 || (r.right % 4 && r.right != lw) ||
+                                              (r.bottom % 4 && r.bottom != lh)))
+            return D3DERR_INVALIDCALL;
+    }
+    if (staging.size() != size_t(levels) * faces) staging.resize(size_t(levels) * faces);
+    std::vector<uint8_t>& copy = staging[size_t(level) * faces + face];
+    if (copy.size() != LevelBytes(level)) copy.assign(LevelBytes(level), 0);
+    // Only a lock that keeps what the level holds needs it back from the GPU.
+    if (!(flags & D3DLOCK_DISCARD) && !ReadInto(level, face, copy.data())) std::fill(copy.begin(), copy.end(), 0);
     lockedLevel = int(level);
     lockedFace = int(face);
-    out->Pitch = int(GfxFormatRowBytes(format, LevelWidth(level)));
-    out->pBits = lockBuffer.data();
+    lockedFlags = flags;
+    lockedRect = r;
+    out->Pitch = int(GfxFormatRowBytes(format, uint32_t(lw)));
+    out->pBits = copy.data() + size_t(GfxFormatRowCount(format, uint32_t(r.top))) * size_t(out->Pitch) +
+                 GfxFormatRowBytes(format, uint32_t(r.left));
     return D3D_OK;
 }
 
 GfxResult GfxTexture::UnlockRect(uint32_t level, uint32_t face) {
     if (lockedLevel != int(level) || lockedFace != int(face)) return D3DERR_INVALIDCALL;
-    bool ok = Upload(level, face, lockBuffer.data(), lockBuffer.size());
+    const uint32_t faces = type == GfxTextureType::Cube ? 6u : 1u;
+    bool ok = true;
+    if (!(lockedFlags & D3DLOCK_READONLY))
+        ok = UploadRect(level, face, lockedRect, staging[size_t(level) * faces + face].data());
     lockedLevel = lockedFace = -1;
-    std::vector<uint8_t>().swap(lockBuffer);
+    lockedFlags = 0;
     return ok ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+bool GfxTexture::UploadRect(uint32_t level, uint32_t face, const GfxRect& r, const uint8_t* levelBytes) {
+    GfxFormatGL gl;
+    if (!name || !GfxFormatToGL(format, gl) || !contextAlive || !*contextAlive) return false;
+    const uint32_t lw = LevelWidth(level), lh = LevelHeight(level);
+    if (r.left == 0 && r.top == 0 && uint32_t(r.right) == lw && uint32_t(r.bottom) == lh)
+        return Upload(level, face, levelBytes, LevelBytes(level));
+    cache->BindTextureForEdit(target, name);
+    const GLenum ft = FaceTarget(target, face);
+    const size_t pitch = GfxFormatRowBytes(format, lw);
+    const uint8_t* first = levelBytes + size_t(GfxFormatRowCount(format, uint32_t(r.top))) * pitch +
+                           GfxFormatRowBytes(format, uint32_t(r.left));
+    const GLsizei w = r.right - r.left, h = r.bottom - r.top;
+    if (gl.compressed) {
+        // A row of blocks of the rect is contiguous in the level's layout;
+        // the rows are not, so each goes up on its own.
+        const size_t rowBytes = GfxFormatRowBytes(format, uint32_t(r.right)) - GfxFormatRowBytes(format, uint32_t(r.left));
+        for (int32_t y = r.top; y < r.bottom; y += 4, first += pitch)
+            glCompressedTexSubImage2D(ft, GLint(level), r.left, y, w, std::min(4, r.bottom - y), gl.internal,
+                                      GLsizei(rowBytes), first);
+    } else {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(lw));
+        glTexSubImage2D(ft, GLint(level), r.left, r.top, w, h, gl.format, gl.type, first);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    GFX_CHECK("GfxTexture::UploadRect");
+    return true;
+}
+
 bool GfxTexture::Read(uint32_t level, uint32_t face, std::vector<uint8_t>& out) const {
+    if (!name || level >= levels || face >= (type == GfxTextureType::Cube ? 6u : 1u)) return false;
+    if (!contextAlive || !*contextAlive) return false;
+    out.assign(LevelBytes(level), 0);
+    return ReadInto(level, face, out.data());
+}
+
+bool GfxTexture::ReadInto(uint32_t level, uint32_t face, uint8_t* out) const {
     GfxFormatGL gl;
     if (!name || level >= levels || !GfxFormatToGL(format, gl) || !contextAlive || !*contextAlive) return false;
     if (face >= (type == GfxTextureType::Cube ? 6u : 1u)) return false;
-    out.assign(LevelBytes(level), 0);
     cache->BindTextureForEdit(target, name);
     GLenum ft = FaceTarget(target, face);
     if (gl.compressed)
-        glGetCompressedTexImage(ft, level, out.data());
+        glGetCompressedTexImage(ft, GLint(level), out);
     else
-        glGetTexImage(ft, level, gl.format, gl.type, out.data());
+        glGetTexImage(ft, GLint(level), gl.format, gl.type, out);
     GFX_CHECK("GfxTexture::Read");
     return true;
 }

@@ -42,8 +42,15 @@ public:
     // Replaces a whole level (of one face for cube maps); false when the
     // size does not match or the level is out of range.
     bool Upload(uint32_t level, uint32_t face, const void* data, size_t bytes);
-    // A CPU copy of the level to write into; UnlockRect uploads it.
-    GfxResult LockRect(uint32_t level, GfxLockedRect* out, uint32_t face = 0);
+    // A CPU copy of the level (of one face) to write into, or of rect within
+    // it (null: the whole level; compressed formats: on block boundaries);
+    // UnlockRect uploads just what was locked, so the rest of the level
+    // keeps what it holds. The copy holds the level's pixels unless flags
+    // have D3DLOCK_DISCARD: then nothing is read back and the caller writes
+    // every byte it locked. D3DLOCK_READONLY uploads nothing on unlock. Each
+    // level keeps its copy from lock to lock: only its first lock allocates.
+    GfxResult LockRect(uint32_t level, GfxLockedRect* out, uint32_t face = 0, const GfxRect* rect = nullptr,
+                       uint32_t flags = 0);
     GfxResult UnlockRect(uint32_t level, uint32_t face = 0);
     // The level's pixels in the upload layout above.
     bool Read(uint32_t level, uint32_t face, std::vector<uint8_t>& out) const;
@@ -57,6 +64,8 @@ public:
 private:
     friend class GfxDevice;
     GfxTexture() = default;
+    bool ReadInto(uint32_t level, uint32_t face, uint8_t* out) const;
+    bool UploadRect(uint32_t level, uint32_t face, const GfxRect& rect, const uint8_t* levelBytes);
     bool Create(GfxDevice* device, GfxStateCache* cache, std::shared_ptr<bool> alive, GfxTextureType type,
                 uint32_t w, uint32_t h, uint32_t d, uint32_t levels, uint32_t usage, D3DFORMAT format);
 
@@ -69,5 +78,8 @@ private:
     unsigned name = 0, target = 0;
     uint64_t serial = 0;
     int lockedLevel = -1, lockedFace = -1;
-    std::vector<uint8_t> lockBuffer;
+    uint32_t lockedFlags = 0;
+    GfxRect lockedRect;
+    // One CPU copy per level and face, made by its first lock.
+    std::vector<std::vector<uint8_t>> staging;
 };

@@ -361,6 +361,16 @@ enum D3DCUBEMAP_FACES : uint32_t {
 // Query flags.
 enum : uint32_t { D3DISSUE_END = 1, D3DISSUE_BEGIN = 2, D3DGETDATA_FLUSH = 1 };
 
+// Lock flags: DISCARD promises the caller writes every byte it locked, so
+// nothing is read back (and a buffer's old storage may still be drawing
+// from); READONLY means nothing written is uploaded again.
+enum : uint32_t { D3DLOCK_READONLY = 0x10, D3DLOCK_NOOVERWRITE = 0x1000, D3DLOCK_DISCARD = 0x2000 };
+
+// A pixel rectangle, right and bottom exclusive.
+struct GfxRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct GfxLockedRect {
     int Pitch = 0;
     void* pBits = nullptr;

@@ -19,7 +19,10 @@ const char* const kDigitFiles[TSaverOverlay::kDigitCount] = {
 
 }  // namespace
 
-void TSaverOverlay::Init() { g_Buffers.CreateVertexBuffer(quad, VF_Screen, TBufferPool::kQuadVertices); }
+void TSaverOverlay::Init() {
+    g_Buffers.CreateVertexBuffer(quad, VF_Screen, TBufferPool::kQuadVertices);
+    g_Buffers.CreateVertexBuffer(glyphBatch, VF_Screen, kMaxGlyphs * TBufferPool::kBatchQuadVertices);
+}
 
 void TSaverOverlay::LoadLoadingPictures() {
     loader = g_Textures.Load("Loader.jpg", kNotificationFolder, true);
@@ -66,15 +69,36 @@ void TSaverOverlay::DrawOverlay(bool showTime, bool style24h, int hours, int min
     g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     const float glyph = kDigitWidth * kScale;
-    auto draw = [&](const std::vector<ClockGlyph>& glyphs, float x, float y) {
+    // Every glyph of the frame is written into the batch first, so the
+    // buffer goes up once; then the glyphs draw in runs of one texture.
+    int textureOf[kMaxGlyphs];
+    int count = 0;
+    g_Buffers.BeginQuads(glyphBatch);
+    auto add = [&](const std::vector<ClockGlyph>& glyphs, float x, float y) {
         for (const ClockGlyph& g : glyphs)
-            if (g.texture >= 0 && g.texture < kDigitCount)
-                DrawQuad(digits[g.texture], x + g.position * glyph, y, glyph, kDigitHeight, kDigitColour);
+            if (g.texture >= 0 && g.texture < kDigitCount && g_Textures.IsLoaded(digits[g.texture].index) &&
+                count < kMaxGlyphs) {
+                g_Buffers.AddQuad(x + g.position * glyph, y, glyph, kDigitHeight, kDigitColour, 0, 0, 1, 1, 0.5f);
+                // A batch that could not be locked takes no quad.
+                if (g_Buffers.BatchQuadCount() > count) textureOf[count++] = g.texture;
+            }
     };
     if (showTime)
-        draw(ClockGlyphs(hours, minutes, seconds, style24h), kClockX + (style24h ? 0 : kClock12hShift * glyph),
-             kClockY);
-    if (showFPS) draw(CounterGlyphs(fps), kFpsX, kFpsY);
+        add(ClockGlyphs(hours, minutes, seconds, style24h), kClockX + (style24h ? 0 : kClock12hShift * glyph),
+            kClockY);
+    if (showFPS) add(CounterGlyphs(fps), kFpsX, kFpsY);
+    g_Buffers.EndQuads(glyphBatch);
+    GfxDevice* d = g_Device.GetDevice();
+    if (d && count > 0) {
+        g_Shaders.SetShaders(nullptr, nullptr);
+        g_Buffers.Bind(0, glyphBatch);
+        for (int first = 0, end = 0; first < count; first = end) {
+            while (end < count && textureOf[end] == textureOf[first]) ++end;
+            g_Textures.Bind(0, digits[textureOf[first]]);
+            d->DrawPrimitive(D3DPT_TRIANGLELIST, uint32_t(first) * TBufferPool::kBatchQuadVertices,
+                             uint32_t(end - first) * 2);
+        }
+    }
     g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     g_Device.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);

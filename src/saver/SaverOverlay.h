@@ -3,7 +3,7 @@
 // of the preview. The pictures are ordinary cached textures (so they come
 // from the data archive in packed mode like every other texture) drawn
 // through one screen quad of the buffer pool; positions are fractions of the
-// viewport.
+// viewport. The digits of a frame go up together in one batch of quads.
 // Depends on the render device, the texture cache, the buffer pool, the
 // shader manager (to select the fixed stages) and the saver's data source.
 #pragma once
@@ -19,8 +19,10 @@ class PlatformWindow;
 class TSaverOverlay {
 public:
     static constexpr int kDigitCount = 15;
+    // Glyphs one frame shows at most (clock and counter); more are dropped.
+    static constexpr int kMaxGlyphs = 32;
 
-    // After the device and the buffer pool exist: the one quad.
+    // After the device and the buffer pool exist: the quad and the glyph batch.
     void Init();
     void LoadLoadingPictures();
     void DrawLoadingScreen();
@@ -39,6 +41,7 @@ private:
     void DrawQuad(const TTextureRef& texture, float x, float y, float w, float h, uint32_t colour);
 
     TBufferRef quad = -1;
+    TBufferRef glyphBatch = -1;
     TTextureRef loader, corners[4];
     TTextureRef digits[kDigitCount];
     std::vector<uint8_t> previewPixels;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "fixtures/ModelFixtures.h"
@@ -228,4 +229,70 @@ TEST(Mesh, SkinnedVerticesFollowTheirBonesAsThePoseChanges) {
     stray.weights[0] = 1;
     stray.weights[1] = 0;
     ExpectVec(SkinnedPosition(stray, mesh.Palette()), {0.5f, 2, 0});
+}
+
+TEST(Mesh, ThePoseIsSampledOnceForEveryQueryOfOneMomentAndFollowsTheAnimation) {
+    // Two meshes of different skeleton placement share one graph, as a model
+    // and its reflection or its attachments ask for the same moment.
+    TMesh mesh = LoadedMesh(FixtureSkinned(3));
+    TMesh other = LoadedMesh(FixtureSkinned(3));
+    TAnimGraph graph;
+    const std::vector<uint8_t> bytes = WriteEsa(FixtureClip(3, 1000, 100));
+    ASSERT_TRUE(graph.LoadClip("c.esa", "", &bytes));
+    TAnimGraphFile file;
+    file.nodes.push_back({FixtureNode("walk", 0, true), 0, 0});
+    graph.SetNodes(file);
+    graph.currentTime = 300;
+    mesh.SetAnimGraph(&graph);
+
+    // The attachment as a fresh graph at the same moment places it.
+    auto fresh = [&](int32_t time) {
+        TAnimGraph g;
+        EXPECT_TRUE(g.LoadClip("c.esa", "", &bytes));
+        g.SetNodes(file);
+        g.currentTime = time;
+        mesh.SetAnimGraph(&g);
+        const Matrix m = mesh.GetAttachmentMatrix(0);
+        mesh.SetAnimGraph(&graph);
+        return m;
+    };
+    const uint64_t before = graph.PosesComputed();
+    const Matrix at300 = mesh.GetAttachmentMatrix(0);
+    for (int query = 0; query < 3; ++query) {
+        mesh.SetAnimGraph(&graph);  // every draw and query hands the graph over again
+        EXPECT_TRUE(mesh.GetAttachmentMatrix(0) == at300);
+        mesh.UpdateAnimation();
+    }
+    EXPECT_EQ(graph.PosesComputed(), before + 1);
+    EXPECT_TRUE(at300 == fresh(300));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int32_t time;
+    };
+    const Step steps[] = {
+        {"time moves on", [&] { graph.Update(0.25f); }, 550},
+        {"time set directly", [&] { graph.currentTime = 700; }, 700},
+        {"the graph restarts", [&] { graph.SetNodes(file); graph.currentTime = 100; }, 100},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        const uint64_t n = graph.PosesComputed();
+        const Matrix m = mesh.GetAttachmentMatrix(0);
+        EXPECT_EQ(graph.PosesComputed(), n + 1);
+        EXPECT_TRUE(m == fresh(s.time));
+        EXPECT_FALSE(m == at300);
+    }
+
+    // Other bind matrices are another pose, even at the same moment.
+    TMeshData moved = FixtureSkinned(3);
+    for (TMeshBone& b : moved.bones) b.position.y += 3;
+    other = LoadedMesh(moved);
+    ASSERT_FALSE(other.Data().bones[0].bind == mesh.Data().bones[0].bind);
+    const uint64_t n = graph.PosesComputed();
+    other.SetAnimGraph(&graph);
+    other.UpdateAnimation();
+    EXPECT_EQ(graph.PosesComputed(), n + 1);
 }

@@ -142,6 +142,27 @@ TEST_F(LiveDevice, LossResetAndQueries) {
     EXPECT_EQ(Pixel(600, 300) & 0xFFFFFF, 0u);
 }
 
+TEST_F(LiveDevice, AQueryResultIsTakenOnlyWhenReadyAndTheWaitingReadStillCounts) {
+    Start();
+    const int q = dev.CreateOcclusionQuery(), spare = dev.CreateOcclusionQuery();
+    uint32_t count = 77;
+    // Unknown and never-issued positions have nothing to read.
+    for (int index : {-1, 99, spare}) EXPECT_FALSE(dev.TryGetQueryResult(index, &count)) << index;
+    EXPECT_EQ(count, 77u);
+    dev.Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev.BeginQuery(q);
+    dev.DrawScreenLine(0.0f, 0.5f, 0.5f, 0.5f, 0xFFFF0000);
+    dev.EndQuery(q);
+    // Not ready: the answer says so and leaves the count alone.
+    dev.GetDevice()->SimulatePendingQueries(true);
+    EXPECT_FALSE(dev.TryGetQueryResult(q, &count));
+    EXPECT_EQ(count, 77u);
+    EXPECT_NEAR(double(dev.GetQueryResult(q)), 400.0, 2.0);
+    dev.GetDevice()->SimulatePendingQueries(false);
+    ASSERT_TRUE(dev.TryGetQueryResult(q, &count));
+    EXPECT_NEAR(double(count), 400.0, 2.0);
+}
+
 TEST_F(LiveDevice, QueryPositionsAreHandedOutAgainAndADeviceWithoutQueriesGivesNone) {
     Start();
     const int a = dev.CreateOcclusionQuery(), b = dev.CreateOcclusionQuery();

@@ -7,11 +7,13 @@
 #include <filesystem>
 
 #include "EngineGfxFixture.h"
+#include "common/AllocationPeak.h"
 #include "engine/render/EffectFile.h"
 #include "engine/render/TEffect.h"
 #include "platform/GfxShader.h"
 
 namespace {
+volatile int g_lastFound = 0;
 const char kTintPsh[] = "uniform vec4 tint;\nvoid main() { fragColor = tint; }\n";
 
 // Two passes: the first writes red, the second adds blue on top.
@@ -175,6 +177,49 @@ TEST_F(ShaderFolder, EffectWithTwoPasses) {
     shaders->SetReflectionPass(false);
     EXPECT_EQ(g_Device.GetRenderState(D3DRS_CULLMODE), uint32_t(D3DCULL_NONE));
     EXPECT_FALSE(shaders->BeginPass(TShaderRef()));
+}
+
+TEST_F(ShaderFolder, EffectsAreFoundByNameWithoutHeapMemoryAndParametersByHandle) {
+    shaders->LoadAll(window.get());
+    const struct {
+        const char* name;
+        bool found;
+    } lookups[] = {{"TwoPass", true}, {"twopass", true}, {"TWOPASS", true}, {"TwoPas", false},
+                   {"TwoPassX", false}, {"TwoPass.fx", false}, {"", false}, {"TwoPass.f", false}};
+    for (const auto& l : lookups) EXPECT_EQ(shaders->FindEffect(l.name).index >= 0, l.found) << l.name;
+    if (AllocationPeak::Available()) {
+        EXPECT_EQ(AllocationPeak::During([&] {
+                      for (const auto& l : lookups) g_lastFound = shaders->FindEffect(l.name).index;
+                  }),
+                  0u);
+    }
+
+    // A handle found once sets what the name sets, and draws it.
+    const TShaderRef fx = shaders->FindEffect("TwoPass");
+    const TShaderParam colour = shaders->FindParameter(fx, "colour");
+    ASSERT_EQ(colour.effect, fx.index);
+    EXPECT_EQ(shaders->FindParameter(fx, "colour").index, colour.index);
+    EXPECT_EQ(shaders->FindParameter(TShaderRef(), "colour").effect, -1);
+    auto drawn = [&] {
+        Clear();
+        shaders->BeginTechnique(fx, "Add");
+        while (shaders->BeginPass(fx)) {
+            DrawQuad(0, 0, 0.5f, 1);
+            shaders->EndPass(fx);
+        }
+        shaders->EndTechnique(fx);
+        return Pixel(32, 48);
+    };
+    const float half[4] = {0.5f, 0.5f, 0.5f, 1};
+    shaders->SetFloatArray(colour, half, 4);
+    EXPECT_COLOUR_NEAR(drawn(), 128, 0, 128, 2);
+    const float full[4] = {1, 1, 1, 1};
+    shaders->SetFloatArray(colour, full, 4);
+    EXPECT_COLOUR_NEAR(drawn(), 255, 0, 255, 1);
+    // After the list is cleared the handle names nothing: setting is ignored.
+    shaders->Clear();
+    shaders->SetFloatArray(colour, half, 4);
+    EXPECT_EQ(shaders->Effect(colour.effect), nullptr);
 }
 
 TEST_F(ShaderFolder, PassThatEnablesFogIsFogged) {

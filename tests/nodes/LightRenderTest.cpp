@@ -329,6 +329,29 @@ TEST_F(FlareRender, BrightnessFollowsHowMuchOfTheLightIsHiddenOneFrameLate) {
     EXPECT_NEAR(FlareFrame(), 255, 2);
 }
 
+TEST_F(FlareRender, WhileTheGpuLagsTheLastCountsStandAndNoFrameWaits) {
+    MakeFlare();
+    ASSERT_TRUE(flare->QueriesAvailable());
+    FlareFrame();
+    EXPECT_NEAR(FlareFrame(), 255, 2);
+    const uint64_t readings = flare->occlusion.Readings();
+    // The light goes behind a wall while no count comes back: the frames go
+    // on at once with the last counts (a waiting frame would never return).
+    TNode_Model* wall = Wall({0, 0, -1});
+    wall->scale = {1.2f, 1.2f, 1.2f};
+    wall->Update(0);
+    g_Device.GetDevice()->SimulatePendingQueries(true);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_NEAR(FlareFrame(), 255, 2) << frame;
+    EXPECT_EQ(flare->occlusion.Readings(), readings);
+    EXPECT_GT(flare->occlusion.Visible(), 100u);
+    // Once the counts arrive, the hidden light shows as hidden.
+    g_Device.GetDevice()->SimulatePendingQueries(false);
+    EXPECT_LT(FlareFrame(), 3);
+    EXPECT_EQ(flare->occlusion.Visible(), 0u);
+    EXPECT_GT(flare->occlusion.Total(), 100u);
+    EXPECT_EQ(flare->occlusion.Readings(), readings + 1);
+}
+
 TEST_F(FlareRender, WithoutOcclusionQueriesTheFlareIsFull) {
     g_Device.GetDevice()->SimulateNoOcclusionQueries(true);
     MakeFlare();

@@ -128,6 +128,49 @@ TEST_F(ModelRender, ModelsOutOfViewAreSkippedAndThoseAtTheEdgeStillDrawn) {
     EXPECT_TRUE(Covered(px[size_t(kHeight / 2) * kWidth + kWidth - 2])) << "right box";
 }
 
+TEST_F(ModelRender, ModelsSharingAnEffectEachDrawInTheirOwnTintFrameAfterFrame) {
+    LookAtOrigin();
+    auto* left = Add<TNode_Model>("Model", "Left");
+    auto* right = Add<TNode_Model>("Model", "Right");
+    for (TNode_Model* m : {left, right}) {
+        m->LoadMesh("box.emd", TNode_Model::kMeshFolder);
+        m->scale = {1.5f, 1.5f, 1.5f};
+    }
+    left->SetPosition(-1.5f, 0, 0);
+    right->SetPosition(1.5f, 0, 0);
+    struct Frame {
+        const char* what;
+        float left[3], right[3];
+        const char* rightEffect;
+    };
+    const Frame frames[] = {
+        {"red and blue", {1, 0, 0}, {0, 0, 1}, "Single"},
+        {"the same again", {1, 0, 0}, {0, 0, 1}, "Single"},
+        {"only the left changes", {0, 1, 0}, {0, 0, 1}, "Single"},
+        {"the right one's effect is renamed to one that is missing", {0, 1, 0}, {1, 0, 0}, "Missing"},
+        {"and back", {0, 1, 0}, {0, 0, 1}, "Single"},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.what);
+        left->R = f.left[0], left->G = f.left[1], left->B = f.left[2];
+        right->R = f.right[0], right->G = f.right[1], right->B = f.right[2];
+        CopyText(right->Techique, f.rightEffect);
+        Clear();
+        for (TNode_Model* m : {left, right}) {
+            m->Update(0);
+            m->Render();
+        }
+        const std::vector<uint32_t> px = Pixels();
+        for (const auto& [node, tint] : {std::pair{left, f.left}, std::pair{right, f.right}}) {
+            const uint32_t p = PixelAt(px, node->position);
+            // Lit or not, the colour comes only through the tint's channels.
+            EXPECT_EQ(RedOf(p) > 20, tint[0] > 0) << node->GetName() << std::hex << " " << p;
+            EXPECT_EQ(GreenOf(p) > 20, tint[1] > 0) << node->GetName() << std::hex << " " << p;
+            EXPECT_EQ(BlueOf(p) > 20, tint[2] > 0) << node->GetName() << std::hex << " " << p;
+        }
+    }
+}
+
 namespace {
 // The display's own adapter, but with the given pixel-shader version.
 TAdapterDesc AdapterWithPixelShader(uint32_t version) {

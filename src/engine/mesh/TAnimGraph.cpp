@@ -36,6 +36,7 @@ void TAnimGraph::Clear() {
     currentTime = previousTime = 0;
     blendDuration = blendRemaining = 0;
     firstTransition = false;
+    PoseChanged();
 }
 
 float TAnimGraph::Random() const {
@@ -59,6 +60,7 @@ void TAnimGraph::SetNodes(const TAnimGraphFile& file) {
     for (const TAnimGraphFileNode& n : file.nodes) nodes.push_back(n.node);
     startNode = FindNodeIndex(file.startNode);
     if (startNode < 0 && !nodes.empty()) startNode = 0;
+    PoseChanged();
     ResetGraph();
 }
 
@@ -75,6 +77,7 @@ bool TAnimGraph::LoadSkeleton(const char* path, const std::vector<uint8_t>* data
         return false;
     }
     bones.assign(clip.tracks.size(), TAnimBone());
+    PoseChanged();
     for (size_t i = 0; i < bones.size(); ++i) {
         CopyText(bones[i].name, clip.tracks[i].boneName);
         bones[i].parent = clip.tracks[i].parent;
@@ -101,6 +104,7 @@ bool TAnimGraph::LoadClip(const char* name, const char* folder, const std::vecto
     seq.tracks.resize(bones.size());
     for (size_t i = 0; i < clip.tracks.size(); ++i) seq.tracks[i] = std::move(clip.tracks[i].keys);
     sequences.push_back(std::move(seq));
+    PoseChanged();
     return true;
 }
 
@@ -143,6 +147,7 @@ void TAnimGraph::SwitchTo(int node, float blendTime, bool blend) {
     if (!blend || !(blendTime > 0) || !std::isfinite(blendTime)) return;
     blendDuration = blendRemaining = blendTime;
     for (TAnimBone& b : bones) b.blendFrom = b.final;
+    PoseChanged();
 }
 
 bool TAnimGraph::FollowDefaultLink(const TAnimLink& first) {
@@ -211,10 +216,16 @@ bool TAnimGraph::SendCommand(const char* command) {
 
 void TAnimGraph::ComputePose() {
     const TAnimSequence* clip = nullptr;
+    int32_t index = -1;
     if (currentNode >= 0) {
-        const int32_t index = nodes[currentNode].clip;
+        index = nodes[currentNode].clip;
         if (index >= 0 && index < static_cast<int32_t>(sequences.size())) clip = &sequences[index];
     }
+    const PoseKey key{currentNode, index, currentTime, blendRemaining, blendDuration, bones.size(), poseInputs};
+    if (poseValid && key == poseKey) return;
+    poseKey = key;
+    poseValid = true;
+    ++posesComputed;
     const bool blending = blendRemaining > 0 && blendDuration > 0;
     const float w = blending ? blendRemaining / blendDuration : 0;
     for (size_t i = 0; i < bones.size(); ++i) {

@@ -17,7 +17,16 @@ class TAnimGraph : public TAnimation {
 public:
     void Clear() override;
     void Update(float seconds) override;
+    // Samples the pose only when what it depends on changed since the last
+    // time: the node, its clip, the time, the blend, or (PoseChanged) the
+    // skeleton, clips and bind matrices. A pose asked for by every draw and
+    // every attachment of a frame is computed once.
     void ComputePose() override;
+    // Code that writes bones or sequences directly calls this before the
+    // next ComputePose.
+    void PoseChanged() { ++poseInputs; }
+    // Poses really sampled so far (for tests and benchmarks).
+    uint64_t PosesComputed() const { return posesComputed; }
 
     // Reads an .eap file: nodes, then its clips through g_AnimGraphs, then
     // the start node (the first node when the named one is missing) and a
@@ -66,6 +75,19 @@ public:
     std::function<float()> random;
 
 private:
+    struct PoseKey {
+        int node = -1;
+        int32_t clip = -1;
+        int32_t time = 0;
+        float blendRemaining = 0, blendDuration = 0;
+        size_t bones = 0;
+        uint64_t inputs = 0;
+        bool operator==(const PoseKey&) const = default;
+    };
+    PoseKey poseKey;
+    bool poseValid = false;
+    uint64_t poseInputs = 0, posesComputed = 0;
+
     float Random() const;
     // A link taken when a clip ends: through logic nodes, then switch (the
     // first such transition after a reset without blending).

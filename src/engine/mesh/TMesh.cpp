@@ -87,17 +87,27 @@ void TMesh::UpdateAnimation(const TShaderRef* effect) {
     if (!graph) return;
     graph->ComputePose();
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = i < graph->bones.size() ? graph->bones[i].final : Matrix();
-    if (effect && effect->index >= 0 && !palette.empty())
-        g_Shaders.SetMatrixArray(*effect, "Bones", palette.data(), static_cast<uint32_t>(palette.size()));
+    if (effect && effect->index >= 0 && !palette.empty()) {
+        if (bonesParam.effect != effect->index || bonesParam.generation != g_Shaders.Generation())
+            bonesParam = g_Shaders.FindParameter(*effect, "Bones");
+        g_Shaders.SetMatrixArray(bonesParam, palette.data(), static_cast<uint32_t>(palette.size()));
+    }
 }
 
 void TMesh::SetAnimGraph(TAnimGraph* g) {
     graph = g;
     if (!graph) return;
+    // Called before every draw and attachment query: the graph's pose is
+    // kept unless the matrices really change.
+    bool changed = false;
     for (size_t i = 0; i < data.bones.size() && i < graph->bones.size(); ++i) {
-        graph->bones[i].bind = data.bones[i].bind;
-        graph->bones[i].inverseBind = data.bones[i].inverseBind;
+        TAnimBone& b = graph->bones[i];
+        if (b.bind == data.bones[i].bind && b.inverseBind == data.bones[i].inverseBind) continue;
+        b.bind = data.bones[i].bind;
+        b.inverseBind = data.bones[i].inverseBind;
+        changed = true;
     }
+    if (changed) graph->PoseChanged();
 }
 
 Matrix TMesh::GetAttachmentMatrix(int i) {

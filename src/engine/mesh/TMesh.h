@@ -117,6 +117,7 @@ private:
     TMeshData data;
     std::vector<Matrix> palette;
     TAnimGraph* graph = nullptr;
+    TShaderParam bonesParam;  // "Bones" of the effect last drawn with
 
     Vec3 position;
     Vec3 angles;  // degrees

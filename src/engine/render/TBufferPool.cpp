@@ -158,14 +158,18 @@ void* TBufferPool::Lock(TBufferRef ref) {
     return b && b->Lock(0, 0, &p) == D3D_OK ? p : nullptr;
 }
 
-void* TBufferPool::Lock(TBufferRef ref, uint32_t offset, uint32_t bytes) {
+void* TBufferPool::Lock(TBufferRef ref, uint32_t offset, uint32_t bytes, uint32_t flags) {
     GfxBuffer* b = VertexBuffer(ref);
     void* p = nullptr;
-    return b && b->Lock(offset, bytes, &p) == D3D_OK ? p : nullptr;
+    return b && b->Lock(offset, bytes, &p, flags) == D3D_OK ? p : nullptr;
 }
 
 void TBufferPool::Unlock(TBufferRef ref) {
     if (GfxBuffer* b = VertexBuffer(ref)) b->Unlock();
+}
+
+void TBufferPool::Unlock(TBufferRef ref, uint32_t writtenBytes) {
+    if (GfxBuffer* b = VertexBuffer(ref)) b->Unlock(writtenBytes);
 }
 
 uint16_t* TBufferPool::LockIndices(TBufferRef ref) {
@@ -199,7 +203,7 @@ TScreenVertex* TBufferPool::LockQuad(TBufferRef ref) {
     GfxBuffer* b = VertexBuffer(ref);
     if (!b || StrideOf(ref) != sizeof(TScreenVertex) || b->Size() < kQuadVertices * sizeof(TScreenVertex))
         return nullptr;
-    return static_cast<TScreenVertex*>(Lock(ref));
+    return static_cast<TScreenVertex*>(Lock(ref, 0, kQuadVertices * sizeof(TScreenVertex), D3DLOCK_DISCARD));
 }
 
 void TBufferPool::WriteScreenQuad(TBufferRef ref, float x, float y, float w, float h, uint32_t colour, float u0,
@@ -241,7 +245,7 @@ void TBufferPool::WriteRotatedQuad(TBufferRef ref, float angleDegrees, float cx,
 
 void TBufferPool::BeginQuads(TBufferRef ref) {
     batchRef = -1;
-    batchCursor = batchEnd = nullptr;
+    batchCursor = batchEnd = batchBegin = nullptr;
     batchQuads = 0;
     GfxBuffer* b = VertexBuffer(ref);
     if (!b || StrideOf(ref) != sizeof(TScreenVertex)) return;
@@ -250,8 +254,9 @@ void TBufferPool::BeginQuads(TBufferRef ref) {
     batchY = float(vp.Y);
     batchW = float(vp.Width);
     batchH = float(vp.Height);
-    batchCursor = static_cast<TScreenVertex*>(Lock(ref));
+    batchCursor = static_cast<TScreenVertex*>(Lock(ref, 0, 0, D3DLOCK_DISCARD));
     if (!batchCursor) return;
+    batchBegin = batchCursor;
     batchEnd = batchCursor + b->Size() / sizeof(TScreenVertex);
     batchRef = ref;
 }
@@ -274,7 +279,7 @@ void TBufferPool::AddQuad(float x, float y, float w, float h, uint32_t colour, f
 }
 
 void TBufferPool::EndQuads(TBufferRef ref) {
-    if (ref == batchRef && batchCursor) Unlock(ref);
+    if (ref == batchRef && batchCursor) Unlock(ref, uint32_t((batchCursor - batchBegin) * sizeof(TScreenVertex)));
     batchRef = -1;
-    batchCursor = batchEnd = nullptr;
+    batchCursor = batchEnd = batchBegin = nullptr;
 }

@@ -67,9 +67,13 @@ public:
     // The whole buffer, valid until Unlock; null for a ref not created.
     void* Lock(TBufferRef ref);
     // Only bytes from offset (0: to the end): Unlock uploads just that part,
-    // for buffers refilled in part every frame. Null when the range does not fit.
-    void* Lock(TBufferRef ref, uint32_t offset, uint32_t bytes);
+    // for buffers refilled in part every frame. Null when the range does not
+    // fit. flags D3DLOCK_DISCARD for buffers rewritten every frame: the
+    // caller writes the whole range.
+    void* Lock(TBufferRef ref, uint32_t offset, uint32_t bytes, uint32_t flags = 0);
     void Unlock(TBufferRef ref);
+    // Unlock when only the first bytes of the locked range were written.
+    void Unlock(TBufferRef ref, uint32_t writtenBytes);
     uint16_t* LockIndices(TBufferRef ref);
     void UnlockIndices(TBufferRef ref);
 
@@ -86,6 +90,7 @@ public:
                           uint32_t colour, float u0, float v0, float u1, float v1, float z);
 
     // A batch of quads as a triangle list; the caller keeps within the buffer.
+    // EndQuads uploads just the quads added.
     void BeginQuads(TBufferRef ref);
     void AddQuad(float x, float y, float w, float h, uint32_t colour, float u0, float v0, float u1, float v1, float z);
     void EndQuads(TBufferRef ref);
@@ -121,7 +126,8 @@ private:
 
     int FindOrAddDeclaration(uint32_t fvf, int elementCount, const D3DVERTEXELEMENT9* elements, uint32_t stride);
     bool ValidVertex(TBufferRef ref) const;
-    // The first four vertices of a screen buffer, locked; null when ref is not one.
+    // The first four vertices of a screen buffer, locked for rewriting; null
+    // when ref is not one.
     TScreenVertex* LockQuad(TBufferRef ref);
 
     std::vector<Declaration> declarations;
@@ -131,6 +137,7 @@ private:
     PlatformWindow* window = nullptr;
 
     TBufferRef batchRef = -1;
+    TScreenVertex* batchBegin = nullptr;
     TScreenVertex* batchCursor = nullptr;
     TScreenVertex* batchEnd = nullptr;
     int batchQuads = 0;

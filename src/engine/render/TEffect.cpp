@@ -10,6 +10,7 @@ TEffect::~TEffect() = default;
 
 bool TEffect::Create(const char* text, size_t size, std::string* errors) {
     programs.clear();
+    parameters.clear();
     std::string why;
     if (!ParseEffect(text, size, desc, &why)) {
         if (errors) *errors = why;
@@ -51,6 +52,22 @@ void TEffect::SetMatrix(const char* name, const Matrix& m) {
 }
 void TEffect::SetMatrixArray(const char* name, const Matrix* m, uint32_t count) {
     for (auto& p : programs) p->SetMatrixArray(name, m, count);
+}
+
+int TEffect::FindParameter(const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].name == name) return int(i);
+    Parameter p{name, {}};
+    for (auto& program : programs) p.slots.push_back(program->Slot(name));
+    parameters.push_back(std::move(p));
+    return int(parameters.size() - 1);
+}
+
+void TEffect::SetParameter(int parameter, const float* v, uint32_t count) {
+    if (parameter < 0 || size_t(parameter) >= parameters.size()) return;
+    const Parameter& p = parameters[size_t(parameter)];
+    for (size_t i = 0; i < programs.size() && i < p.slots.size(); ++i) programs[i]->SetSlot(p.slots[i], v, count);
 }
 
 int TEffect::FindTechnique(const char* name) const {

@@ -31,6 +31,13 @@ public:
     void SetMatrix(const char* name, const Matrix& m);
     void SetMatrixArray(const char* name, const Matrix* m, uint32_t count);
 
+    // A parameter found once, for callers that set it every frame: its
+    // index (stable for the effect's life), -1 for no name. Setting by index
+    // spares the search of every program's values by name.
+    int FindParameter(const char* name);
+    // count floats (16 per matrix); an unknown index is ignored.
+    void SetParameter(int parameter, const float* v, uint32_t count);
+
     // -1 when there is no such technique.
     int FindTechnique(const char* name) const;
     int PassCount(int technique) const;
@@ -39,6 +46,11 @@ public:
     GfxShader* Program(int index) const;
 
 private:
+    struct Parameter {
+        std::string name;
+        std::vector<int> slots;  // one per program
+    };
     TEffectDesc desc;
     std::vector<std::unique_ptr<GfxShader>> programs;
+    std::vector<Parameter> parameters;
 };

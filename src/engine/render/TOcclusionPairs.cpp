@@ -15,6 +15,7 @@ bool TOcclusionPairs::Create() {
             for (int& q : p) q = g_Device.CreateOcclusionQuery();
     pair = 0;
     total = visible = 0;
+    readings = 0;
     return available;
 }
 
@@ -51,9 +52,17 @@ void TOcclusionPairs::Measure(const std::function<void()>& drawShape) {
 
     for (size_t i = 0; i < std::size(kept); ++i) g_Device.SetRenderState(kept[i], saved[i]);
 
-    // The other pair was issued a measurement ago: its counts are (nearly
-    // always) there already. Never issued yet, it counts nothing.
+    // The other pair was issued a measurement ago: its counts are nearly
+    // always there already. When the GPU lags further, the last counts
+    // stand rather than the frame waiting; both come from one pair, so the
+    // passing count never belongs to another measurement than the whole.
+    // Never issued yet, a pair counts nothing.
     pair ^= 1;
-    total = g_Device.GetQueryResult(queries[pair][0]);
-    visible = g_Device.GetQueryResult(queries[pair][1]);
+    uint32_t whole = 0, passing = 0;
+    if (g_Device.TryGetQueryResult(queries[pair][1], &passing) &&
+        g_Device.TryGetQueryResult(queries[pair][0], &whole)) {
+        total = whole;
+        visible = passing;
+        ++readings;
+    }
 }

@@ -3,7 +3,8 @@
 // once whole (depth test off) and once as far as it passes the depth test;
 // the queries come in two pairs used in alternate frames: each measurement
 // issues one pair and reads the other, issued the measurement before, so the
-// counts are (nearly always) ready and the answer lags one frame. A device
+// counts are (nearly always) ready and the answer lags one frame; counts not
+// ready yet are never waited for: the last ones stand. A device
 // without occlusion queries leaves the pairs unavailable.
 // Depends on the render device's query pool (g_Device).
 #pragma once
@@ -28,9 +29,12 @@ public:
     // Does nothing when the queries are not available.
     void Measure(const std::function<void()>& drawShape);
     // Pixels counted in the pair read by the last Measure: the whole shape,
-    // and what of it passed the depth test. Both 0 for a pair never issued.
+    // and what of it passed the depth test; the counts of the last pair that
+    // was ready when its results were not there yet. Both 0 before any.
     uint32_t Total() const { return total; }
     uint32_t Visible() const { return visible; }
+    // How many Measure calls found their pair's counts ready.
+    uint64_t Readings() const { return readings; }
     // The pair the next Measure issues (0 or 1).
     int Pair() const { return pair; }
 
@@ -38,5 +42,6 @@ private:
     int queries[2][2] = {{-1, -1}, {-1, -1}};  // [pair][0] whole, [pair][1] passing
     int pair = 0;
     uint32_t total = 0, visible = 0;
+    uint64_t readings = 0;
     bool available = false;
 };

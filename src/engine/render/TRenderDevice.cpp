@@ -567,9 +567,16 @@ void TRenderDevice::EndQuery(int i) {
 uint32_t TRenderDevice::GetQueryResult(int i) {
     if (i < 0 || i >= int(queries.size()) || !queries[size_t(i)]) return 0;
     uint32_t count = 0;
-    GfxResult r;
-    while ((r = queries[size_t(i)]->GetData(&count, D3DGETDATA_FLUSH)) == S_FALSE) {}
-    return r == D3D_OK ? count : 0;
+    return queries[size_t(i)]->WaitData(&count) == D3D_OK ? count : 0;
+}
+
+bool TRenderDevice::TryGetQueryResult(int i, uint32_t* count) {
+    if (i < 0 || i >= int(queries.size()) || !queries[size_t(i)]) return false;
+    uint32_t n = 0;
+    // The flush sends the query on its way without waiting for it.
+    if (queries[size_t(i)]->GetData(&n, D3DGETDATA_FLUSH) != D3D_OK) return false;
+    if (count) *count = n;
+    return true;
 }
 
 // ---- debug primitives ---------------------------------------------------

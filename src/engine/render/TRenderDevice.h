@@ -127,7 +127,12 @@ public:
     void ReleaseOcclusionQuery(int i);
     void BeginQuery(int index);
     void EndQuery(int index);
+    // The pixel count, waiting for the GPU to finish the query (0 for an
+    // unknown index). A frame never waits: it uses TryGetQueryResult.
     uint32_t GetQueryResult(int index);
+    // The count when the GPU has it already, without waiting; false (count
+    // untouched) while it is not ready or for an unknown or unissued index.
+    bool TryGetQueryResult(int index, uint32_t* count);
 
     void DrawSphere(float x, float y, float z, float radius, uint32_t colour);
     void DrawSphereZone(float x, float y, float z, float fromDegrees, float toDegrees, const Matrix& m,

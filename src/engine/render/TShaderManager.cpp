@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <strings.h>
+
 #include "app/TLogFile.h"
 #include "engine/files/DataPaths.h"
 #include "engine/files/ModelFileAccess.h"
@@ -41,11 +43,16 @@ FileKind KindOfArchiveName(const std::string& name) {
     return FileKind::None;
 }
 
+// Entry names are name + extension; compared in place, as effects are looked
+// up by name every frame and a joined copy would cost an allocation each.
 int FindEntry(const auto& list, const char* name, const char* extension) {
     if (!name) return -1;
-    const std::string wanted = std::string(name) + extension;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (EqualsNoCase(list[i].name, wanted.c_str())) return int(i);
+    const size_t length = std::strlen(name);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const char* entry = list[i].name;
+        // A shorter entry differs from name at its end, so entry + length stays inside it.
+        if (strncasecmp(entry, name, length) == 0 && EqualsNoCase(entry + length, extension)) return int(i);
+    }
     return -1;
 }
 
@@ -96,6 +103,7 @@ void TShaderManager::AddEffect(const char* name, const char* folder, const std::
         return;
     }
     effects.push_back(std::move(e));
+    ++generation;
 }
 
 int TShaderManager::LoadFolder(const char* folder) {
@@ -208,9 +216,29 @@ void TShaderManager::SetMatrixArray(const TShaderRef& ref, const char* name, con
 }
 void TShaderManager::CommitChanges(const TShaderRef&) {}
 
+<<<<<<< HEAD
 bool TShaderManager::HasTechnique(const TShaderRef& ref, const char* technique) {
     TEffect* e = EffectOf(ref);
     return e && e->FindTechnique(technique) >= 0;
+=======
+TShaderParam TShaderManager::FindParameter(const TShaderRef& ref, const char* name) {
+    TShaderParam p;
+    if (TEffect* e = EffectOf(ref)) {
+        p.effect = ref.index;
+        p.index = e->FindParameter(name);
+        p.generation = generation;
+    }
+    return p;
+}
+
+void TShaderManager::SetFloatArray(const TShaderParam& p, const float* values, uint32_t count) {
+    if (p.generation != generation) return;
+    if (TEffect* e = Effect(p.effect)) e->SetParameter(p.index, values, count);
+}
+void TShaderManager::SetMatrix(const TShaderParam& p, const Matrix& value) { SetFloatArray(p, &value.m[0][0], 16); }
+void TShaderManager::SetMatrixArray(const TShaderParam& p, const Matrix* values, uint32_t count) {
+    if (values) SetFloatArray(p, &values->m[0][0], count * 16);
+>>>>>>> i21-costs
 }
 
 void TShaderManager::BeginTechnique(const TShaderRef& ref, const char* technique) {
@@ -266,6 +294,7 @@ void TShaderManager::EndTechnique(const TShaderRef& ref) {
 void TShaderManager::OnLostDevice() {}
 
 void TShaderManager::Clear() {
+    ++generation;
     vertexShaders.clear();
     pixelShaders.clear();
     effects.clear();

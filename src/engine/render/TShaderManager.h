@@ -29,6 +29,14 @@ struct TShaderRef {
     int index = -1;
 };
 
+// An effect parameter found once (FindParameter), set without a search by
+// name; it names nothing once the effect list is reloaded or cleared.
+struct TShaderParam {
+    int effect = -1;
+    int index = -1;
+    uint64_t generation = 0;
+};
+
 // A file that did not compile and why.
 struct TShaderFailure {
     std::string file;
@@ -69,6 +77,14 @@ public:
     void SetVectorArray(const TShaderRef& ref, const char* name, const Vec4* values, uint32_t count);
     void SetMatrix(const TShaderRef& ref, const char* name, const Matrix& value);
     void SetMatrixArray(const TShaderRef& ref, const char* name, const Matrix* values, uint32_t count);
+    // For parameters set every frame: found once, then set by handle.
+    TShaderParam FindParameter(const TShaderRef& ref, const char* name);
+    void SetFloatArray(const TShaderParam& param, const float* values, uint32_t count);
+    void SetMatrix(const TShaderParam& param, const Matrix& value);
+    void SetMatrixArray(const TShaderParam& param, const Matrix* values, uint32_t count);
+    // Changes whenever handles found before may name something else: the
+    // effect list was loaded again or cleared.
+    uint64_t Generation() const { return generation; }
     // Parameters reach the programs as they are set; kept for callers that
     // change them between passes.
     void CommitChanges(const TShaderRef& ref);
@@ -132,6 +148,7 @@ private:
     GfxShader* savedVertex = nullptr;
     GfxShader* savedPixel = nullptr;
     bool reflection = false;
+    uint64_t generation = 1;
 };
 
 extern TShaderManager g_Shaders;

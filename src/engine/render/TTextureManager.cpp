@@ -383,7 +383,7 @@ void* TTextureManager::LockRect(const TTextureRef& ref, uint32_t level, int* pit
         e.texture->Type() != GfxTextureType::Texture2D)
         return nullptr;
     GfxLockedRect rect;
-    if (e.texture->LockRect(level, &rect) != D3D_OK) return nullptr;
+    if (e.texture->LockRect(level, &rect, 0, nullptr, D3DLOCK_DISCARD) != D3D_OK) return nullptr;
     if (pitch) *pitch = rect.Pitch;
     return rect.pBits;
 }

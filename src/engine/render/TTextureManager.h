@@ -80,6 +80,7 @@ public:
 
     TTextureSurface GetSurface(const TTextureRef& ref, uint32_t levelOrFace);
     // Kinds 0 and 3 only; null otherwise. The pointer is valid until UnlockRect.
+    // The lock discards: the caller writes the whole level, nothing is read back.
     void* LockRect(const TTextureRef& ref, uint32_t level, int* pitch);
     void UnlockRect(const TTextureRef& ref, uint32_t level);
     // Writes the entry as a DDS file; false (logged) when it cannot.

@@ -92,7 +92,7 @@ void TNode_ParticaleEmmiter::ReadProperties(const TiXmlElement* props) {
 int TNode_ParticaleEmmiter::WriteSquares() {
     const int living = sim.Living();
     auto* out = static_cast<SpriteVertex*>(
-        g_Buffers.Lock(vertices, 0, uint32_t(living * kVerticesPerParticle * sizeof(SpriteVertex))));
+        g_Buffers.Lock(vertices, 0, uint32_t(living * kVerticesPerParticle * sizeof(SpriteVertex)), D3DLOCK_DISCARD));
     if (!out) return 0;
     // The inverse view without its translation turns the square to face the camera.
     const Matrix& view = g_Device.GetView();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include <tinyxml.h>
@@ -180,7 +181,7 @@ void TNode_BillBoards::Render() {
     if (billboards.empty() || !g_Device.GetDevice()) return;
     if (vertices < 0 || bufferCapacity < billboards.size()) ResizeBuffer();
     if (bufferCapacity < billboards.size()) return;
-    auto* out = static_cast<SpriteVertex*>(g_Buffers.Lock(vertices));
+    auto* out = static_cast<SpriteVertex*>(g_Buffers.Lock(vertices, 0, 0, D3DLOCK_DISCARD));
     if (!out) return;
     const Matrix& view = g_Device.GetView();
     Matrix facing = g_Device.GetInvView();  // the camera's orientation
@@ -200,7 +201,7 @@ void TNode_BillBoards::Render() {
         }
         ++lastDrawn;
     }
-    g_Buffers.Unlock(vertices);
+    g_Buffers.Unlock(vertices, uint32_t(lastDrawn * std::size(kSquare) * sizeof(SpriteVertex)));
     if (lastDrawn == 0) return;
     TSpriteStates states(true);
     TSpriteStates::Additive();

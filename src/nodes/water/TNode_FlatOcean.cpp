@@ -127,7 +127,7 @@ void TNode_FlatOcean::Update(float) {
 
 void TNode_FlatOcean::WriteVertices() {
     if (vertices < 0) return;
-    auto* out = static_cast<WaterVertex*>(g_Buffers.Lock(vertices));
+    auto* out = static_cast<WaterVertex*>(g_Buffers.Lock(vertices, 0, 0, D3DLOCK_DISCARD));
     if (!out) return;
     for (int i = 0; i < kSide; ++i)
         for (int j = 0; j < kSide; ++j) {

@@ -224,7 +224,7 @@ void TNode_Ocean::Update(float dt) {
 
 void TNode_Ocean::WriteVertices() {
     if (vertices < 0) return;
-    auto* out = static_cast<WaterVertex*>(g_Buffers.Lock(vertices));
+    auto* out = static_cast<WaterVertex*>(g_Buffers.Lock(vertices, 0, 0, D3DLOCK_DISCARD));
     if (!out) return;
     for (int I = 0; I < TOceanWaves::kGrid; ++I)
         for (int J = 0; J < TOceanWaves::kGrid; ++J) {
