@@ -216,11 +216,11 @@ void TShaderManager::SetMatrixArray(const TShaderRef& ref, const char* name, con
 }
 void TShaderManager::CommitChanges(const TShaderRef&) {}
 
-<<<<<<< HEAD
 bool TShaderManager::HasTechnique(const TShaderRef& ref, const char* technique) {
     TEffect* e = EffectOf(ref);
     return e && e->FindTechnique(technique) >= 0;
-=======
+}
+
 TShaderParam TShaderManager::FindParameter(const TShaderRef& ref, const char* name) {
     TShaderParam p;
     if (TEffect* e = EffectOf(ref)) {
@@ -238,7 +238,6 @@ void TShaderManager::SetFloatArray(const TShaderParam& p, const float* values, u
 void TShaderManager::SetMatrix(const TShaderParam& p, const Matrix& value) { SetFloatArray(p, &value.m[0][0], 16); }
 void TShaderManager::SetMatrixArray(const TShaderParam& p, const Matrix* values, uint32_t count) {
     if (values) SetFloatArray(p, &values->m[0][0], count * 16);
->>>>>>> i21-costs
 }
 
 void TShaderManager::BeginTechnique(const TShaderRef& ref, const char* technique) {
