@@ -412,7 +412,7 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     // pillars, out to the shore and into the sun.
     AddFlight(scene, "Flight low", 62, false,
               {{-46, 15, -30, true, 0, 2, 0},
-               {-30, 4.5f, -22},
+               {-30, 6.5f, -22},
                {-14, 3.2f, -21},
                {2, 2.8f, -17, true, 3.5f, 1.8f, -2.5f},
                {16, 3.0f, -20},
@@ -421,7 +421,7 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     // Close by the people: round the campfire to the greeter and the
     // crates, pausing while the smoke rises.
     AddFlight(scene, "Flight close", 55, false,
-              {{-5.0f, 2.3f, -2.5f, true, -3, 1.6f, 2.5f, 1.5f},
+              {{-4.0f, 2.6f, -1.2f, true, -3, 1.6f, 2.5f, 1.5f},
                {-0.5f, 2.6f, -1.5f, true, 3.5f, 1.9f, -2.5f, 2.5f},
                {2.0f, 2.8f, 2.6f, true, -3, 1.8f, 2.5f},
                {-1.5f, 3.6f, 3.2f, true, -8, 2.5f, -6}});
@@ -431,8 +431,8 @@ void GenerateScene(const std::string& data, TContentReport& report) {
               {{-8, 34, -70, true, 0, 1, 0},
                {-2, 16, -40},
                {8, 5, -24},
-               {24, 3.5f, -24},
-               {38, 3.5f, -10, true, 0, 2, 4}});
+               {24, 4.0f, -24},
+               {38, 4.0f, -10, true, 0, 2, 4}});
     // Over the water: towards the shore with the meadow ahead, along it,
     // and turning into the low sun and its glitter.
     AddFlight(scene, "Flight lake", 60, false,
