@@ -281,26 +281,42 @@ TEST_F(DemoScene, EveryCutFallsWhileThePictureIsBlack) {
     }
 }
 
-// Over two minutes of the scene the walker's clip is the walk exactly on the
-// frames its track moves it (the clip it had when the frame began, as the
-// track moves it before the triggers of that frame speak), and it both
-// walks and stands.
-TEST_F(DemoScene, WalkerWalksExactlyWhileItsTrackMovesIt) {
-    auto* walker = static_cast<TNode_Model*>(g_Scene.FindNode("Walker"));
-    ASSERT_NE(walker, nullptr);
+// Over two minutes of the scene each walking figure's clip is the walk
+// exactly on the frames its track moves it (the clip it had when the frame
+// began, as the track moves it before the triggers of that frame speak);
+// the walker both walks and stands.
+TEST_F(DemoScene, FiguresWalkExactlyWhileTheirTracksMoveThem) {
+    struct Figure {
+        TNode_Model* model;
+        int moving = 0, standing = 0;
+    };
+    std::vector<Figure> figures;
+    for (TNode* n : OfType("Model"))
+        if (HasModifier(n, "Track")) figures.push_back({static_cast<TNode_Model*>(n)});
+    ASSERT_GE(figures.size(), 2u);
     g_Scene.Play();
-    ASSERT_NE(walker->AnimGraph(), nullptr);
-    int moving = 0, standing = 0;
     for (int frame = 0; frame < int(120 / kFrame); ++frame) {
-        const TAnimNode* clip = walker->AnimGraph()->CurrentNode();
-        ASSERT_NE(clip, nullptr);
-        const bool walking = std::strcmp(clip->name, "Walk") == 0;
-        const Vec3 before = walker->position;
+        std::vector<bool> walking;
+        std::vector<Vec3> before;
+        for (const Figure& f : figures) {
+            ASSERT_NE(f.model->AnimGraph(), nullptr) << f.model->GetName();
+            const TAnimNode* clip = f.model->AnimGraph()->CurrentNode();
+            ASSERT_NE(clip, nullptr);
+            walking.push_back(std::strcmp(clip->name, "Walk") == 0);
+            before.push_back(f.model->position);
+        }
         g_Scene.Update(kFrame);
-        const bool moved = Vec3Length(walker->position - before) > 1e-4f;
-        ASSERT_EQ(walking, moved) << "at " << frame * kFrame << " s the clip is " << clip->name;
-        ++(moved ? moving : standing);
+        for (size_t i = 0; i < figures.size(); ++i) {
+            Figure& f = figures[i];
+            const bool moved = Vec3Length(f.model->position - before[i]) > 1e-4f;
+            ASSERT_EQ(walking[i], moved) << f.model->GetName() << " at " << frame * kFrame << " s, clip "
+                                         << f.model->AnimGraph()->CurrentNode()->name;
+            ++(moved ? f.moving : f.standing);
+        }
     }
-    EXPECT_GT(moving, standing);
-    EXPECT_GT(standing, int(4 / kFrame));
+    const auto walker = std::find_if(figures.begin(), figures.end(),
+                                     [](const Figure& f) { return std::strcmp(f.model->GetName(), "Walker") == 0; });
+    ASSERT_NE(walker, figures.end());
+    EXPECT_GT(walker->moving, walker->standing);
+    EXPECT_GT(walker->standing, int(4 / kFrame));
 }

@@ -1,10 +1,11 @@
-// The demo scene: a camera flight over several camera tracks played in
-// random order, animated figures walking along tracks and told what to do
-// by triggers, props on the ground and one carried in a hand, all lit by
-// the scene's own ambient and sun-like direction light, lamps and a carried
-// lantern glowing with point-light flares, music with an intro and a loop,
-// positioned sounds, a sound carried along a track, triggers that keep the
-// scene alive, and particles (DemoParticles.h).
+// The demo scene: five camera flights of one length played in random
+// order, each cut covered by a short fade to black; animated figures
+// walking along tracks and told what to do by triggers (a walker's track
+// carries it only while it walks); props on the ground and one carried in a
+// hand, lit by the sky's ambient light and the low evening sun; lamps and a
+// carried lantern glowing with point-light flares; music with an intro and
+// a loop, a flat bed of breeze and birdsong, positioned sounds and one
+// carried along a track; particles (DemoParticles.h).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -242,6 +243,10 @@ void AddFigures(TScene& scene) {
     WalkAlong(walker, "Stroll");
     TNode_Model* wanderer = AddFigure(scene, "Wanderer", 15, 1, 0, {0.35f, 0.5f, 0.8f, 1});
     WalkAlong(wanderer, "Round the pillars", "Greeter waves");
+    // Up and down the shore, mirrored in the lake beside it.
+    AddWalkTrack(scene, "Along the shore", 46.5f, 2, 1.2f, 13, y);
+    TNode_Model* shore = AddFigure(scene, "Shore walker", 47.7f, 2, 0, {0.85f, 0.7f, 0.35f, 1});
+    WalkAlong(shore, "Along the shore");
     // Turned to face the middle of the scene.
     AddFigure(scene, "Greeter", 3.5f, -2.5f, -54, {0.4f, 0.7f, 0.4f, 1});
 
@@ -266,13 +271,16 @@ void AddFigures(TScene& scene) {
     // idle until they set off, walking from the first step they take.
     walker->activeOnStartUp = false;
     wanderer->activeOnStartUp = false;
+    shore->activeOnStartUp = false;
     auto* go = Add<TNode_Triger>(scene, "Triger", "Set off", "Logic");
     go->timeToSend = 0.5f;
-    go->commands.resize(4);
+    go->commands.resize(6);
     SetCommand(go->commands[0], "Walker", "Link", "walk");
     SetCommand(go->commands[1], "Walker", "Activate");
     SetCommand(go->commands[2], "Wanderer", "Link", "walk");
     SetCommand(go->commands[3], "Wanderer", "Activate");
+    SetCommand(go->commands[4], "Shore walker", "Link", "walk");
+    SetCommand(go->commands[5], "Shore walker", "Activate");
 
     // Every 12 seconds the walker stops and waves, and walks on before the
     // wave is over (the wave's own end would pick what comes next at random).

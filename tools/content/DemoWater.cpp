@@ -111,7 +111,7 @@ void AddWater(TScene& scene, const std::string& data, TContentReport& report) {
         if (!desc || std::strcmp(desc->GetTypeName(), "Model") != 0) continue;
         // The sky comes from the cube map: its dome would fill the whole
         // mirror for every frame at no gain.
-        if (Named(n, "Walker") || Named(n, "Wanderer") || Named(n, "Greeter") ||
+        if (Named(n, "Walker") || Named(n, "Wanderer") || Named(n, "Greeter") || Named(n, "Shore") ||
             Named(n, "Lantern") || Named(n, "Tree") || Named(n, "Pillar"))
             Reflect(n);
     }
