@@ -406,16 +406,16 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     // sea's level, the meadow lying about one unit up. A point far along
     // the sun's direction to look into it.
     const Vec3 sun = DemoSunDirection() * 400.0f;
-    // High and far: round the whole valley, turning between the meadow and
-    // the hills ahead.
+    // High and far: round the whole valley, the view passing from the
+    // meadow's middle to the trees, the lake, the shore and the sun.
     AddFlight(scene, "Flight high", 50, true,
               {{44, 17, 0, true, 0, 1, 0},
-               {28, 19, 32},
+               {28, 19, 32, true, -16, 3, 12},
                {-10, 18, 40, true, 0, 1, 0},
-               {-42, 16, 14},
-               {-36, 18, -26, true, 0, 1, 0},
-               {0, 19, -42},
-               {34, 17, -28, true, 10, 0, 5}});
+               {-42, 16, 14, true, 46, 1, 2},
+               {-36, 18, -26, true, sun.x, sun.y, sun.z},
+               {0, 19, -42, true, -3, 1, 2.5f},
+               {34, 17, -28, true, 20, 3, -14}});
     // Low over the grass from the western hills, between the trees and the
     // pillars, out to the shore and into the sun.
     AddFlight(scene, "Flight low", 62, false,
@@ -432,7 +432,7 @@ void GenerateScene(const std::string& data, TContentReport& report) {
               {{-4.0f, 2.6f, -1.2f, true, -3, 1.6f, 2.5f, 1.5f},
                {-0.5f, 2.6f, -1.5f, true, 3.5f, 1.9f, -2.5f, 2.5f},
                {2.0f, 2.8f, 2.6f, true, -3, 1.8f, 2.5f},
-               {-1.5f, 3.6f, 3.2f, true, -8, 2.5f, -6}});
+               {0.6f, 3.4f, 3.6f, true, -8, 2.0f, -4}});
     // Down from high over the southern hills to the meadow and on along
     // the ground to the lake.
     AddFlight(scene, "Flight dive", 58, false,
@@ -445,7 +445,7 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     // and turning into the low sun and its glitter.
     AddFlight(scene, "Flight lake", 60, false,
               {{78, 3.5f, -40, true, 0, 2, 0},
-               {64, 2.6f, -14},
+               {64, 2.6f, -14, true, 46, 1.5f, -2},
                {60, 2.4f, 10, true, 0, 3, 4},
                {66, 3.5f, 34},
                {78, 6, 46, true, sun.x, sun.y, sun.z}});
