@@ -241,12 +241,15 @@ TEST_F(DemoScene, FlightsKeepClearOfPropsFiguresGroundAndWater) {
 
 // The saver's controller picks the flights in random order; whatever the
 // order and the frame rate, the picture is black at every cut and clear in
-// the middle of each flight.
+// the middle of each flight, and the two seas take turns only in the dark.
 TEST_F(DemoScene, EveryCutFallsWhileThePictureIsBlack) {
     auto* curtain = static_cast<TNode_Fade*>(g_Scene.FindNode("Curtain"));
     ASSERT_NE(curtain, nullptr);
     ASSERT_FALSE(g_Scene.controllers.empty());
     auto* director = static_cast<TNode_SaverController*>(g_Scene.controllers[0]);
+    const TNode* sea = g_Scene.FindNode("Sea");
+    const TNode* still = g_Scene.FindNode("Still sea");
+    ASSERT_TRUE(sea && still);
     struct Case {
         unsigned seed;
         float frame;
@@ -258,6 +261,8 @@ TEST_F(DemoScene, EveryCutFallsWhileThePictureIsBlack) {
         std::srand(c.seed);
         g_Scene.Play();
         const TNode_CameraTrack* playing = director->lastTrack;
+        bool rough = sea->IsShown();
+        int swaps = 0;
         int cuts = 0, step = 0;
         float time = 0, sinceCut = 0;
         float clearest = 1;
@@ -275,8 +280,17 @@ TEST_F(DemoScene, EveryCutFallsWhileThePictureIsBlack) {
                 clearest = 1;
             }
             if (sinceCut > 5 && sinceCut < 15) clearest = std::min(clearest, curtain->opacity);
+            // One sea at a time, changed only in the dark.
+            ASSERT_NE(sea->IsShown(), still->IsShown()) << "at " << time << " s";
+            if (sea->IsShown() != rough) {
+                ++swaps;
+                rough = sea->IsShown();
+                EXPECT_GE(curtain->opacity, 0.98f) << "sea swapped at " << time << " s";
+            }
             ASSERT_LT(time, 400.0f) << "the flights do not end";
         }
+        EXPECT_GE(swaps, cuts - 1);
+        EXPECT_LE(swaps, cuts + 1);
         g_Scene.Stop();
     }
 }

@@ -387,10 +387,32 @@ void AddCutFades(TScene& scene) {
         const bool closing = std::strcmp(t.command, "appear") == 0;
         trigger->activeOnStartUp = t.first;
         trigger->timeToSend = t.first ? kDemoFlightSeconds + (closing ? -kClose : kOpen) : kDemoFlightSeconds;
-        trigger->commands.resize(2);
+        trigger->commands.resize(closing ? 2 : 4);
         SetCommand(trigger->commands[0], "Curtain", t.command, t.duration);
         SetCommand(trigger->commands[1], t.next, "Activate");
+        if (!closing) {
+            SetCommand(trigger->commands[2], "Swap the seas", "Activate");
+            SetCommand(trigger->commands[3], "Seas swapped", "Activate");
+        }
     }
+    // While the picture is black, one sea hides and the other shows: a
+    // two-target switch that sends once, stopped again in the same frame
+    // by the trigger after it (both follow the timers in the list).
+    auto* swap = Add<TNode_DualTriger>(scene, "DualTriger", "Swap the seas", "Logic");
+    swap->activeOnStartUp = false;
+    CopyText(swap->cmd1Name, "Hide");
+    CopyText(swap->cmd2Name, "Show");
+    swap->delay1 = swap->delay2 = 0;
+    swap->sendBoth = true;
+    for (const char* sea : {"Sea", "Still sea"}) {
+        std::array<char, kTargetNameSize> target{};
+        CopyText(target.data(), target.size(), sea);
+        swap->targets.push_back(target);
+    }
+    auto* done = Add<TNode_Triger>(scene, "Triger", "Seas swapped", "Logic");
+    done->activeOnStartUp = false;
+    done->commands.resize(1);
+    SetCommand(done->commands[0], "Swap the seas", "Deactivate");
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "ContentImage.h"
 #include "nodes/TNode_Model.h"
+#include "nodes/water/TNode_FlatOcean.h"
 #include "nodes/water/TNode_GFX_Reflection.h"
 #include "nodes/water/TNode_Ocean.h"
 #include "platform/ImageCodec.h"
@@ -105,6 +106,15 @@ void AddWater(TScene& scene, const std::string& data, TContentReport& report) {
     sea->deltaX = -1.5f;
     sea->refPow = 1.2f;
     scene.objects.push_back(sea);
+
+    // The same sea, calm: both lie at height 0 without end, so only one
+    // shows at a time; the cuts between the flights swap them, so the
+    // water is still for one flight and stirs again for the next.
+    auto* still = static_cast<TNode_FlatOcean*>(CreateNode(TNode_FlatOcean::kTypeName));
+    still->SetName("Still sea");
+    still->SetTreePath("Backdrop");
+    still->showOnStartUp = false;
+    scene.objects.push_back(still);
 
     for (TNode* n : scene.objects) {
         TNode_Desc* desc = n->GetDesc();
