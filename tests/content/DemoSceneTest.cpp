@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "nodes/tracks/TNode_Track.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/TScene.h"
+#include "scene/TypeTables.h"
 
 namespace {
 // What the flights keep between the eye and a prop's surface, the ground
@@ -94,6 +96,12 @@ struct PlacedMesh {
     std::vector<Vec3> corners;  // three a triangle
     Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
 
+    void Grow(const Vec3& p) {
+        corners.push_back(p);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+
     float Distance(const Vec3& p) const {
         float best = DistanceToBox(p, lo, hi);
         if (best > kPropClearance) return best;
@@ -148,9 +156,7 @@ protected:
                     for (int32_t index : g.positionIndices) {
                         if (index < 0 || size_t(index) >= o.sourceVertices.size()) continue;
                         const Vec3 p = Vec3TransformCoord(o.sourceVertices[size_t(index)].position, model->world);
-                        placed.corners.push_back(p);
-                        placed.lo = {std::min(placed.lo.x, p.x), std::min(placed.lo.y, p.y), std::min(placed.lo.z, p.z)};
-                        placed.hi = {std::max(placed.hi.x, p.x), std::max(placed.hi.y, p.y), std::max(placed.hi.z, p.z)};
+                        placed.Grow(p);
                     }
             if (!placed.corners.empty()) props.push_back(std::move(placed));
         }
@@ -189,6 +195,27 @@ std::vector<Vec3> FlightPath(TNode_CameraTrack& t) {
     return eye;
 }
 }  // namespace
+
+// The showcase holds one of everything the engine offers; a type added to
+// the engine without a place in the demo shows up here.
+TEST_F(DemoScene, UsesEveryNodeAndModifierType) {
+    std::set<std::string> nodes, modifiers;
+    for (const std::vector<TNode*>* list : {&g_Scene.controllers, &g_Scene.objects})
+        for (TNode* n : *list) {
+            nodes.insert(TypeOf(n));
+            for (TNode_GFX* g : n->gfx) modifiers.insert(g->GetDesc()->GetTypeName());
+        }
+    ASSERT_GT(GetNodeDescCount(), 10);
+    for (int i = 0; i < GetNodeDescCount(); ++i) {
+        const char* type = GetNodeDesc(i)->GetTypeName();
+        EXPECT_TRUE(nodes.count(type)) << type;
+    }
+    ASSERT_GT(GetGFXDescCount(), 4);
+    for (int i = 0; i < GetGFXDescCount(); ++i) {
+        const char* type = GetGFXDesc(i)->GetTypeName();
+        EXPECT_TRUE(modifiers.count(type)) << type;
+    }
+}
 
 TEST_F(DemoScene, FlightsKeepClearOfPropsFiguresGroundAndWater) {
     const std::vector<PlacedMesh> props = StillProps();

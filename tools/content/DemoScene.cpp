@@ -546,7 +546,8 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     AddWater(scene, data, report);
     AddDemoTerrain(scene, data, report);
     for (TNode* n : scene.objects)
-        if (std::strcmp(n->GetDesc()->GetTypeName(), "CameraTrack") == 0) TimeFlight(static_cast<TNode_CameraTrack*>(n));
+        if (std::strcmp(n->GetDesc()->GetTypeName(), "CameraTrack") == 0)
+            TimeFlight(static_cast<TNode_CameraTrack*>(n));
     AddCutFades(scene);
 
     TSceneFolder folders[] = {{"Cameras", 1}, {"Figures", 1}, {"Props", 0}, {"Lights", 0},
