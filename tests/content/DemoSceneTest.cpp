@@ -217,6 +217,20 @@ TEST_F(DemoScene, UsesEveryNodeAndModifierType) {
     }
 }
 
+// The light on the meadow comes from where the sky shows the sun: both
+// turn their second row towards it.
+TEST_F(DemoScene, SunlightComesFromTheSunInTheSky) {
+    const std::vector<TNode*> lights = OfType("DirectionLight"), suns = OfType("Sun");
+    ASSERT_EQ(lights.size(), 1u);
+    ASSERT_EQ(suns.size(), 1u);
+    const auto row = [](const TNode* n) { return Vec3{n->rotation.m[1][0], n->rotation.m[1][1], n->rotation.m[1][2]}; };
+    const Vec3 light = row(lights[0]), sun = row(suns[0]);
+    EXPECT_GT(Vec3Dot(Vec3Normalize(light), Vec3Normalize(sun)), 0.9995f);
+    // Low: the long light of an evening.
+    EXPECT_LT(Vec3Normalize(sun).y, std::sin(20 * 3.14159265f / 180));
+    EXPECT_GT(Vec3Normalize(sun).y, 0);
+}
+
 TEST_F(DemoScene, FlightsKeepClearOfPropsFiguresGroundAndWater) {
     const std::vector<PlacedMesh> props = StillProps();
     ASSERT_GE(props.size(), 20u);

@@ -184,7 +184,7 @@ void AddLights(TScene& scene) {
     sky->R = 0.5f;
     sky->G = 0.52f;
     sky->B = 0.6f;
-    auto* sun = Add<TNode_DirectionLight>(scene, "DirectionLight", "Sun", "Lights");
+    auto* sun = Add<TNode_DirectionLight>(scene, "DirectionLight", "Sunlight", "Lights");
     sun->SetPosition(0, 14, 0);
     sun->R = 1.0f;
     sun->G = 0.86f;
@@ -429,9 +429,9 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     // the sun's direction to look into it.
     const Vec3 sun = DemoSunDirection() * 400.0f;
     // High and far: round the whole valley, the view passing from the
-    // meadow's middle to the trees, the lake, the shore and the sun.
+    // meadow below to the trees, the lake, the shore and the sun.
     AddFlight(scene, "Flight high", 50, true,
-              {{44, 17, 0, true, 0, 1, 0},
+              {{44, 19, 0, true, 14, 1, 0},
                {28, 19, 32, true, -16, 3, 12},
                {-10, 18, 40, true, 0, 1, 0},
                {-42, 16, 14, true, 46, 1, 2},
