@@ -68,14 +68,13 @@ struct FlightKey {
 };
 
 // A flight through the keys, its handles made by the automatic tangents,
-// at one speed so that it lasts kFlightSeconds with its pauses: the cut
-// fades (AddCutFades) keep time with it.
+// later given one speed (TimeFlight) so that it lasts kDemoFlightSeconds
+// with its pauses: the cut fades (AddCutFades) keep time with it.
 TNode_CameraTrack* AddFlight(TScene& scene, const char* name, float fov, bool looped,
                              std::initializer_list<FlightKey> keys) {
     auto* t = Add<TNode_CameraTrack>(scene, "CameraTrack", name, "Cameras");
     t->FOV = fov;
     int k = 0;
-    float pauses = 0;
     for (const FlightKey& key : keys) {
         TCameraPoint& p = t->path.points[k * 3];
         p = {};
@@ -89,7 +88,6 @@ TNode_CameraTrack* AddFlight(TScene& scene, const char* name, float fov, bool lo
         p.FreezeTime = key.pause;
         p.RotSpeed = 0.35f;
         p.autoGenTangent = true;
-        pauses += key.pause;
         ++k;
     }
     if (looped) {
