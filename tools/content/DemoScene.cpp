@@ -461,13 +461,13 @@ void GenerateScene(const std::string& data, TContentReport& report) {
                {8, 5, -24},
                {24, 4.0f, -24},
                {38, 4.0f, -10, true, 0, 2, 4}});
-    // Over the water: towards the shore with the meadow ahead, along it,
-    // and turning into the low sun and its glitter.
+    // From the shore, a while over the meadow, out onto the water, back along the
+    // shore walker, and turning into the low sun and its glitter.
     AddFlight(scene, "Flight lake", 60, false,
-              {{78, 3.5f, -40, true, 0, 2, 0},
-               {64, 2.6f, -14, true, 46, 1.5f, -2},
-               {60, 2.4f, 10, true, 0, 3, 4},
-               {66, 3.5f, 34},
+              {{44, 7, -4, true, 0, 1, 0, 3.5f},
+               {60, 2.6f, -14, true, 46, 1.5f, -2},
+               {64, 2.4f, 10, true, 0, 3, 4},
+               {70, 3.5f, 34},
                {78, 6, 46, true, sun.x, sun.y, sun.z}});
 
     auto* music = Add<TNode_Music>(scene, "Music", "Music", "Sound");
