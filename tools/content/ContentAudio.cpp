@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -66,6 +67,20 @@ struct Noise {
         return (state >> 8) / float(1 << 24) * 2 - 1;
     }
 };
+
+// Makes the first `length` seconds loop: what was made past them fades in
+// over the start as the start fades out, at equal power, so the sample
+// after the last one continues where the last one left off and the level
+// does not dip at the join.
+void CrossfadeLoop(StereoBuffer& b, float length, float overlap) {
+    const size_t loop = size_t(length * kContentSampleRate) * 2;
+    const size_t fade = std::min(size_t(overlap * kContentSampleRate) * 2, b.size() - std::min(b.size(), loop));
+    for (size_t i = 0; i < fade; ++i) {
+        const float k = float(i / 2) / float(fade / 2);
+        b[i] = b[i] * std::sqrt(k) + b[loop + i] * std::sqrt(1 - k);
+    }
+    b.resize(loop);
+}
 
 // Chords of the pieces: A minor, F, C, G, as MIDI roots with their thirds and fifths.
 const int kChords[4][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
@@ -161,15 +176,25 @@ StereoBuffer MusicIntro() {
 }
 
 StereoBuffer MusicLoop() {
-    // Sixteen seconds; the notes of the last bar ring into the start, so
-    // the tail is folded back onto the head and the loop has no seam.
-    const float length = 16.0f;
+    // Forty-eight seconds in three sections of eight bars: the theme, the
+    // theme turned round an octave higher over softer chords, and the theme
+    // again with a high echo. The notes of the last bar ring into the start,
+    // so the tail is folded back onto the head and the loop has no seam.
+    const int bars = 24;
+    const float length = bars * 2.0f;
     StereoBuffer b = Silence(length + 3.0f);
-    for (int bar = 0; bar < 8; ++bar) {
+    for (int bar = 0; bar < bars; ++bar) {
+        const int section = bar / 8;
         const int* c = kChords[bar % 4];
-        for (int k = 0; k < 3; ++k) AddPad(b, bar * 2.0f, 2.6f, c[k] - (k == 0 ? 12 : 0), 0.22f, k - 1.0f);
-        for (int beat = 0; beat < 2; ++beat)
-            AddBell(b, bar * 2.0f + beat, kMelody[(bar * 2 + beat) % 16], 0.28f, beat ? 0.5f : -0.5f);
+        const float padGain = section == 1 ? 0.17f : 0.22f;
+        for (int k = 0; k < 3; ++k)
+            AddPad(b, bar * 2.0f, 2.6f, c[k] - (k == 0 ? 12 : 0) + (section == 1 && k > 0 ? 12 : 0), padGain, k - 1.0f);
+        for (int beat = 0; beat < 2; ++beat) {
+            const int step = (bar * 2 + beat) % 16;
+            const int note = section == 1 ? kMelody[15 - step] + 12 : kMelody[step];
+            AddBell(b, bar * 2.0f + beat, note, section == 1 ? 0.2f : 0.28f, beat ? 0.5f : -0.5f);
+            if (section == 2 && beat == 1) AddBell(b, bar * 2.0f + 1.5f, kMelody[step] + 12, 0.12f, -0.3f);
+        }
     }
     size_t loopSamples = size_t(length * kContentSampleRate) * 2;
     for (size_t i = loopSamples; i < b.size(); ++i) b[i - loopSamples] += b[i];
@@ -188,21 +213,63 @@ StereoBuffer ChimeEffect() {
 }
 
 StereoBuffer WindEffect() {
-    StereoBuffer b = Silence(3.0f);
+    // Gusting noise, its gusts a whole number of times round the loop; made
+    // longer than the loop and the overrun faded into the start.
+    const float length = 6.0f, overlap = 1.0f;
+    StereoBuffer b = Silence(length + overlap);
     Noise noise;
     float low = 0, band = 0;
     const size_t frames = b.size() / 2;
     for (size_t i = 0; i < frames; ++i) {
         float t = float(i) / kContentSampleRate;
-        float cutoff = 0.02f + 0.015f * std::sin(t * 2.1f);  // the gusts
+        float cutoff = 0.02f + 0.012f * std::sin(2 * kPi * t * 2 / length);  // the gusts
         float x = noise.Next();
         low += cutoff * (x - low - band * 0.5f);
         band += cutoff * (x - band);
-        float env = std::sin(kPi * t / 3.0f);
-        b[i * 2] = low * env;
-        b[i * 2 + 1] = band * env * 0.8f;
+        float gust = 0.75f + 0.25f * std::sin(2 * kPi * t * 3 / length);
+        b[i * 2] = low * gust;
+        b[i * 2 + 1] = band * gust * 0.8f;
     }
+    CrossfadeLoop(b, length, overlap);
     Normalise(b, 0.7f);
+    return b;
+}
+
+StereoBuffer MeadowBed() {
+    // A soft breeze in both ears and birds calling now here, now there.
+    const float length = 20.0f, overlap = 1.5f;
+    StereoBuffer b = Silence(length + overlap);
+    Noise noise;
+    float left = 0, right = 0;
+    const size_t frames = b.size() / 2;
+    for (size_t i = 0; i < frames; ++i) {
+        const float t = float(i) / kContentSampleRate;
+        const float swell = 0.8f + 0.2f * std::sin(2 * kPi * t * 2 / length);
+        left += 0.012f * (noise.Next() - left);
+        right += 0.012f * (noise.Next() - right);
+        b[i * 2] = left * swell * 3;
+        b[i * 2 + 1] = right * swell * 3;
+    }
+    // A call: two or three quick chirps sweeping down.
+    for (int call = 0; call < 7; ++call) {
+        const float start = 0.7f + call * 2.9f + 0.6f * std::sin(float(call) * 1.7f);
+        const float pan = std::sin(float(call) * 2.3f) * 0.8f;
+        const float pitch = 3200 + 700 * std::sin(float(call) * 0.9f);
+        for (int chirp = 0; chirp < 2 + call % 2; ++chirp) {
+            const size_t n0 = size_t((start + chirp * 0.16f) * kContentSampleRate);
+            const size_t n = size_t(0.09f * kContentSampleRate);
+            float phase = 0;
+            for (size_t k = 0; k < n && (n0 + k) * 2 + 1 < b.size(); ++k) {
+                const float u = float(k) / float(n);
+                phase += 2 * kPi * pitch * (1.2f - 0.4f * u) / kContentSampleRate;
+                const float v = 0.05f * std::sin(kPi * u) * std::sin(phase);
+                b[(n0 + k) * 2] += v * (1 - pan);
+                b[(n0 + k) * 2 + 1] += v * (1 + pan);
+            }
+        }
+    }
+    CrossfadeLoop(b, length, overlap);
+    Normalise(b, 0.5f);
     return b;
 }
 

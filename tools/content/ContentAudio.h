@@ -17,7 +17,10 @@ bool WriteOgg(const std::string& path, const StereoBuffer& samples, float qualit
 // The demo's music: a calm intro, and a loop that joins itself seamlessly.
 StereoBuffer MusicIntro();
 StereoBuffer MusicLoop();
-// Short effects: a bell chime, a whoosh of wind, a soft click.
+// Short effects: a bell chime, a soft click.
 StereoBuffer ChimeEffect();
 StereoBuffer WindEffect();
 StereoBuffer ClickEffect();
+// Loops that join themselves without a dip: the wind carried round the
+// scene, and the flat bed of breeze and birdsong heard everywhere.
+StereoBuffer MeadowBed();

@@ -22,9 +22,11 @@ void NoteFile(TContentReport& report, bool ok, const std::string& rel) {
 void GenerateSounds(const std::string& data, TContentReport& r) {
     MakeFolder(data + "/Sound");
     NoteFile(r, WriteOgg(data + "/Sound/intro.ogg", MusicIntro()), "Sound/intro.ogg");
-    NoteFile(r, WriteOgg(data + "/Sound/loop.ogg", MusicLoop()), "Sound/loop.ogg");
+    // Long and soft: a low quality keeps the archive small.
+    NoteFile(r, WriteOgg(data + "/Sound/loop.ogg", MusicLoop(), 0.15f), "Sound/loop.ogg");
+    NoteFile(r, WriteOgg(data + "/Sound/meadow.ogg", MeadowBed(), 0.05f), "Sound/meadow.ogg");
     NoteFile(r, WriteWav(data + "/Sound/chime.wav", ChimeEffect()), "Sound/chime.wav");
-    NoteFile(r, WriteWav(data + "/Sound/wind.wav", WindEffect()), "Sound/wind.wav");
+    NoteFile(r, WriteOgg(data + "/Sound/wind.ogg", WindEffect(), 0.1f), "Sound/wind.ogg");
     NoteFile(r, WriteWav(data + "/Sound/click.wav", ClickEffect()), "Sound/click.wav");
 }
 

@@ -160,6 +160,24 @@ void AddPebbleSpring(TScene& scene, float x, float z) {
     CopyText(spring->ModelName, "Pebble");
     Set(spring->sim.spawn, {1.6f, 0.3f, 2, 0, 18, 1.0f, 1.0f, 1.0f, 2.2f, 2.8f, 1.1f, 1.4f});
 }
+
+// Now and then a nut drops from anywhere under the big tree's crown:
+// copies of a hidden dark pebble, born in a box.
+void AddFallingNuts(TScene& scene) {
+    const TNode* t = scene.FindNode("Tree 2");
+    if (!t) return;
+    const float h = t->scale.y, k = h / 6;
+    TNode_Model* nut = AddStone(scene, "Nut", "rock_c.emd", t->position.x, t->position.z, 0.09f, 0);
+    nut->showOnStartUp = false;
+    nut->R = 0.45f;
+    nut->G = 0.3f;
+    nut->B = 0.18f;
+    auto* drop = Add<TNode_ParticaleModelEmmiter>(scene, "ParticaleModelBoxEmmiter", "Falling nuts");
+    drop->position = {t->position.x, 0.56f * h, t->position.z};
+    drop->scale = {3.0f * k, 0.4f * k, 3.0f * k};
+    CopyText(drop->ModelName, "Nut");
+    Set(drop->sim.spawn, {1.4f, 1.3f, 1, 150, 180, 0.85f, 1.0f, 1.0f, 0.05f, 0.1f, 1.3f, 1.5f});
+}
 }  // namespace
 
 void GenerateParticleTextures(const std::string& data, TContentReport& r) {
@@ -222,4 +240,5 @@ void AddParticleEmitters(TScene& scene) {
     AddLanternFlame(scene);
     AddFallingLeaves(scene);
     AddPebbleSpring(scene, 4.0f, 1.5f);
+    AddFallingNuts(scene);
 }

@@ -1,13 +1,16 @@
-// The demo scene: a camera flight over several camera tracks played in
-// random order, animated figures walking along tracks and told what to do
-// by triggers, props on the ground and one carried in a hand, all lit by
-// the scene's own ambient and sun-like direction light, lamps and a carried
-// lantern glowing with point-light flares, music with an intro and a loop,
-// positioned sounds, a sound carried along a track, triggers that keep the
-// scene alive, and particles (DemoParticles.h).
+// The demo scene: five camera flights of one length played in random
+// order, each cut covered by a short fade to black; animated figures
+// walking along tracks and told what to do by triggers (a walker's track
+// carries it only while it walks); props on the ground and one carried in a
+// hand, lit by the sky's ambient light and the low evening sun; lamps and a
+// carried lantern glowing with point-light flares; music with an intro and
+// a loop, a flat bed of breeze and birdsong, positioned sounds and one
+// carried along a track; particles (DemoParticles.h).
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "ContentFigure.h"
@@ -40,6 +43,10 @@
 
 namespace {
 constexpr float kPi = 3.14159265f;
+// Every flight lasts this long, so one timer can close the picture over
+// each cut. A hair over a whole number of frames at the usual frame rates
+// (25 to 144 a second): the flight and the timer then end on the same frame.
+constexpr float kDemoFlightSeconds = 24.01f;
 
 template <class T>
 T* Add(TScene& scene, const char* type, const char* name, const char* folder, bool controller = false) {
@@ -50,28 +57,60 @@ T* Add(TScene& scene, const char* type, const char* name, const char* folder, bo
     return static_cast<T*>(n);
 }
 
-// Keys on an ellipse, the handles made by the automatic tangents; the
-// camera keeps looking at one point of the scene.
-void CameraLoop(TNode_CameraTrack* t, int keys, float rx, float rz, float y, float wobble, float phase,
-                float speed, const Vec3& lookAt) {
-    t->path.pointCount = static_cast<uint16_t>(keys * 3 + 1);
-    for (int k = 0; k <= keys; ++k) {
-        float a = phase + 2 * kPi * k / keys;
+// A key of a flight: where the camera passes, and either a point it keeps
+// looking at from there to the next key or (look = false) the way ahead;
+// a pause there, in seconds.
+struct FlightKey {
+    float x, y, z;
+    bool look = false;
+    float tx = 0, ty = 0, tz = 0;
+    float pause = 0;
+};
+
+// A flight through the keys, its handles made by the automatic tangents,
+// later given one speed (TimeFlight) so that it lasts kDemoFlightSeconds
+// with its pauses: the cut fades (AddCutFades) keep time with it.
+TNode_CameraTrack* AddFlight(TScene& scene, const char* name, float fov, bool looped,
+                             std::initializer_list<FlightKey> keys) {
+    auto* t = Add<TNode_CameraTrack>(scene, "CameraTrack", name, "Cameras");
+    t->FOV = fov;
+    int k = 0;
+    for (const FlightKey& key : keys) {
         TCameraPoint& p = t->path.points[k * 3];
         p = {};
-        p.x = rx * std::cos(a);
-        p.z = rz * std::sin(a);
-        p.y = y + wobble * std::sin(3 * a);
-        p.Speed = speed * (0.8f + 0.4f * float(k % 2));
-        p.RotSpeed = 0.6f;
+        p.x = key.x;
+        p.y = key.y;
+        p.z = key.z;
+        p.UseTPoint = key.look;
+        p.tx = key.tx;
+        p.ty = key.ty;
+        p.tz = key.tz;
+        p.FreezeTime = key.pause;
+        p.RotSpeed = 0.35f;
         p.autoGenTangent = true;
-        p.UseTPoint = true;
-        p.tx = lookAt.x;
-        p.ty = lookAt.y;
-        p.tz = lookAt.z;
+        ++k;
     }
-    t->path.loped = true;
+    if (looped) {
+        t->path.points[k * 3] = t->path.points[0];
+        t->path.points[k * 3].FreezeTime = 0;
+        ++k;
+    }
+    t->path.pointCount = static_cast<uint16_t>((k - 1) * 3 + 1);
+    t->path.loped = looped;
     t->RebuildPath();
+    return t;
+}
+
+// Once the flights lie on the ground, their speed: the motion covers ten
+// times the speed in units each second.
+void TimeFlight(TNode_CameraTrack* t) {
+    float length = 0, pauses = 0;
+    for (int s = 0; s < t->path.segmentCount; ++s) {
+        length += t->path.segmentLength[s];
+        pauses += t->path.points[s * 3].FreezeTime;
+    }
+    const float speed = length / (10 * (kDemoFlightSeconds - pauses));
+    for (int i = 0; i < t->path.pointCount; ++i) t->path.points[i].Speed = speed;
 }
 
 void SetCommand(CommandRecord& r, const char* target, const char* command, const char* p1 = "") {
@@ -135,22 +174,22 @@ TNode_PointLight* AddPointLight(TScene& scene, const char* name, const Vec3& at,
     return light;
 }
 
-// The daylight: a cool fill from the sky everywhere and a warm sun from the
-// side of the sky picture's sun, somewhat higher so the meadow is bright.
+// The evening light: a cool fill from the sky everywhere and a warm sun
+// from where the sky picture shows it, low over the lake.
 void AddLights(TScene& scene) {
     auto* sky = Add<TNode_AmbientLight>(scene, "AmbientLight", "Sky light", "Lights");
     sky->SetPosition(0, 10, 0);
-    sky->R = 0.42f;
-    sky->G = 0.45f;
-    sky->B = 0.52f;
-    auto* sun = Add<TNode_DirectionLight>(scene, "DirectionLight", "Sun", "Lights");
+    sky->R = 0.5f;
+    sky->G = 0.52f;
+    sky->B = 0.6f;
+    auto* sun = Add<TNode_DirectionLight>(scene, "DirectionLight", "Sunlight", "Lights");
     sun->SetPosition(0, 14, 0);
-    sun->R = 0.95f;
-    sun->G = 0.88f;
-    sun->B = 0.74f;
+    sun->R = 1.0f;
+    sun->G = 0.86f;
+    sun->B = 0.68f;
     // A light travels along minus the second row of its matrix: that row
     // points at the sun.
-    const Vec3 toSun = Vec3Normalize({0.5f, 0.8f, 0.75f});
+    const Vec3 toSun = DemoSunDirection();
     const Vec3 side = Vec3Normalize(Vec3Cross({0, 0, 1}, toSun));
     const Vec3 rows[3] = {side, toSun, Vec3Cross(side, toSun)};
     for (int r = 0; r < 3; ++r) {
@@ -202,6 +241,10 @@ void AddFigures(TScene& scene) {
     WalkAlong(walker, "Stroll");
     TNode_Model* wanderer = AddFigure(scene, "Wanderer", 15, 1, 0, {0.35f, 0.5f, 0.8f, 1});
     WalkAlong(wanderer, "Round the pillars", "Greeter waves");
+    // Up and down the shore, mirrored in the lake beside it.
+    AddWalkTrack(scene, "Along the shore", 46.5f, 2, 1.2f, 13, y);
+    TNode_Model* shore = AddFigure(scene, "Shore walker", 47.7f, 2, 0, {0.85f, 0.7f, 0.35f, 1});
+    WalkAlong(shore, "Along the shore");
     // Turned to face the middle of the scene.
     AddFigure(scene, "Greeter", 3.5f, -2.5f, -54, {0.4f, 0.7f, 0.4f, 1});
 
@@ -222,25 +265,36 @@ void AddFigures(TScene& scene) {
     CopyText(carried->AttachName, "Lantern");
     glow->gfx.push_back(carried);
 
-    // Both walkers set off once the scene runs.
+    // A walker's track carries it only while it is active: both stand
+    // idle until they set off, walking from the first step they take.
+    walker->activeOnStartUp = false;
+    wanderer->activeOnStartUp = false;
+    shore->activeOnStartUp = false;
     auto* go = Add<TNode_Triger>(scene, "Triger", "Set off", "Logic");
     go->timeToSend = 0.5f;
-    go->commands.resize(2);
+    go->commands.resize(6);
     SetCommand(go->commands[0], "Walker", "Link", "walk");
-    SetCommand(go->commands[1], "Wanderer", "Link", "walk");
+    SetCommand(go->commands[1], "Walker", "Activate");
+    SetCommand(go->commands[2], "Wanderer", "Link", "walk");
+    SetCommand(go->commands[3], "Wanderer", "Activate");
+    SetCommand(go->commands[4], "Shore walker", "Link", "walk");
+    SetCommand(go->commands[5], "Shore walker", "Activate");
 
-    // Every 12 seconds the walker waves and, two seconds on, walks again.
+    // Every 12 seconds the walker stops and waves, and walks on before the
+    // wave is over (the wave's own end would pick what comes next at random).
     auto* wave = Add<TNode_Triger>(scene, "Triger", "Walker waves", "Logic");
     wave->timeToSend = 12.0f;
-    wave->commands.resize(3);
-    SetCommand(wave->commands[0], "Walker", "Link", "wave");
-    SetCommand(wave->commands[1], "Walker walks on", "Activate");
-    SetCommand(wave->commands[2], "Walker waves", "Activate");
+    wave->commands.resize(4);
+    SetCommand(wave->commands[0], "Walker", "Deactivate");
+    SetCommand(wave->commands[1], "Walker", "Link", "wave");
+    SetCommand(wave->commands[2], "Walker walks on", "Activate");
+    SetCommand(wave->commands[3], "Walker waves", "Activate");
     auto* on = Add<TNode_Triger>(scene, "Triger", "Walker walks on", "Logic");
     on->activeOnStartUp = false;
-    on->timeToSend = 2.0f;
-    on->commands.resize(1);
+    on->timeToSend = 2.2f;
+    on->commands.resize(2);
     SetCommand(on->commands[0], "Walker", "Link", "walk");
+    SetCommand(on->commands[1], "Walker", "Activate");
 
     // Each time the wanderer has gone round, the greeter waves at it.
     auto* greet = Add<TNode_Triger>(scene, "Triger", "Greeter waves", "Logic");
@@ -310,6 +364,54 @@ void AddProps(TScene& scene) {
         AddPointLight(scene, (post + " light").c_str(), {lamps[i].x, kLampPostGlassY, lamps[i].z}, 2.2f);
     }
 }
+// The picture closes to black just before each flight ends and opens just
+// after the next has begun: two timers of the flights' length, each
+// switching itself on again, started by two one-off ones.
+void AddCutFades(TScene& scene) {
+    constexpr float kClose = 0.55f, kOpen = 0.1f;
+    struct Timer {
+        const char* name;
+        bool first;
+        const char* command;
+        const char* duration;
+        const char* next;
+    };
+    const Timer timers[] = {{"Close for the first cut", true, "appear", "0.4", "Close for each cut"},
+                            {"Close for each cut", false, "appear", "0.4", "Close for each cut"},
+                            {"Open after the first cut", true, "vanish", "0.5", "Open after each cut"},
+                            {"Open after each cut", false, "vanish", "0.5", "Open after each cut"}};
+    for (const Timer& t : timers) {
+        auto* trigger = Add<TNode_Triger>(scene, "Triger", t.name, "Logic");
+        const bool closing = std::strcmp(t.command, "appear") == 0;
+        trigger->activeOnStartUp = t.first;
+        trigger->timeToSend = t.first ? kDemoFlightSeconds + (closing ? -kClose : kOpen) : kDemoFlightSeconds;
+        trigger->commands.resize(closing ? 2 : 4);
+        SetCommand(trigger->commands[0], "Curtain", t.command, t.duration);
+        SetCommand(trigger->commands[1], t.next, "Activate");
+        if (!closing) {
+            SetCommand(trigger->commands[2], "Swap the seas", "Activate");
+            SetCommand(trigger->commands[3], "Seas swapped", "Activate");
+        }
+    }
+    // While the picture is black, one sea hides and the other shows: a
+    // two-target switch that sends once, stopped again in the same frame
+    // by the trigger after it (both follow the timers in the list).
+    auto* swap = Add<TNode_DualTriger>(scene, "DualTriger", "Swap the seas", "Logic");
+    swap->activeOnStartUp = false;
+    CopyText(swap->cmd1Name, "Hide");
+    CopyText(swap->cmd2Name, "Show");
+    swap->delay1 = swap->delay2 = 0;
+    swap->sendBoth = true;
+    for (const char* sea : {"Sea", "Still sea"}) {
+        std::array<char, kTargetNameSize> target{};
+        CopyText(target.data(), target.size(), sea);
+        swap->targets.push_back(target);
+    }
+    auto* done = Add<TNode_Triger>(scene, "Triger", "Seas swapped", "Logic");
+    done->activeOnStartUp = false;
+    done->commands.resize(1);
+    SetCommand(done->commands[0], "Swap the seas", "Deactivate");
+}
 }  // namespace
 
 void GenerateScene(const std::string& data, TContentReport& report) {
@@ -320,21 +422,53 @@ void GenerateScene(const std::string& data, TContentReport& report) {
 
     Add<TNode>(scene, "SaverController", "Director", "", true);
 
-    // Every flight looks into the scene, where the figures walk.
-    auto* high = Add<TNode_CameraTrack>(scene, "CameraTrack", "Flight high", "Cameras");
-    CameraLoop(high, 8, 40, 30, 14, 3, 0, 2.0f, {0, 0, 0});
-    high->FOV = 50;
-    auto* low = Add<TNode_CameraTrack>(scene, "CameraTrack", "Flight low", "Cameras");
-    CameraLoop(low, 6, 22, 26, 3, 1, kPi / 3, 1.5f, {0, 1.5f, 0});
-    low->FOV = 60;
-    auto* close = Add<TNode_CameraTrack>(scene, "CameraTrack", "Flight close", "Cameras");
-    CameraLoop(close, 6, 12, 10, 2.2f, 0.6f, kPi / 5, 1.0f, {1, 1.2f, 0});
-    close->FOV = 55;
-    auto* dive = Add<TNode_CameraTrack>(scene, "CameraTrack", "Flight dive", "Cameras");
-    CameraLoop(dive, 5, 30, 18, 8, 6, kPi, 2.5f, {2, 1, -1});
-    // The dive pauses at its first key.
-    dive->path.points[0].FreezeTime = 2.0f;
-    dive->RebuildPath();
+    // Five flights of one length, each framed its own way; y is over the
+    // sea's level, the meadow lying about one unit up. A point far along
+    // the sun's direction to look into it.
+    const Vec3 sun = DemoSunDirection() * 400.0f;
+    // High and far: round the whole valley, the view passing from the
+    // meadow below to the trees, the lake, the shore and the sun.
+    AddFlight(scene, "Flight high", 50, true,
+              {{44, 19, 0, true, 14, 1, 0},
+               {28, 19, 32, true, -16, 3, 12},
+               {-10, 18, 40, true, 0, 1, 0},
+               {-42, 16, 14, true, 46, 1, 2},
+               {-36, 18, -26, true, sun.x, sun.y, sun.z},
+               {0, 19, -42, true, -3, 1, 2.5f},
+               {34, 17, -28, true, 20, 3, -14}});
+    // Low over the grass from the western hills, between the trees and the
+    // pillars, out to the shore and into the sun.
+    AddFlight(scene, "Flight low", 62, false,
+              {{-46, 15, -30, true, 0, 2, 0},
+               {-30, 6.5f, -22},
+               {-14, 3.2f, -21},
+               {2, 2.8f, -17, true, 3.5f, 1.8f, -2.5f},
+               {16, 3.0f, -20},
+               {30, 3.2f, -6},
+               {42, 3.0f, 8, true, sun.x, sun.y, sun.z}});
+    // Close by the people: round the campfire to the greeter and the
+    // crates, pausing while the smoke rises.
+    AddFlight(scene, "Flight close", 55, false,
+              {{-4.0f, 2.6f, -1.2f, true, -3, 1.6f, 2.5f, 1.5f},
+               {-0.5f, 2.6f, -1.5f, true, 3.5f, 1.9f, -2.5f, 2.5f},
+               {2.0f, 2.8f, 2.6f, true, -3, 1.8f, 2.5f},
+               {0.6f, 3.4f, 3.6f, true, -8, 2.0f, -4}});
+    // Down from high over the southern hills to the meadow and on along
+    // the ground to the lake.
+    AddFlight(scene, "Flight dive", 58, false,
+              {{-8, 34, -70, true, 0, 1, 0},
+               {-2, 16, -40},
+               {8, 5, -24},
+               {24, 4.0f, -24},
+               {38, 4.0f, -10, true, 0, 2, 4}});
+    // From the shore, a while over the meadow, out onto the water, back along the
+    // shore walker, and turning into the low sun and its glitter.
+    AddFlight(scene, "Flight lake", 60, false,
+              {{44, 7, -4, true, 0, 1, 0, 3.5f},
+               {60, 2.6f, -14, true, 46, 1.5f, -2},
+               {64, 2.4f, 10, true, 0, 3, 4},
+               {70, 3.5f, 34},
+               {78, 6, 46, true, sun.x, sun.y, sun.z}});
 
     auto* music = Add<TNode_Music>(scene, "Music", "Music", "Sound");
     CopyText(music->startFile, "Data\\Sound\\intro.ogg");
@@ -358,7 +492,7 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     windPath->path.loped = true;
     windPath->RebuildPath();
     auto* wind = Add<TNode_Sound>(scene, "Sound", "Wind", "Sound");
-    CopyText(wind->soundFile, "Data\\Sound\\wind.wav");
+    CopyText(wind->soundFile, "Data\\Sound\\wind.ogg");
     wind->looped = true;
     wind->distance = 40;
     wind->distToFall = 15;
@@ -366,6 +500,14 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     along->Attach(wind);
     CopyText(along->TrackName, "Wind path");
     wind->gfx.push_back(along);
+
+    // Breeze and birdsong everywhere, the same wherever the camera is.
+    auto* bed = Add<TNode_Sound>(scene, "Sound", "Meadow", "Sound");
+    CopyText(bed->soundFile, "Data\\Sound\\meadow.ogg");
+    bed->SetPosition(0, 2, 0);
+    bed->is3D = false;
+    bed->looped = true;
+    bed->volume = 0.6f;
 
     // A chime every eight seconds: the trigger switches itself on again.
     auto* timer = Add<TNode_Triger>(scene, "Triger", "Chime timer", "Logic");
@@ -401,6 +543,10 @@ void GenerateScene(const std::string& data, TContentReport& report) {
     AddSky(scene, data, report);
     AddWater(scene, data, report);
     AddDemoTerrain(scene, data, report);
+    for (TNode* n : scene.objects)
+        if (std::strcmp(n->GetDesc()->GetTypeName(), "CameraTrack") == 0)
+            TimeFlight(static_cast<TNode_CameraTrack*>(n));
+    AddCutFades(scene);
 
     TSceneFolder folders[] = {{"Cameras", 1}, {"Figures", 1}, {"Props", 0}, {"Lights", 0},
                               {"Sound", 0},   {"Logic", 0},   {"Particles", 0}};

@@ -17,16 +17,21 @@
 #include "scene/TypeTables.h"
 
 namespace {
-constexpr const char* kFolder = "Sky";
 constexpr float kPi = 3.14159265f;
+}
 
-// Low over the horizon, on the side the key light comes from, so the
-// flights that circle the meadow look into it once a round.
-Vec3 SunDirection() {
-    const float elevation = 7 * kPi / 180;
-    const Vec3 flat = Vec3Normalize({0.5f, 0, 0.75f});
+// Low over the lake: the land falls away on that side, so the hills cast
+// no long shadows over the meadow, and the flights along the shore look
+// into the sun and its glitter on the water.
+Vec3 DemoSunDirection() {
+    const float elevation = 10 * kPi / 180;
+    const Vec3 flat = Vec3Normalize({0.9f, 0, 0.45f});
     return {flat.x * std::cos(elevation), std::sin(elevation), flat.z * std::cos(elevation)};
 }
+
+namespace {
+constexpr const char* kFolder = "Sky";
+
 
 float Smooth(float a, float b, float x) {
     const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
@@ -37,7 +42,7 @@ float Smooth(float a, float b, float x) {
 // warmer still and glowing towards the sun, clouds on a plane above lit
 // from the sun's side, and a dim haze below the horizon.
 Rgba SkyColour(const Vec3& dir) {
-    const Vec3 sun = SunDirection();
+    const Vec3 sun = DemoSunDirection();
     const float up = dir.y;
     const float toSun = std::max(0.0f, Vec3Dot(dir, sun));
     const Rgba zenith{0.12f, 0.26f, 0.6f, 1}, horizon{0.86f, 0.74f, 0.6f, 1}, warm{1.0f, 0.62f, 0.3f, 1};
@@ -142,7 +147,7 @@ void AddSky(TScene& scene, const std::string& data, TContentReport& report) {
     // The sun's rotation turns y towards the sun.
     auto* sun = Add<TNode_Sun>(scene, TNode_Sun::kTypeName, "Sun");
     sun->SetPosition(0, 16, 0);
-    const Vec3 y = SunDirection();
+    const Vec3 y = DemoSunDirection();
     const Vec3 x = Vec3Normalize(Vec3Cross({0, 1, 0}, y));
     const Vec3 rows[3] = {x, y, Vec3Cross(x, y)};
     for (int r = 0; r < 3; ++r) {
@@ -176,8 +181,8 @@ void AddSky(TScene& scene, const std::string& data, TContentReport& report) {
     CopyText(target.data(), target.size(), "Glow motes");
     motes->targets.push_back(target);
 
-    // Black at the start, lifting over a second; every minute the
-    // picture closes to black over two seconds and opens again.
+    // Black at the start, lifting over a second; the cuts between the
+    // flights close it briefly too (DemoScene.cpp).
     auto* black = Add<TNode_Triger>(scene, "Triger", "Black at start");
     black->commands.resize(2);
     Send(black->commands[0], "Curtain", "appear", "0");
@@ -187,17 +192,6 @@ void AddSky(TScene& scene, const std::string& data, TContentReport& report) {
     lift->timeToSend = 0.2f;
     lift->commands.resize(1);
     Send(lift->commands[0], "Curtain", "vanish", "1.2");
-    auto* close = Add<TNode_Triger>(scene, "Triger", "Close the curtain");
-    close->timeToSend = 60;
-    close->commands.resize(3);
-    Send(close->commands[0], "Curtain", "appear", "2");
-    Send(close->commands[1], "Open the curtain", "Activate");
-    Send(close->commands[2], "Close the curtain", "Activate");
-    auto* open = Add<TNode_Triger>(scene, "Triger", "Open the curtain");
-    open->activeOnStartUp = false;
-    open->timeToSend = 3;
-    open->commands.resize(1);
-    Send(open->commands[0], "Curtain", "vanish", "2");
     auto* curtain = Add<TNode_Fade>(scene, TNode_Fade::kTypeName, "Curtain");
     curtain->R = curtain->G = curtain->B = 0;
 }

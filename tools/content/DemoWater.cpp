@@ -9,6 +9,7 @@
 
 #include "ContentImage.h"
 #include "nodes/TNode_Model.h"
+#include "nodes/water/TNode_FlatOcean.h"
 #include "nodes/water/TNode_GFX_Reflection.h"
 #include "nodes/water/TNode_Ocean.h"
 #include "platform/ImageCodec.h"
@@ -106,12 +107,21 @@ void AddWater(TScene& scene, const std::string& data, TContentReport& report) {
     sea->refPow = 1.2f;
     scene.objects.push_back(sea);
 
+    // The same sea, calm: both lie at height 0 without end, so only one
+    // shows at a time; the cuts between the flights swap them, so the
+    // water is still for one flight and stirs again for the next.
+    auto* still = static_cast<TNode_FlatOcean*>(CreateNode(TNode_FlatOcean::kTypeName));
+    still->SetName("Still sea");
+    still->SetTreePath("Backdrop");
+    still->showOnStartUp = false;
+    scene.objects.push_back(still);
+
     for (TNode* n : scene.objects) {
         TNode_Desc* desc = n->GetDesc();
         if (!desc || std::strcmp(desc->GetTypeName(), "Model") != 0) continue;
         // The sky comes from the cube map: its dome would fill the whole
         // mirror for every frame at no gain.
-        if (Named(n, "Walker") || Named(n, "Wanderer") || Named(n, "Greeter") ||
+        if (Named(n, "Walker") || Named(n, "Wanderer") || Named(n, "Greeter") || Named(n, "Shore") ||
             Named(n, "Lantern") || Named(n, "Tree") || Named(n, "Pillar"))
             Reflect(n);
     }

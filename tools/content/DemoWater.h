@@ -1,7 +1,9 @@
 // The demo's sea: an Ocean at water level 0 reaching to the horizon round
 // the scene, mirroring the figures, the trees and the pillars, with the sky
 // from its cube map ("cubemap.dds") and its foam list
-// ("Water2/water.ifl" and its frames, which the FlatOcean type reads too).
+// ("Water2/water.ifl" and its frames, which the FlatOcean type reads too);
+// and the same sea calm, a hidden FlatOcean ("Still sea") that the scene's
+// cut fades show in the Ocean's place every other flight.
 #pragma once
 
 #include <string>
