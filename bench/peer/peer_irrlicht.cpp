@@ -40,6 +40,19 @@ int Usage(FILE* to, int code) {
     return code;
 }
 
+// A lit, textured, static mesh of one buffer (which it takes over).
+scene::SMesh* FinishMesh(scene::SMeshBuffer* buffer, video::ITexture* texture) {
+    buffer->Material.setTexture(0, texture);
+    buffer->Material.Lighting = true;
+    buffer->recalculateBoundingBox();
+    auto* mesh = new scene::SMesh;
+    mesh->addMeshBuffer(buffer);
+    buffer->drop();
+    mesh->recalculateBoundingBox();
+    mesh->setHardwareMappingHint(scene::EHM_STATIC);
+    return mesh;
+}
+
 // One buffer of shared corners: equal corners of neighbouring triangles
 // become one vertex, as an indexed mesh holds them.
 scene::SMesh* SphereMesh(video::ITexture* texture) {
@@ -54,15 +67,7 @@ scene::SMesh* SphereMesh(video::ITexture* texture) {
         }
         buffer->Indices.push_back(it->second);
     }
-    buffer->Material.setTexture(0, texture);
-    buffer->Material.Lighting = true;
-    buffer->recalculateBoundingBox();
-    auto* mesh = new scene::SMesh;
-    mesh->addMeshBuffer(buffer);
-    buffer->drop();
-    mesh->recalculateBoundingBox();
-    mesh->setHardwareMappingHint(scene::EHM_STATIC);
-    return mesh;
+    return FinishMesh(buffer, texture);
 }
 
 // The height field as one mesh of the same triangles as the grid's cells.
@@ -87,15 +92,7 @@ scene::SMesh* GroundMesh(video::ITexture* texture) {
             const u16 a = u16(i * n + j), b = u16((i + 1) * n + j), c = u16((i + 1) * n + j + 1), d = u16(i * n + j + 1);
             for (u16 k : {a, b, c, a, c, d}) buffer->Indices.push_back(k);
         }
-    buffer->Material.setTexture(0, texture);
-    buffer->Material.Lighting = true;
-    buffer->recalculateBoundingBox();
-    auto* mesh = new scene::SMesh;
-    mesh->addMeshBuffer(buffer);
-    buffer->drop();
-    mesh->recalculateBoundingBox();
-    mesh->setHardwareMappingHint(scene::EHM_STATIC);
-    return mesh;
+    return FinishMesh(buffer, texture);
 }
 }  // namespace
 
