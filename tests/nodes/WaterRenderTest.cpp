@@ -4,11 +4,14 @@
 // flat sea covers the view round a far camera.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/TCamera.h"
+#include "engine/render/TNormalMapGenerator.h"
 #include "fixtures/GlobalGfxFixture.h"
 #include "fixtures/ModelFixtures.h"
 #include "nodes/BuiltinTypes.h"
@@ -171,6 +174,35 @@ TEST_F(WaterRender, TheOceanSurfaceMovesBetweenTwoFrames) {
     // The bottom row is sea; the top row is sky (the clear colour).
     EXPECT_NE(a[size_t(kHeight - 1) * kWidth + kWidth / 2], 0xFF000000u);
     EXPECT_EQ(a[size_t(kWidth / 2)], 0xFF000000u);
+}
+
+// A filmed run steps the scene by fixed times however long a frame takes:
+// the seas' ripples follow scene time, not the wall clock, so two runs of
+// the same steps give the same pictures.
+TEST_F(WaterRender, SeasStepBySceneTimeHoweverLongAFrameTakes) {
+    Look({0, 12, -40}, {0, 0, 0});
+    for (const char* type : {"Ocean", "FlatOcean"}) {
+        SCOPED_TRACE(type);
+        auto run = [&](int pauseMs) {
+            std::srand(7);
+            TNormalMapGenerator::ResetSharedStep();
+            TNode* sea = Add<TNode>(type, "Sea");
+            std::vector<uint32_t> px;
+            for (int frame = 0; frame < 3; ++frame) {
+                sea->Update(0.04f);
+                Clear();
+                sea->Render();
+                px = Pixels();
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            }
+            g_Scene.ClearScene();
+            return px;
+        };
+        const std::vector<uint32_t> quick = run(0), slow = run(250);
+        int changed = 0;
+        for (size_t i = 0; i < quick.size(); ++i) changed += quick[i] != slow[i];
+        EXPECT_EQ(changed, 0);
+    }
 }
 
 TEST_F(WaterRender, TheFlatOceanDrawsItsTilesRoundAFarCamera) {

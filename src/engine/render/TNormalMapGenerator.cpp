@@ -6,7 +6,6 @@
 
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
-#include "platform/PlatformEvents.h"
 
 double TNormalMapGenerator::sharedStep = 0;
 
@@ -24,7 +23,6 @@ TNormalMapGenerator::TNormalMapGenerator(int /*width*/, int /*height*/, TRenderD
     for (int i = 0; i < kOctaves; ++i) sum += std::pow(kFalloff, i);
     for (int i = 0; i < kOctaves; ++i) amplitudes[size_t(i)] = int32_t(std::pow(kFalloff, i) / sum * kOne);
     GenerateNoise();
-    lastUpdate = TimeGetTime();
     onDevice = device && device->GetDevice();
     if (!onDevice) return;
     heightTexture = g_Textures.Create(kSize, kSize, TK_Texture, D3DFMT_L16, false);
@@ -154,8 +152,8 @@ void TNormalMapGenerator::RenderPass() {
     g_Device.SetViewport(viewport.X, viewport.Y, viewport.Width, viewport.Height);
 }
 
-void TNormalMapGenerator::RenderNormalMap() {
-    UpdateHeights(TimeGetTime());
+void TNormalMapGenerator::RenderNormalMap(uint32_t nowMs) {
+    UpdateHeights(nowMs);
     UploadHeights();
     RenderPass();
 }

@@ -40,8 +40,10 @@ public:
     TNormalMapGenerator(const TNormalMapGenerator&) = delete;
     TNormalMapGenerator& operator=(const TNormalMapGenerator&) = delete;
 
-    // One frame: heights advanced to now, uploaded and turned into normals.
-    void RenderNormalMap();
+    // One frame: heights advanced to the owner's clock (milliseconds of
+    // scene time, so a filmed run repeats itself), uploaded and turned into
+    // normals.
+    void RenderNormalMap(uint32_t nowMs);
     // The steps, with the clock handed in (milliseconds).
     void UpdateHeights(uint32_t nowMs);
     void UploadHeights();

@@ -120,8 +120,9 @@ void TNode_FlatOcean::ReadProperties(const TiXmlElement* props) {
     SanitizeValues();
 }
 
-void TNode_FlatOcean::Update(float) {
+void TNode_FlatOcean::Update(float dt) {
     SanitizeValues();
+    if (std::isfinite(dt) && dt > 0) clockMs = std::fmod(clockMs + double(dt) * 1000.0, 4294967296.0);
     WriteVertices();
 }
 
@@ -186,7 +187,7 @@ void TNode_FlatOcean::Render() {
         g_Device.SetTexture(0, nullptr);
         return;
     }
-    if (generator) generator->RenderNormalMap();
+    if (generator) generator->RenderNormalMap(uint32_t(clockMs));
     RenderReflection();
 
     const TShaderRef effect = g_Shaders.FindEffect(kEffect);
