@@ -29,14 +29,11 @@ bool TFrameCapture::WriteFrame(std::string& failedPath) {
     std::vector<uint32_t> argb;
     uint32_t w = 0, h = 0;
     GfxDevice* device = g_Device.GetDevice();
-    if (!device || !device->ReadRenderTarget(argb, w, h)) {
-        failedPath = folder + name;
-        return false;
-    }
+    const bool read = device && device->ReadRenderTarget(argb, w, h);
     // The frame's alpha is what translucent passes left in it (fog, flares);
     // the screen ignores it, so the film must too or viewers show it as holes.
     for (uint32_t& p : argb) p |= 0xFF000000u;
-    if (!WritePngFile(folder + name, argb, w, h)) {
+    if (!read || !WritePngFile(folder + name, argb, w, h)) {
         failedPath = folder + name;
         return false;
     }

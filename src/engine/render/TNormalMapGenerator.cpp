@@ -152,8 +152,9 @@ void TNormalMapGenerator::RenderPass() {
     g_Device.SetViewport(viewport.X, viewport.Y, viewport.Width, viewport.Height);
 }
 
-void TNormalMapGenerator::RenderNormalMap(uint32_t nowMs) {
-    UpdateHeights(nowMs);
+void TNormalMapGenerator::RenderNormalMap(double sceneSeconds) {
+    // The millisecond clock wraps as a 32-bit one would; steps stay short.
+    UpdateHeights(uint32_t(std::fmod(sceneSeconds * 1000.0, 4294967296.0)));
     UploadHeights();
     RenderPass();
 }

@@ -40,10 +40,9 @@ public:
     TNormalMapGenerator(const TNormalMapGenerator&) = delete;
     TNormalMapGenerator& operator=(const TNormalMapGenerator&) = delete;
 
-    // One frame: heights advanced to the owner's clock (milliseconds of
-    // scene time, so a filmed run repeats itself), uploaded and turned into
-    // normals.
-    void RenderNormalMap(uint32_t nowMs);
+    // One frame: heights advanced to the owner's scene time in seconds (so a
+    // filmed run repeats itself), uploaded and turned into normals.
+    void RenderNormalMap(double sceneSeconds);
     // The steps, with the clock handed in (milliseconds).
     void UpdateHeights(uint32_t nowMs);
     void UploadHeights();

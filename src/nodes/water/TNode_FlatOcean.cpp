@@ -122,7 +122,7 @@ void TNode_FlatOcean::ReadProperties(const TiXmlElement* props) {
 
 void TNode_FlatOcean::Update(float dt) {
     SanitizeValues();
-    if (std::isfinite(dt) && dt > 0) clockMs = std::fmod(clockMs + double(dt) * 1000.0, 4294967296.0);
+    if (std::isfinite(dt) && dt > 0) sceneTime += dt;
     WriteVertices();
 }
 
@@ -187,7 +187,7 @@ void TNode_FlatOcean::Render() {
         g_Device.SetTexture(0, nullptr);
         return;
     }
-    if (generator) generator->RenderNormalMap(uint32_t(clockMs));
+    if (generator) generator->RenderNormalMap(sceneTime);
     RenderReflection();
 
     const TShaderRef effect = g_Shaders.FindEffect(kEffect);

@@ -65,7 +65,7 @@ public:
     TBufferRef vertices = -1, indices = -1;
     int vertexCount = kVertexCount, triangleCount = kTriangleCount;
     std::unique_ptr<TNormalMapGenerator> generator;
-    double clockMs = 0;  // scene time, for the normal map
+    double sceneTime = 0;  // seconds, for the normal map
 
 private:
     void DrawTiles(const TShaderRef* effect);

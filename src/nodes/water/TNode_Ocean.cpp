@@ -247,7 +247,7 @@ void TNode_Ocean::Render() {
     lastPatches = 0;
     if (!g_Device.GetDevice() || vertices < 0 || indices < 0) return;
     RenderReflection();
-    if (generator) generator->RenderNormalMap(uint32_t(std::fmod(waveTime * 1000.0, 4294967296.0)));
+    if (generator) generator->RenderNormalMap(waveTime);
 
     const TShaderRef effect = g_Shaders.FindEffect(kEffect);
     const float eye[4] = {g_Camera.xc, g_Camera.yc, g_Camera.zc, 1};
