@@ -26,8 +26,19 @@ Base_Widget::~Base_Widget() {
     DestroyChildren();
     if (s_focused == this) s_focused = nullptr;
     // No modal chain may keep pointing at a widget that is gone.
-    for (Base_Widget* p = parent; p; p = p->parent)
-        if (p->modalChild == this) p->modalChild = nullptr;
+    ReleaseModalWithin(this);
+}
+
+bool Base_Widget::Contains(const Base_Widget* w) const {
+    for (; w; w = w->parent)
+        if (w == this) return true;
+    return false;
+}
+
+bool Base_Widget::IsShownOnScreen() const {
+    for (const Base_Widget* w = this; w; w = w->parent)
+        if (!w->visible) return false;
+    return true;
 }
 
 void Base_Widget::GetParentPosition(float& px, float& py) const {
@@ -90,7 +101,18 @@ void Base_Widget::SetFocus(bool on) {
 
 void Base_Widget::Hide() {
     visible = false;
-    if (s_focused && s_focused->parent == this) s_focused->SetFocus(false);
+    // Nothing hidden keeps the keyboard or the mouse: typing would reach an
+    // invisible field, a held capture would swallow the next click.
+    if (s_focused && Contains(s_focused)) s_focused->SetFocus(false);
+    ReleaseModalWithin(this);
+    struct Notify {
+        static void Down(Base_Widget* w) {
+            w->hot = false;
+            w->OnHidden();
+            for (size_t i = 0; i < w->children.size(); ++i) Down(w->children[i]);
+        }
+    };
+    Notify::Down(this);
 }
 
 void Base_Widget::FitToParent(bool withMargins) {
@@ -122,7 +144,7 @@ void Base_Widget::RemoveChild(Base_Widget* child) {
     auto it = std::find(children.begin(), children.end(), child);
     if (it == children.end()) return;
     child->DestroyChildren();
-    if (modalChild == child) ReleaseModalChild(child);
+    ReleaseModalWithin(child);
     children.erase(std::find(children.begin(), children.end(), child));
 }
 
@@ -204,20 +226,59 @@ void Base_Widget::BringToFront() {
 
 void Base_Widget::SetModalChild(Base_Widget* widget) {
     if (!parent) {
+        // On the root itself: null clears the whole stack.
+        if (!widget) modalWaiting.clear();
+        else if (modalChild && modalChild != widget) modalWaiting.push_back(modalChild);
         modalChild = widget;
         return;
     }
-    // Every ancestor without a modal child of its own sends its input
-    // straight to the widget; one that has one (a modal dialog) keeps it.
-    for (Base_Widget* p = parent; p && !p->modalChild; p = p->parent) p->modalChild = widget;
+    // Every ancestor without a modal child sends its input straight to the
+    // widget. One whose modal child already leads to the widget (a modal
+    // dialog holding the capturing control) ends the walk; one whose modal
+    // child lies elsewhere (an older modal dialog) keeps it waiting below
+    // the newer widget.
+    for (Base_Widget* p = parent; p; p = p->parent) {
+        if (p->modalChild == widget || (p->modalChild && p->modalChild->Contains(widget))) return;
+        if (p->modalChild) p->modalWaiting.push_back(p->modalChild);
+        p->modalChild = widget;
+    }
 }
 
 void Base_Widget::ReleaseModalChild(Base_Widget* widget) {
+    auto release = [widget](Base_Widget* p) {
+        auto& waiting = p->modalWaiting;
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), widget), waiting.end());
+        if (p->modalChild != widget) return;
+        p->modalChild = nullptr;
+        if (!waiting.empty()) {
+            p->modalChild = waiting.back();
+            waiting.pop_back();
+        }
+    };
     if (!parent) {
-        modalChild = nullptr;
+        release(this);
         return;
     }
-    for (Base_Widget* p = parent; p && p->modalChild == widget; p = p->parent) p->modalChild = nullptr;
+    for (Base_Widget* p = parent; p; p = p->parent) release(p);
+}
+
+void Base_Widget::ReleaseModalWithin(Base_Widget* sub) {
+    for (Base_Widget* p = sub; p; p = p->parent) {
+        auto& waiting = p->modalWaiting;
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [sub](Base_Widget* w) { return sub->Contains(w); }),
+                      waiting.end());
+        if (!p->modalChild || !sub->Contains(p->modalChild)) continue;
+        p->modalChild = nullptr;
+        if (!waiting.empty()) {
+            p->modalChild = waiting.back();
+            waiting.pop_back();
+        }
+    }
+}
+
+void Base_Widget::ClearHot() {
+    hot = false;
+    for (Base_Widget* c : children) c->ClearHot();
 }
 
 void Base_Widget::Render(GUI_Skin& skin) {
@@ -228,25 +289,44 @@ void Base_Widget::Render(GUI_Skin& skin) {
         if (children[i]->visible) children[i]->Render(skin);
 }
 
-void Base_Widget::GetSelection(char* itemName, char* folderPath, int& value) const {
+GUI_Selection Base_Widget::GetSelection(char* itemName, char* folderPath, GUI_ItemValue& value) const {
     if (itemName) itemName[0] = 0;
     if (folderPath) folderPath[0] = 0;
     value = 0;
+    return GUI_SelNothing;
+}
+
+GUI_Selection Base_Widget::GetSelection(char* itemName, char* folderPath, int& value) const {
+    GUI_ItemValue wide = 0;
+    const GUI_Selection kind = GetSelection(itemName, folderPath, wide);
+    value = int(wide);
+    return kind;
+}
+
+bool Base_Widget::NextItem(char* itemName, char* folderPath, int& value) {
+    GUI_ItemValue wide = 0;
+    const bool more = NextItem(itemName, folderPath, wide);
+    value = int(wide);
+    return more;
 }
 
 void Base_Widget::OnMouseMove(float px, float py) {
     if (modalChild && modalChild != this) {
+        // What the mouse left while something else holds it is no longer under it.
+        for (Base_Widget* c : children)
+            if (!c->Contains(modalChild)) c->ClearHot();
         modalChild->OnMouseMove(px, py);
         return;
     }
-    for (Base_Widget* c : children) c->hot = false;
-    for (size_t i = children.size(); i-- > 0;) {
-        Base_Widget* c = children[i];
-        if (!c->visible || !c->HitTest(px, py)) continue;
-        c->hot = true;
-        if (c->enabled) c->OnMouseMove(px, py);
-        return;
-    }
+    Base_Widget* under = nullptr;
+    for (size_t i = children.size(); i-- > 0 && !under;)
+        if (children[i]->visible && children[i]->HitTest(px, py)) under = children[i];
+    // A widget the mouse left takes its children's hover with it.
+    for (Base_Widget* c : children)
+        if (c != under) c->ClearHot();
+    if (!under) return;
+    under->hot = true;
+    if (under->enabled) under->OnMouseMove(px, py);
 }
 
 void Base_Widget::RouteButton(Button which, float px, float py) {

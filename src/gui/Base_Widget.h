@@ -18,6 +18,11 @@ class GUI_Skin;
 
 // A picture of a static or button: a texture handle.
 using GUI_Picture = TTextureRef;
+// The value a tree-list item carries for its owner: wide enough for a
+// pointer or an index, opaque to the list.
+using GUI_ItemValue = std::intptr_t;
+// What a tree list's selection is (GetSelection's result; 0 tests false).
+enum GUI_Selection { GUI_SelNothing = 0, GUI_SelFolder = 1, GUI_SelItem = 2 };
 
 struct GUI_Rect {
     float x = 0, y = 0, w = 0, h = 0;
@@ -79,7 +84,13 @@ public:
     virtual void SetFocus(bool on);
     virtual void SetEnabled(bool on) { enabled = on; }
     virtual void Show() { visible = true; }
+    // Hidden, the widget and everything below it let go of the focus, of
+    // the mouse capture and of modal state, and hear OnHidden.
     virtual void Hide();
+    // True when it and every ancestor are visible.
+    bool IsShownOnScreen() const;
+    // True when w is this widget or lies below it.
+    bool Contains(const Base_Widget* w) const;
     void FitToParent(bool withMargins);
     void SetID(const char* newId);
     virtual void SetText(const char* newText);
@@ -104,6 +115,9 @@ public:
     void FocusPrevChild();
     void SetAlpha(float a) { alpha = a; }
     void BringToFront();
+    // Modal widgets nest: a newer one elsewhere in an ancestor's tree takes
+    // that ancestor's input and the older one waits below it until the
+    // newer is released; a capture inside a modal widget joins its chain.
     void SetModalChild(Base_Widget* widget);
     void ReleaseModalChild(Base_Widget* widget);
 
@@ -140,12 +154,18 @@ public:
     virtual bool RenameFolder(const char*, const char*) { return false; }
     virtual bool IsFolderOpen(const char*) const { return false; }
     virtual void SetFolderOpen(const char*, int) {}
-    virtual void AddItem(const char*, const char*, int) {}
+    virtual void AddItem(const char*, const char*, GUI_ItemValue) {}
     virtual void DeleteFolder(const char*) {}
-    virtual void GetSelection(char* itemName, char* folderPath, int& value) const;
+    // The selected row: its folder path (256 bytes), and its item name (128
+    // bytes) and value when it is an item; "", "" and 0 with nothing
+    // selected, which the result tells apart from a row of the root.
+    virtual GUI_Selection GetSelection(char* itemName, char* folderPath, GUI_ItemValue& value) const;
+    // The same with the value cut to an int (indices).
+    GUI_Selection GetSelection(char* itemName, char* folderPath, int& value) const;
     virtual void RemoveItem(const char*, const char*) {}
     virtual void SetCurrentFolder(const char*) {}
-    virtual bool NextItem(char*, char*, int&) { return false; }
+    virtual bool NextItem(char*, char*, GUI_ItemValue&) { return false; }
+    bool NextItem(char* itemName, char* folderPath, int& value);
     virtual void SetColor(uint32_t c) { colour = c; }
     uint32_t GetColor() const { return colour; }
 
@@ -161,6 +181,8 @@ public:
         if (parent) parent->OnMouseWheel(delta);
     }
     virtual void OnKeys() {}
+    // The widget or an ancestor was just hidden: let go of held presses.
+    virtual void OnHidden() {}
     virtual void OnKillFocus(Base_Widget* widget);
     virtual void OnSetFocus(Base_Widget* widget);
 
@@ -176,6 +198,11 @@ protected:
     uint32_t WithAlpha(uint32_t rgb) const;
     enum class Button { LeftDown, LeftUp, RightDown, RightUp, Double };
     void RouteButton(Button which, float px, float py);
+    // Clears the hot flag of this widget and everything below it.
+    void ClearHot();
+    // Every ancestor (and this widget) forgets modal children and waiting
+    // modal widgets that lie inside sub.
+    static void ReleaseModalWithin(Base_Widget* sub);
 
     char text[kTextLength] = "";
     char id[kIdLength] = "";
@@ -189,6 +216,8 @@ protected:
     Base_Widget* parent = nullptr;
     std::vector<Base_Widget*> children;
     Base_Widget* modalChild = nullptr;
+    // Modal widgets that a newer one displaced, the oldest first.
+    std::vector<Base_Widget*> modalWaiting;
     GUI_Command* commandSink = nullptr;
 
 private:

@@ -188,9 +188,14 @@ void GUI_Manager::LoadPanel(const char* path, const char* parentId) {
     for (const TGuiProblem& p : reader.problems) g_Log.WriteLine("%s(%d): %s", path, p.line, p.message.c_str());
 }
 
+void GUI_Manager::BeginMouseFrame() {
+    if (!g_Input.IsMouseButtonDown(0) && !g_Input.IsMouseButtonDown(1)) pressTaken = false;
+}
+
 void GUI_Manager::ProcessMouse(float mx, float my, bool handle) {
     lastCommandCode = 0;
     lastCommandId[0] = 0;
+    BeginMouseFrame();
     const bool left = g_Input.IsMouseButtonDown(0), right = g_Input.IsMouseButtonDown(1);
     int next = 0;
     // A press may follow a release in the very next frame.
@@ -268,7 +273,8 @@ void GUI_Manager::PollBuiltIn() {
             if (pickerTarget[i]) *pickerTarget[i] = values[i];
         if (IsCommand("IDD_CPKR_OK", 2) || IsCommand("IDD_CPKR_OK", 5)) CloseBuiltIn();
     } else if (builtInMode == 2) {
-        if (IsCommand("IDD_EBW_OK", 2) || IsCommand("IDD_EBW_OK", 5)) {
+        // Enter in the text field answers as OK does.
+        if (IsCommand("IDD_EBW_OK", 2) || IsCommand("IDD_EBW_OK", 5) || IsCommand("IDD_EBW_EDITBOX", 5)) {
             if (textTarget) CopyText(textTarget, GetText("IDD_EBW_EDITBOX"), textTargetSize);
             CloseBuiltIn();
             SetLastCommand("IDD_EditBoxWin", 12);
@@ -304,11 +310,41 @@ void GUI_Manager::ShowEditBoxWin(const char* caption, char* buffer, size_t buffe
     SetWidgetFocus("IDD_EBW_EDITBOX", true);
 }
 
-bool GUI_Manager::IsMouseOverGUI(float px, float py) const {
-    if (builtInMode == 1 || builtInMode == 2) return true;
+bool GUI_Manager::OverDialogs(float px, float py) const {
     for (Base_Widget* c : children)
         if (c->IsVisible() && c->HitTest(px, py)) return true;
-    return false;
+    // An open drop-down may hang below its dialog.
+    const GUI_ComboBox* open = GUI_ComboBox::OpenOne();
+    return open && Contains(open) && open->IsShownOnScreen() && open->HitTest(px, py);
+}
+
+bool GUI_Manager::IsMouseOverGUI(float px, float py) const {
+    if (builtInMode == 1 || builtInMode == 2) return true;
+    return pressTaken || OverDialogs(px, py);
+}
+
+void GUI_Manager::NotePress(float px, float py) {
+    if (modalChild || OverDialogs(px, py)) {
+        pressTaken = true;
+        return;
+    }
+    // A click in the 3-D view: keys are the view's now, not the last field's.
+    if (Base_Widget* f = Focused()) f->SetFocus(false);
+}
+
+void GUI_Manager::OnLButtonDown(float px, float py) {
+    NotePress(px, py);
+    Base_Widget::OnLButtonDown(px, py);
+}
+
+void GUI_Manager::OnRButtonDown(float px, float py) {
+    NotePress(px, py);
+    Base_Widget::OnRButtonDown(px, py);
+}
+
+void GUI_Manager::OnDoubleClick(float px, float py) {
+    NotePress(px, py);
+    Base_Widget::OnDoubleClick(px, py);
 }
 
 void GUI_Manager::RenderGUI() {
@@ -429,20 +465,36 @@ bool GUI_Manager::IsFolderOpen(const char* wid, const char* path) {
     return w_ && w_->IsFolderOpen(path);
 }
 void GUI_Manager::SetFolderOpen(const char* wid, const char* path, int open) { WITH(wid)->SetFolderOpen(path, open); }
-void GUI_Manager::AddItem(const char* wid, const char* folderPath, const char* name, int value) {
+void GUI_Manager::AddItem(const char* wid, const char* folderPath, const char* name, GUI_ItemValue value) {
     WITH(wid)->AddItem(folderPath, name, value);
 }
 void GUI_Manager::DeleteFolder(const char* wid, const char* path) { WITH(wid)->DeleteFolder(path); }
-void GUI_Manager::GetSelection(const char* wid, char* itemName, char* folderPath, int& value) {
-    if (Base_Widget* w_ = FindByID(wid)) w_->GetSelection(itemName, folderPath, value);
-    else Base_Widget::GetSelection(itemName, folderPath, value);
+GUI_Selection GUI_Manager::GetSelection(const char* wid, char* itemName, char* folderPath, GUI_ItemValue& value) {
+    if (Base_Widget* w_ = FindByID(wid)) return w_->GetSelection(itemName, folderPath, value);
+    return Base_Widget::GetSelection(itemName, folderPath, value);
+}
+GUI_Selection GUI_Manager::GetSelection(const char* wid, char* itemName, char* folderPath, int& value) {
+    GUI_ItemValue wide = 0;
+    const GUI_Selection kind = GetSelection(wid, itemName, folderPath, wide);
+    value = int(wide);
+    return kind;
 }
 void GUI_Manager::RemoveItem(const char* wid, const char* itemName, const char* folderPath) {
     WITH(wid)->RemoveItem(itemName, folderPath);
 }
 void GUI_Manager::SetCurrentFolder(const char* wid, const char* path) { WITH(wid)->SetCurrentFolder(path); }
-bool GUI_Manager::NextItem(const char* wid, char* itemName, char* folderPath, int& value) {
+bool GUI_Manager::NextItem(const char* wid, char* itemName, char* folderPath, GUI_ItemValue& value) {
     Base_Widget* w_ = FindByID(wid);
-    return w_ && w_->NextItem(itemName, folderPath, value);
+    if (!w_) {
+        value = 0;
+        return false;
+    }
+    return w_->NextItem(itemName, folderPath, value);
+}
+bool GUI_Manager::NextItem(const char* wid, char* itemName, char* folderPath, int& value) {
+    GUI_ItemValue wide = 0;
+    const bool more = NextItem(wid, itemName, folderPath, wide);
+    value = int(wide);
+    return more;
 }
 #undef WITH

@@ -45,7 +45,16 @@ public:
     // The focused widget reads this frame's keys.
     void ProcessKeys();
     void RenderGUI();
+    // Whether the mouse belongs to the GUI, so the 3-D view must ignore it:
+    // while a built-in dialog is open; in a frame whose press the GUI took
+    // (a modal dialog or a held capture takes every press) until the
+    // buttons are up again; over a shown dialog or an open drop-down.
     bool IsMouseOverGUI(float px, float py) const;
+    // Presses reach the tree here first: one outside every dialog (the
+    // 3-D view) takes the keyboard focus away from the last field.
+    void OnLButtonDown(float px, float py) override;
+    void OnRButtonDown(float px, float py) override;
+    void OnDoubleClick(float px, float py) override;
 
     // Creates a widget exactly as a description statement does; null when
     // the parent is missing. Window-like kinds take a null parent (the manager).
@@ -97,11 +106,13 @@ public:
     bool RenameFolder(const char* wid, const char* path, const char* newName);
     bool IsFolderOpen(const char* wid, const char* path);
     void SetFolderOpen(const char* wid, const char* path, int open);
-    void AddItem(const char* wid, const char* folderPath, const char* name, int value);
+    void AddItem(const char* wid, const char* folderPath, const char* name, GUI_ItemValue value);
     void DeleteFolder(const char* wid, const char* path);
-    void GetSelection(const char* wid, char* itemName, char* folderPath, int& value);
+    GUI_Selection GetSelection(const char* wid, char* itemName, char* folderPath, GUI_ItemValue& value);
+    GUI_Selection GetSelection(const char* wid, char* itemName, char* folderPath, int& value);
     void RemoveItem(const char* wid, const char* itemName, const char* folderPath);
     void SetCurrentFolder(const char* wid, const char* path);
+    bool NextItem(const char* wid, char* itemName, char* folderPath, GUI_ItemValue& value);
     bool NextItem(const char* wid, char* itemName, char* folderPath, int& value);
 
     bool IsCommand(const char* wid, int code) const;
@@ -122,6 +133,12 @@ public:
 
 private:
     void CreateBuiltInDialogs();
+    // Start of a frame's mouse: a gesture the GUI took ends once the buttons are up.
+    void BeginMouseFrame();
+    // A press at (px, py): taken by the GUI, or in the 3-D view (the focus goes).
+    void NotePress(float px, float py);
+    // Over a shown dialog or the open drop-down of a shown combo box.
+    bool OverDialogs(float px, float py) const;
     void PollBuiltIn();
     void CloseBuiltIn();
 
@@ -139,6 +156,7 @@ private:
     int pressCount = 0;
     bool pressedOnce = false;
     float pressX = 0, pressY = 0;
+    bool pressTaken = false;
     std::function<uint32_t()> now;
 };
 

@@ -17,6 +17,8 @@ public:
     void Draw(GUI_Skin& skin) override;
     void OnLButtonDown(float px, float py) override;
     void OnLButtonUp(float px, float py) override;
+    // Hidden while held: the press is over.
+    void OnHidden() override { pressed = rightPressed = false; }
     void OnRButtonDown(float px, float py) override;
     void OnRButtonUp(float px, float py) override;
     void OnKeys() override;

@@ -91,10 +91,7 @@ void GUI_ComboBox::Close() {
     ReleaseModalChild(this);
 }
 
-void GUI_ComboBox::Hide() {
-    Close();
-    Base_Widget::Hide();
-}
+void GUI_ComboBox::OnHidden() { Close(); }
 
 void GUI_ComboBox::OnLButtonDown(float px, float py) {
     if (Forwarding()) {

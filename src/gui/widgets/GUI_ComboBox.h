@@ -23,7 +23,8 @@ public:
     void OnLButtonUp(float px, float py) override;
     void OnMouseMove(float px, float py) override;
     void OnMouseWheel(float delta) override;
-    void Hide() override;
+    // Hidden (itself or with its dialog), an open drop-down closes.
+    void OnHidden() override;
     void SetSize(float nw, float nh) override;
     void Relayout() override;
 

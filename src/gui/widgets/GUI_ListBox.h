@@ -22,6 +22,8 @@ public:
     void Draw(GUI_Skin& skin) override;
     void OnLButtonDown(float px, float py) override;
     void OnLButtonUp(float px, float py) override;
+    // Hidden while held: the press is over.
+    void OnHidden() override { selecting = false; }
     void OnMouseMove(float px, float py) override;
     void OnMouseWheel(float delta) override;
     void SetSize(float nw, float nh) override;

@@ -16,6 +16,8 @@ public:
     void SetSize(float nw, float nh) override { SetWidth(nw), SetHeight(nh); }
     void OnLButtonDown(float px, float py) override;
     void OnLButtonUp(float px, float py) override;
+    // Hidden while held: the press is over.
+    void OnHidden() override { pressed = false; }
     void OnMouseMove(float px, float py) override;
     bool HitTest(float px, float py) const override;
 

@@ -15,6 +15,8 @@ public:
     void Draw(GUI_Skin& skin) override;
     void OnLButtonDown(float px, float py) override;
     void OnLButtonUp(float px, float py) override;
+    // Hidden while held: the press is over.
+    void OnHidden() override { dragging = false; }
     void OnMouseMove(float px, float py) override;
     void SetRange(int max) override;
     int GetRange() const override { return maximum; }

@@ -18,6 +18,8 @@ public:
     void SetSize(float nw, float nh) override;
     void OnLButtonDown(float px, float py) override;
     void OnLButtonUp(float px, float py) override;
+    // Hidden while held: the press is over.
+    void OnHidden() override { pressed = false, arrowState = 0; }
 
     int CurrentTab() const { return current; }
     int FirstVisibleTab() const { return firstVisible; }

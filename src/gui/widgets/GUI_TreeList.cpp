@@ -27,9 +27,6 @@ std::vector<std::string> Split(const char* path) {
     if (parts.size() > size_t(GUI_TreeList::kMaxDepth)) parts.resize(GUI_TreeList::kMaxDepth);
     return parts;
 }
-bool ByName(const std::unique_ptr<GUI_TreeList::Folder>& a, const std::unique_ptr<GUI_TreeList::Folder>& b) {
-    return std::strcmp(a->name, b->name) < 0;
-}
 }  // namespace
 
 GUI_TreeList::GUI_TreeList() { root.open = true; }
@@ -76,39 +73,55 @@ void GUI_TreeList::Relayout() {
     if (max < 1) bar->Hide(); else bar->Show();
 }
 
+bool GUI_TreeList::ItemOrder::operator()(const Item& a, const Item& b) const { return std::strcmp(a.name, b.name) < 0; }
+
+bool GUI_TreeList::Expanded(const Folder* f) {
+    for (; f; f = f->parent)
+        if (!f->open) return false;
+    return true;
+}
+
 void GUI_TreeList::RowsOf(Folder* f, std::vector<Row>& out) const {
-    if (f != &root) out.push_back({f, -1});
+    if (f != &root) out.push_back({f, nullptr});
     if (!f->open) return;
-    for (auto& sub : f->folders) RowsOf(sub.get(), out);
-    for (size_t i = 0; i < f->items.size(); ++i) out.push_back({f, int(i)});
+    for (auto& sub : f->folders) RowsOf(sub.second.get(), out);
+    for (const Item& item : f->items) out.push_back({f, &item});
 }
 
-void GUI_TreeList::Rows(std::vector<Row>& out) const {
-    out.clear();
-    RowsOf(const_cast<Folder*>(&root), out);
+const std::vector<GUI_TreeList::Row>& GUI_TreeList::Rows() const {
+    if (rowsStale) {
+        rows.clear();
+        RowsOf(const_cast<Folder*>(&root), rows);
+        rowsStale = false;
+    }
+    return rows;
 }
 
-int GUI_TreeList::RowCount() const {
-    std::vector<Row> rows;
-    Rows(rows);
-    return int(rows.size());
+void GUI_TreeList::Recount() {
+    rowsStale = true;
+    rowCount = Rows().size();
 }
 
 std::string GUI_TreeList::RowText(int row) const {
-    std::vector<Row> rows;
-    Rows(rows);
-    if (row < 0 || row >= int(rows.size())) return "";
-    const Row& r = rows[size_t(row)];
-    return r.item < 0 ? r.folder->name : r.folder->items[size_t(r.item)].name;
+    const std::vector<Row>& all = Rows();
+    if (row < 0 || row >= int(all.size())) return "";
+    const Row& r = all[size_t(row)];
+    return r.item ? r.item->name : r.folder->name;
+}
+
+int GUI_TreeList::SelectedRow() const {
+    if (!selected.folder) return -1;
+    const std::vector<Row>& all = Rows();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == selected) return int(i);
+    return -1;
 }
 
 GUI_TreeList::Folder* GUI_TreeList::Find(const char* path, bool create) {
     Folder* f = &root;
     for (const std::string& name : Split(path)) {
-        Folder* next = nullptr;
-        for (auto& sub : f->folders)
-            if (name == sub->name) next = sub.get();
-        if (!next) {
+        auto at = f->folders.find(name);
+        if (at == f->folders.end()) {
             if (!create || entries >= kMaxEntries) return nullptr;
             auto made = std::make_unique<Folder>();
             CopyText(made->name, name.c_str(), kNameLength);
@@ -116,12 +129,12 @@ GUI_TreeList::Folder* GUI_TreeList::Find(const char* path, bool create) {
             CopyText(made->parentId, f->id, kNameLength);
             made->depth = f->depth + 1;
             made->parent = f;
-            next = made.get();
-            f->folders.push_back(std::move(made));
-            SortFolders(f);
+            at = f->folders.emplace(name, std::move(made)).first;
             ++entries;
+            if (Expanded(f)) ++rowCount;
+            rowsStale = true;
         }
-        f = next;
+        f = at->second.get();
     }
     return f;
 }
@@ -136,15 +149,35 @@ std::string GUI_TreeList::PathOf(const Folder* f) const {
     return path;
 }
 
-void GUI_TreeList::SortFolders(Folder* f) { std::stable_sort(f->folders.begin(), f->folders.end(), ByName); }
+size_t GUI_TreeList::CountEntries(const Folder* f) {
+    size_t n = f->items.size();
+    for (const auto& sub : f->folders) n += 1 + CountEntries(sub.second.get());
+    return n;
+}
+
+void GUI_TreeList::Forget(const Folder* removed, const Item* removedItem) {
+    auto gone = [&](const Row& r) {
+        if (!r.folder) return false;
+        if (removedItem) return r.item == removedItem;
+        for (const Folder* f = r.folder; f; f = f->parent)
+            if (f == removed) return true;
+        return false;
+    };
+    if (gone(selected)) selected = Row();
+    if (dragging && gone(dragRow)) dragging = false;
+    walk.clear();
+    walkAt = 0;
+}
 
 void GUI_TreeList::ResetContent() {
     root.folders.clear();
     root.items.clear();
     entries = 0;
-    selectedFolderId[0] = 0;
-    selectedItem = selectedRow = -1;
+    selected = Row();
+    dragging = false;
     walk.clear();
+    walkAt = 0;
+    Recount();
     Relayout();
 }
 
@@ -157,10 +190,16 @@ bool GUI_TreeList::RenameFolder(const char* path, const char* newName) {
     Folder* f = Find(path, false);
     if (!f || f == &root || !newName || !newName[0] || std::strchr(newName, '/') || std::strchr(newName, '\\'))
         return false;
-    for (auto& sib : f->parent->folders)
-        if (sib.get() != f && std::strncmp(sib->name, newName, kNameLength - 1) == 0) return false;
-    CopyText(f->name, newName, kNameLength);
-    SortFolders(f->parent);
+    char name[kNameLength];
+    CopyText(name, newName, kNameLength);
+    auto& siblings = f->parent->folders;
+    if (siblings.count(name) && siblings.at(name).get() != f) return false;
+    // The folder object itself moves to its new place among its siblings.
+    auto node = siblings.extract(f->name);
+    node.key() = name;
+    CopyText(f->name, name, kNameLength);
+    siblings.insert(std::move(node));
+    rowsStale = true;
     return true;
 }
 
@@ -172,69 +211,59 @@ bool GUI_TreeList::IsFolderOpen(const char* path) const {
 void GUI_TreeList::SetFolderOpen(const char* path, int open) {
     if (Folder* f = Find(path, false)) {
         f->open = open == 1 || f == &root;
+        Recount();
         Relayout();
     }
 }
 
-void GUI_TreeList::AddItem(const char* folderPath, const char* name, int value) {
+void GUI_TreeList::AddItem(const char* folderPath, const char* name, GUI_ItemValue value) {
     Folder* f = Find(folderPath, true);
     if (!f || entries >= kMaxEntries) return;
     Item item;
     CopyText(item.name, name, kNameLength);
     item.value = value;
-    auto at = std::upper_bound(f->items.begin(), f->items.end(), item,
-                               [](const Item& a, const Item& b) { return std::strcmp(a.name, b.name) < 0; });
-    f->items.insert(at, item);
+    // After the items of the same name, as the list keeps them.
+    f->items.insert(item);
     ++entries;
+    if (Expanded(f)) {
+        ++rowCount;
+        rowsStale = true;
+    }
     Relayout();
 }
 
 void GUI_TreeList::DeleteFolder(const char* path) {
     Folder* f = Find(path, false);
-    if (!f) return;
-    if (f == &root) {
-        ResetContent();
-        return;
-    }
-    Folder* p = f->parent;
-    for (auto it = p->folders.begin(); it != p->folders.end(); ++it)
-        if (it->get() == f) {
-            p->folders.erase(it);
-            break;
-        }
-    selectedFolderId[0] = 0;
-    selectedItem = selectedRow = -1;
-    walk.clear();
+    if (!f || f == &root) return;
+    entries -= 1 + CountEntries(f);
+    Forget(f, nullptr);
+    f->parent->folders.erase(f->name);
+    Recount();
     Relayout();
 }
 
-void GUI_TreeList::GetSelection(char* itemName, char* folderPath, int& value) const {
+GUI_Selection GUI_TreeList::GetSelection(char* itemName, char* folderPath, GUI_ItemValue& value) const {
     Base_Widget::GetSelection(itemName, folderPath, value);
-    std::vector<Row> rows;
-    Rows(rows);
-    if (selectedRow < 0 || selectedRow >= int(rows.size())) return;
-    const Row& r = rows[size_t(selectedRow)];
-    if (folderPath) CopyText(folderPath, PathOf(r.folder).c_str(), 256);
-    if (r.item >= 0) {
-        if (itemName) CopyText(itemName, r.folder->items[size_t(r.item)].name, kNameLength);
-        value = r.folder->items[size_t(r.item)].value;
-    }
+    if (!selected.folder) return GUI_SelNothing;
+    if (folderPath) CopyText(folderPath, PathOf(selected.folder).c_str(), kPathLength);
+    if (!selected.item) return GUI_SelFolder;
+    if (itemName) CopyText(itemName, selected.item->name, kNameLength);
+    value = selected.item->value;
+    return GUI_SelItem;
 }
 
 void GUI_TreeList::RemoveItem(const char* itemName, const char* folderPath) {
     Folder* f = Find(folderPath, false);
     if (!f || !itemName) return;
-    for (size_t i = 0; i < f->items.size(); ++i)
-        if (std::strcmp(f->items[i].name, itemName) == 0) {
-            std::vector<Row> rows;
-            Rows(rows);
-            if (selectedRow >= 0 && selectedRow < int(rows.size()) && rows[size_t(selectedRow)].folder == f &&
-                rows[size_t(selectedRow)].item == int(i))
-                selectedRow = selectedItem = -1;
-            f->items.erase(f->items.begin() + long(i));
-            walk.clear();
-            break;
-        }
+    Item key;
+    CopyText(key.name, itemName, kNameLength);
+    auto it = f->items.lower_bound(key);
+    if (it == f->items.end() || std::strcmp(it->name, key.name) != 0) return;
+    Forget(nullptr, &*it);
+    f->items.erase(it);
+    --entries;
+    if (Expanded(f)) --rowCount;
+    rowsStale = true;
     Relayout();
 }
 
@@ -245,42 +274,41 @@ void GUI_TreeList::SetCurrentFolder(const char* path) {
     if (!f) return;
     // Every item below, depth first, regardless of what is open.
     std::function<void(Folder*)> visit = [&](Folder* d) {
-        for (auto& sub : d->folders) visit(sub.get());
-        for (size_t i = 0; i < d->items.size(); ++i) walk.push_back({d, int(i)});
+        for (auto& sub : d->folders) visit(sub.second.get());
+        for (const Item& item : d->items) walk.push_back({d, &item});
     };
     visit(f);
 }
 
-bool GUI_TreeList::NextItem(char* itemName, char* folderPath, int& value) {
+bool GUI_TreeList::NextItem(char* itemName, char* folderPath, GUI_ItemValue& value) {
     if (walkAt >= walk.size()) return false;
     const Row& r = walk[walkAt++];
-    if (itemName) CopyText(itemName, r.folder->items[size_t(r.item)].name, kNameLength);
-    if (folderPath) CopyText(folderPath, PathOf(r.folder).c_str(), 256);
-    value = r.folder->items[size_t(r.item)].value;
+    if (itemName) CopyText(itemName, r.item->name, kNameLength);
+    if (folderPath) CopyText(folderPath, PathOf(r.folder).c_str(), kPathLength);
+    value = r.item->value;
     return true;
 }
 
 void GUI_TreeList::DrawRows(GUI_Skin& skin, const GUI_Rect& area, const GUI_Rect& clip) {
-    std::vector<Row> rows;
-    Rows(rows);
+    const std::vector<Row>& all = Rows();
     const GUI_Rect inside = Intersect(area, clip);
-    const int first = FirstRow();
+    const int first = FirstRow(), chosen = SelectedRow();
     const float indent = 0.75f * rowHeight;
-    for (int i = first; i < int(rows.size()); ++i) {
+    for (int i = first; i < int(all.size()); ++i) {
         const float ry = area.y + float(i - first) * rowHeight;
         if (ry >= area.y + area.h) break;
-        const Row& r = rows[size_t(i)];
-        const int depth = r.item < 0 ? r.folder->depth - 1 : r.folder->depth;
-        if (i == selectedRow || (dragging && i == hoverRow))
+        const Row& r = all[size_t(i)];
+        const int depth = r.item ? r.folder->depth : r.folder->depth - 1;
+        if (i == chosen || (dragging && i == hoverRow))
             skin.DrawElement(24, area.x, ry, area.w, rowHeight, inside, WithAlpha(0xFFFFFF));
         const float x0 = area.x + float(depth) * indent;
         char label[kNameLength + 4];
-        if (r.item < 0)
+        if (!r.item)
             std::snprintf(label, sizeof label, "%s %s", r.folder->open ? "-" : "+", r.folder->name);
         else
-            std::snprintf(label, sizeof label, "%s", r.folder->items[size_t(r.item)].name);
+            std::snprintf(label, sizeof label, "%s", r.item->name);
         skin.font.DrawTextInRect(label, inside.x, inside.y, inside.w, inside.h, x0 + 0.0075f, ry, rowHeight,
-                                 WithAlpha(i == selectedRow ? 0x379B9B : 0x37379B), false, GUI_Skin::kDepth);
+                                 WithAlpha(i == chosen ? 0x379B9B : 0x37379B), false, GUI_Skin::kDepth);
     }
 }
 
@@ -307,28 +335,26 @@ void GUI_TreeList::OnLButtonDown(float px, float py) {
         bar->OnLButtonDown(px, py);
         return;
     }
-    std::vector<Row> rows;
-    Rows(rows);
+    const std::vector<Row>& all = Rows();
     SetModalChild(this);
     selecting = true;
-    if (rows.empty()) return;
-    const int row = std::clamp(RowAt(py), 0, int(rows.size()) - 1);
-    const Row r = rows[size_t(row)];
-    const bool changed = row != selectedRow;
-    selectedRow = row;
-    CopyText(selectedFolderId, r.folder->id, kNameLength);
-    selectedItem = r.item;
+    if (all.empty()) return;
+    const int row = std::clamp(RowAt(py), 0, int(all.size()) - 1);
+    const Row r = all[size_t(row)];
+    const bool changed = !(r == selected);
+    selected = r;
     if (g_Input.IsKeyDown(DIK_LSHIFT) || g_Input.IsKeyDown(DIK_RSHIFT)) {
         dragging = true;
         dragRow = r;
         hoverRow = row;
-    } else if (r.item < 0) {
+    } else if (!r.item) {
         const float depth = float(r.folder->depth - 1), indent = 0.75f * rowHeight;
         const float left = ScreenRect(true).x, at = px - left;
         if (at >= depth * indent && at < (depth + 1) * indent) {
             GUI_ScrollBar* b = ScrollBar();
             const int keep = b ? b->GetPos() : 0;
             r.folder->open = !r.folder->open;
+            Recount();
             Relayout();
             if (b) b->SetPos(keep);
         }
@@ -344,6 +370,10 @@ void GUI_TreeList::OnMouseMove(float px, float py) {
     if (dragging) hoverRow = RowAt(py);
 }
 
+void GUI_TreeList::OnHidden() {
+    dragging = selecting = false;
+}
+
 void GUI_TreeList::OnLButtonUp(float px, float py) {
     if (Forwarding()) {
         Base_Widget::OnLButtonUp(px, py);
@@ -353,22 +383,32 @@ void GUI_TreeList::OnLButtonUp(float px, float py) {
     selecting = false;
     if (!dragging) return;
     dragging = false;
-    std::vector<Row> rows;
-    Rows(rows);
+    const std::vector<Row>& all = Rows();
     const int row = RowAt(py);
-    if (row < 0 || row >= int(rows.size()) || rows[size_t(row)].item >= 0) return;
-    Folder* target = rows[size_t(row)].folder;
+    if (row >= 0 && row < int(all.size())) {
+        MoveDragged(all[size_t(row)]);
+        return;
+    }
+    // Below the last row, inside the list: the root.
+    GUI_Rect in = ScreenRect(true);
+    if (ScrollBar() && ScrollBar()->IsVisible()) in.w -= scrollWidth;
+    if (row >= int(all.size()) && px > in.x && px < in.x + in.w && py < in.y + in.h) MoveDragged({&root, nullptr});
+}
+
+void GUI_TreeList::MoveDragged(const Row& onto) {
+    // Dropped on an item: into that item's folder.
+    Folder* target = onto.folder;
     Folder* source = dragRow.folder;
-    bool known = false;  // the dragged row must still be in the tree
-    for (const Row& r : rows) known = known || (r.folder == source && r.item == dragRow.item);
-    if (!known) return;
-    if (dragRow.item >= 0) {
+    if (dragRow.item) {
         if (target == source) return;
-        Item moved = source->items[size_t(dragRow.item)];
-        source->items.erase(source->items.begin() + dragRow.item);
-        auto at = std::upper_bound(target->items.begin(), target->items.end(), moved,
-                                   [](const Item& a, const Item& b) { return std::strcmp(a.name, b.name) < 0; });
-        target->items.insert(at, moved);
+        // The dragged item itself among those of its name; its node moves, so it stays selected.
+        auto [it, stop] = source->items.equal_range(*dragRow.item);
+        while (it != stop && &*it != dragRow.item) ++it;
+        if (it == stop) return;
+        auto node = source->items.extract(it);
+        target->items.insert(std::move(node));
+        if (selected == dragRow) selected.folder = target;
+        dragRow.folder = target;
     } else {
         // Never into itself or below itself; never onto the folder it is in already.
         for (Folder* f = target; f; f = f->parent)
@@ -376,29 +416,22 @@ void GUI_TreeList::OnLButtonUp(float px, float py) {
         if (source->parent == target) return;
         // The tree stays within its depth limit (and so within the stack).
         if (target->depth + Height(source) > kMaxDepth) return;
-        for (auto& sib : target->folders)
-            if (std::strcmp(sib->name, source->name) == 0) return;
-        Folder* from = source->parent;
-        std::unique_ptr<Folder> owned;
-        for (auto it = from->folders.begin(); it != from->folders.end(); ++it)
-            if (it->get() == source) {
-                owned = std::move(*it);
-                from->folders.erase(it);
-                break;
-            }
-        owned->parent = target;
-        target->folders.push_back(std::move(owned));
-        SortFolders(target);
+        if (target->folders.count(source->name)) return;
+        auto node = source->parent->folders.extract(source->name);
+        if (node.empty()) return;
+        source->parent = target;
+        target->folders.insert(std::move(node));
         Renumber(source);
     }
-    selectedRow = -1;
-    selectedItem = -1;
+    walk.clear();
+    walkAt = 0;
+    Recount();
     Relayout();
 }
 
 int GUI_TreeList::Height(const Folder* f) {
     int tallest = 0;
-    for (const auto& sub : f->folders) tallest = std::max(tallest, Height(sub.get()));
+    for (const auto& sub : f->folders) tallest = std::max(tallest, Height(sub.second.get()));
     return tallest + 1;
 }
 
@@ -406,17 +439,18 @@ void GUI_TreeList::Renumber(Folder* f) {
     std::snprintf(f->id, kNameLength, "id%i", ++folderCounter);
     CopyText(f->parentId, f->parent->id, kNameLength);
     f->depth = f->parent->depth + 1;
-    for (auto& sub : f->folders) Renumber(sub.get());
+    for (auto& sub : f->folders) Renumber(sub.second.get());
 }
 
 void GUI_TreeList::OnDoubleClick(float, float) { Raise(11); }
 
 void GUI_TreeList::OnMouseWheel(float delta) {
-    const int count = RowCount();
-    if (count == 0) return;
-    const int pick = std::clamp(selectedRow - int(std::lround(delta)), 0, count - 1);
-    if (pick == selectedRow) return;
-    selectedRow = pick;
+    const std::vector<Row>& all = Rows();
+    if (all.empty()) return;
+    const int at = SelectedRow();
+    const int pick = std::clamp(at - int(std::lround(delta)), 0, int(all.size()) - 1);
+    if (pick == at) return;
+    selected = all[size_t(pick)];
     GUI_ScrollBar* bar = ScrollBar();
     if (bar && bar->IsVisible()) {
         const int first = bar->GetPos(), v = std::max(1, VisibleRows());

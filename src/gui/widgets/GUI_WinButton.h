@@ -15,6 +15,8 @@ public:
     void Draw(GUI_Skin& skin) override;
     void OnLButtonDown(float px, float py) override;
     void OnLButtonUp(float px, float py) override;
+    // Hidden while held: the press is over.
+    void OnHidden() override { pressed = false; }
     void OnKeys() override;
 
 private:
