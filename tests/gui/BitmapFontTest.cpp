@@ -109,6 +109,26 @@ TEST_F(BitmapFont, JustifiedLinesEndAtTheRightEdge) {
     EXPECT_LT(runs.back(), (0.1f + width * 1.1f) * kW);
 }
 
+TEST_F(BitmapFont, JustifiedLineReachesTheRightEdgeExactly) {
+    const float size = 0.1f;
+    // Words of different widths and a double gap: the last block ends at the edge, to the pixel.
+    struct Case {
+        const char* text;
+        float penOffset;
+    } cases[] = {{"!! !!  !!!! !", 0}, {"### ! \"\"", 0.02f}, {"!!!! !!!! !!!! ", 0}};
+    for (const Case& c : cases) {
+        const float width = font.TextWidth(c.text, size);
+        const float rectX = 0.1f, rectW = width / 0.85f;
+        const auto px = Draw([&] {
+            font.DrawTextInRect(c.text, rectX, 0, rectW, 1, rectX + c.penOffset, 0.1f, size, 0xFFFFFFFF, true, 0.5f);
+        });
+        const auto runs = WhiteRuns(px, int(0.15f * kH), kW);
+        ASSERT_GE(runs.size(), 4u) << c.text;
+        EXPECT_NEAR(runs.back(), (rectX + rectW) * kW, 1.5) << c.text;
+        EXPECT_NEAR(runs.front(), (rectX + c.penOffset) * kW, 1.5) << c.text << ": the first word stays";
+    }
+}
+
 TEST_F(BitmapFont, WidthFileFaults) {
     struct Case {
         const char* file;
@@ -120,6 +140,11 @@ TEST_F(BitmapFont, WidthFileFaults) {
         {"0=3\nfoo\n1=4\n", 32, 5},           // garbage ends the reading
         {"0=999999\n", 32, 32},               // capped at the cell width
         {"0=-50\n", 32, 0},                   // never negative
+        {"0=2147483647\n", 32, 32},           // the largest int: capped, no overflow
+        {"0=-2147483648\n1=99999999999999999999999\n", 32, 0},  // beyond any integer type
+        {"0=0x10\n1=010\n2=1\n", 32, 18},    // "%i" numbers: hex and octal
+        {"\xEF\xBB\xBF" "0=3\n", 32, 5},   // a byte-order mark before the first record
+        {"0 =3\n", 32, 32},                   // "=" right after the index
     };
     for (const Case& c : cases) {
         TFontParams p;

@@ -1,6 +1,8 @@
 #include "engine/font/TBitmapFont.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <cstdio>
 #include <cstring>
 
@@ -33,16 +35,65 @@ void TBitmapFont::Init(const TFontParams& p) {
         g_Log.WriteLine("Font: no width file %s, the font is monospaced", params.widthFile);
         return;
     }
-    // The index of each record is ignored: the widths are taken in file order.
-    for (int i = 0; i < kGlyphWidths; ++i) {
-        int index = 0, value = 0;
-        if (std::fscanf(f, " %i=%i", &index, &value) != 2) {
-            g_Log.WriteLine("Font: width file %s ends after %d records", params.widthFile, i);
-            break;
-        }
-        widths[i] = std::clamp(value + 2, 0, params.cellWidth);
-    }
+    // 128 short records: anything past the limit is never read.
+    std::string data;
+    char chunk[4096];
+    size_t n;
+    while (data.size() < kWidthFileLimit && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        data.append(chunk, std::min(n, kWidthFileLimit - data.size()));
     std::fclose(f);
+    const int records = ParseWidths(data.data(), data.size(), params.cellWidth, widths);
+    if (records < kGlyphWidths)
+        g_Log.WriteLine("Font: width file %s ends after %d records", params.widthFile, records);
+}
+
+int TBitmapFont::ParseWidths(const char* data, size_t size, int cellWidth, int (&out)[kGlyphWidths]) {
+    // Records as "%i=%i" reads them: blanks, an integer (decimal, 0x hex or
+    // 0 octal), "=" right after it, then blanks and a second integer. The
+    // index is ignored: the widths are taken in file order.
+    const char* p = data;
+    const char* end = data + size;
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) p += 3;  // a UTF-8 byte-order mark
+    auto blanks = [&] {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
+    };
+    // An integer with its sign; huge values saturate, nothing wraps.
+    auto integer = [&](long long& v) {
+        blanks();
+        const char* q = p;
+        bool negative = false;
+        if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+        int base = 10;
+        if (q + 1 < end && q[0] == '0' && (q[1] == 'x' || q[1] == 'X') && q + 2 < end && std::isxdigit(static_cast<unsigned char>(q[2]))) {
+            base = 16;
+            q += 2;
+        } else if (q < end && q[0] == '0') {
+            base = 8;
+        }
+        auto digit = [base](char c) {
+            if (c >= '0' && c <= '9' && c - '0' < base) return c - '0';
+            if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        if (q >= end || digit(*q) < 0) return false;
+        constexpr long long kCap = 1LL << 40;
+        long long value = 0;
+        for (; q < end && digit(*q) >= 0; ++q) value = std::min(kCap, value * base + digit(*q));
+        v = negative ? -value : value;
+        p = q;
+        return true;
+    };
+    int records = 0;
+    for (; records < kGlyphWidths; ++records) {
+        long long index = 0, value = 0;
+        if (!integer(index) || p >= end || *p != '=') break;
+        ++p;
+        if (!integer(value)) break;
+        // Each width is the value plus 2, within 0 and the cell width.
+        out[records] = int(std::clamp(value + 2, 0LL, (long long)std::max(0, cellWidth)));
+    }
+    return records;
 }
 
 bool TBitmapFont::LoadTexture() {
@@ -137,29 +188,40 @@ void TBitmapFont::DrawTextInRect(const char* text, float rectX, float rectY, flo
     lastQuads = lastDrawCalls = 0;
     if (!IsLoaded() || !text) return;
     const float unit = size * params.scale / 32.0f;
-    // Stretching: each word moves right in proportion to where it starts, so
-    // the line ends at the rectangle's right edge.
-    float stretch = 0;
-    if (justify) {
+    // Stretching: the gaps between words (runs of spaces with a word on
+    // either side) widen in proportion to their own width until the last
+    // glyph ends at the rectangle's right edge.
+    int firstInk = -1, lastInk = -1;
+    for (int i = 0; text[i]; ++i)
+        if (text[i] != ' ') {
+            if (firstInk < 0) firstInk = i;
+            lastInk = i;
+        }
+    auto advanceOf = [&](int i) { return float(widths[GlyphOf(static_cast<unsigned char>(text[i]))]) * unit * params.spacing; };
+    float extra = 0, gaps = 0;
+    if (justify && lastInk > firstInk) {
         const float width = TextWidth(text, size);
         if (width > 0.75f * rectW && width < rectW) {
-            float advance = 0;
-            for (int i = 0; text[i]; ++i)
-                advance += float(widths[GlyphOf(static_cast<unsigned char>(text[i]))]) * unit * params.spacing;
-            if (advance > 0) stretch = rectW / advance - 1;
+            float end = penX;
+            for (int i = 0; i < lastInk; ++i) {
+                end += advanceOf(i);
+                if (text[i] == ' ' && i > firstInk) gaps += advanceOf(i);
+            }
+            end += float(widths[GlyphOf(static_cast<unsigned char>(text[lastInk]))]) * unit;
+            extra = rectX + rectW - end;
+            if (extra <= 0 || gaps <= 0) extra = 0;
         }
     }
     const float right = rectX + rectW, bottom = rectY + rectH;
     const float texW = float(std::max(1, params.textureWidth));
-    float pen = penX, running = 0, wordStart = 0;
+    float pen = penX, gapsBefore = 0;
     Begin();
     for (int i = 0; text[i]; ++i) {
         const int g = GlyphOf(static_cast<unsigned char>(text[i]));
         const float w = float(widths[g]) * unit;
-        float qx = pen + wordStart * stretch, qy = y, qw = w, qh = size;
+        float qx = pen + (extra > 0 ? extra * gapsBefore / gaps : 0), qy = y, qw = w, qh = size;
         pen += w * params.spacing;
-        running += w * params.spacing;
-        if (text[i] == ' ' && text[i + 1] != ' ') wordStart = running;
+        if (text[i] == ' ' && i > firstInk && i < lastInk) gapsBefore += w * params.spacing;
         const float uc = (float(g % perRow) + 0.5f) * cellU, half = float(widths[g]) / texW * 0.5f;
         float u0 = uc - half, u1 = uc + half;
         float v0 = float(g / perRow) * cellV, v1 = v0 + cellV;

@@ -33,6 +33,13 @@ public:
     static constexpr int kGlyphWidths = 128;
     static constexpr int kBatchQuads = 256;
     static constexpr const char* kFolder = "Data\\GUI\\";
+    // Width files are read up to this size; 128 records need a few kilobytes.
+    static constexpr size_t kWidthFileLimit = 1u << 20;
+
+    // Reads up to 128 "index=width" records into out (each width + 2,
+    // within 0 and the cell width); the entries past the last record are
+    // left as they are. Returns the number of records read.
+    static int ParseWidths(const char* data, size_t size, int cellWidth, int (&out)[kGlyphWidths]);
 
     // Stores the parameters and reads the widths (every glyph a cell wide
     // without a width file).

@@ -1,5 +1,6 @@
 #include "gui/widgets/GUI_EditBox.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/TInputDevices.h"
@@ -23,11 +24,35 @@ void GUI_EditBox::Draw(GUI_Skin& skin) {
     int k = at;
     if (focused) shown[k++] = '|';
     std::memcpy(shown + k, text + at, size_t(n - at) + 1);
+    ScrollToCaret(skin.font, shown, focused ? k : 0, in.w);
     GUI_Rect inner = Intersect(clip, in);
-    skin.font.DrawTextInRect(shown, inner.x, inner.y, inner.w, inner.h, in.x + 1.0f / 256,
+    skin.font.DrawTextInRect(shown, inner.x, inner.y, inner.w, inner.h, in.x + kPad - scroll,
                              in.y + in.h / 2 - charSize / 2, charSize, WithAlpha(focused ? 0x9B379B : 0x37379B),
                              false, GUI_Skin::kDepth);
     skin.DrawElement(35, r.x, r.y, r.w, r.h, clip, WithAlpha(0xFFFFFF));
+}
+
+void GUI_EditBox::ScrollToCaret(const TBitmapFont& font, const char* shown, int caretEnd, float boxWidth) {
+    // Pen advance of the first count characters (glyphs overlap by the font's spacing).
+    auto advance = [&](int count) {
+        char part[kTextLength + 1];
+        std::memcpy(part, shown, size_t(count));
+        part[count] = 0;
+        return font.TextWidth(part, charSize) * font.Params().spacing;
+    };
+    const float room = boxWidth - 2 * kPad;
+    const float whole = advance(int(std::strlen(shown)));
+    if (caretEnd <= 0) {
+        scroll = 0;
+        return;
+    }
+    // The caret's right edge stays inside; the start of the caret too when the box is narrow.
+    const float caretRight = advance(caretEnd - 1) + font.TextWidth("|", charSize);
+    const float caretLeft = advance(caretEnd - 1);
+    if (caretRight - scroll > room) scroll = caretRight - room;
+    if (caretLeft - scroll < 0) scroll = caretLeft;
+    // No empty room right of the text while the text is scrolled.
+    scroll = std::clamp(scroll, 0.0f, std::max(0.0f, std::max(whole, caretRight) - room));
 }
 
 void GUI_EditBox::OnLButtonDown(float, float) { TakeFocusOnPress(); }
@@ -36,11 +61,14 @@ bool GUI_EditBox::Accepts(int c) const {
     if (c < 32 || c > 126) return false;
     const bool digit = c >= '0' && c <= '9';
     const bool hasDot = std::strchr(text, '.') != nullptr, hasMinus = std::strchr(text, '-') != nullptr;
+    // Nothing goes in front of a leading minus sign.
+    const bool beforeMinus = caret == 0 && text[0] == '-';
     switch (style) {
         case kAny: return true;
         case kReadOnly: return false;
-        case kSignedReal: return digit || (c == '.' && !hasDot) || (c == '-' && caret == 0 && !hasMinus);
-        case kSignedInteger: return digit || (c == '-' && caret == 0 && !hasMinus);
+        case kSignedReal:
+            return !beforeMinus && (digit || (c == '.' && !hasDot) || (c == '-' && caret == 0 && !hasMinus));
+        case kSignedInteger: return !beforeMinus && (digit || (c == '-' && caret == 0 && !hasMinus));
         case kUnsignedReal: return digit || (c == '.' && !hasDot);
         default: return digit;
     }

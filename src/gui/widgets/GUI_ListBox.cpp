@@ -74,6 +74,7 @@ void GUI_ListBox::DeleteString(int i) {
 void GUI_ListBox::SetCurSel(int i) {
     if (i < 0 || i >= int(items.size())) return;
     selection = i;
+    KeepSelectionVisible();
 }
 
 void GUI_ListBox::ResetContent() {

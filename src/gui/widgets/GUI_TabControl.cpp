@@ -43,15 +43,17 @@ void GUI_TabControl::Draw(GUI_Skin& skin) {
     const float bodyTop = r.y + headerHeight;
     skin.DrawElement(36, r.x, bodyTop, r.w, r.h - headerHeight, clip, white);
     skin.DrawElement(37, r.x, bodyTop, r.w, r.h - headerHeight, clip, white);
-    const GUI_Rect strip = Intersect(clip, {r.x, r.y, r.w - arrowWidth, headerHeight});
+    // The arrows take the end of the strip only when they show.
+    const float headers = Arrows() ? r.w - arrowWidth : r.w;
+    const GUI_Rect strip = Intersect(clip, {r.x, r.y, headers, headerHeight});
     for (int i = firstVisible; i < GetChildCount(); ++i) {
         const float hx = r.x + float(i - firstVisible) * kTabWidth;
-        if (hx >= r.x + r.w - arrowWidth) break;
+        if (hx >= r.x + headers) break;
         skin.DrawElement(i == current ? 39 : 38, hx, r.y, kTabWidth, headerHeight, strip, white);
         skin.DrawText(GetChild(i)->GetText(), {hx, r.y, kTabWidth, headerHeight}, strip, kCharSize,
                       WithAlpha(0x37379B), true);
     }
-    if (GetChildCount() > visibleCount)
+    if (Arrows())
         skin.DrawElement(arrowState == 1 ? 41 : arrowState == 2 ? 42 : 40, r.x + r.w - arrowWidth, r.y, arrowWidth,
                          headerHeight, clip, white);
 }
@@ -64,8 +66,7 @@ void GUI_TabControl::OnLButtonDown(float px, float py) {
     }
     pressed = true;
     SetModalChild(this);
-    if (px >= r.x + r.w - arrowWidth) {
-        if (GetChildCount() <= visibleCount) return;
+    if (Arrows() && px >= r.x + r.w - arrowWidth) {
         if (px < r.x + r.w - arrowWidth / 2) {
             arrowState = 1;
             firstVisible = std::max(0, firstVisible - 1);

@@ -26,6 +26,8 @@ public:
     int VisibleTabCount() const { return visibleCount; }
     void SetCurrentTab(int i);
     float HeaderHeight() const { return headerHeight; }
+    // Whether there are more tabs than fit, so the scroll arrows show.
+    bool Arrows() const { return GetChildCount() > visibleCount; }
 
 private:
     void ShowCurrent();
