@@ -98,7 +98,7 @@ TEST_P(GuiControls, EveryTabHeaderClicksWhenNoArrowsShow) {
     const GUI_Rect r = tabs->ScreenRect(false);
     const float y = r.y + tabs->HeaderHeight() / 2;
     for (int tab : {2, 0, 1, 2}) {
-        ClickAndPause(r.x + GUI_TabControl::kTabWidth * (float(tab) + 0.9f), y);  // the right end of the header
+        ClickAndPause(r.x + GUI_TabControl::kTabWidth * float(tab + 1) - 0.003f, y);  // the right end of the header
         EXPECT_EQ(tabs->CurrentTab(), tab);
     }
     // A fourth tab: now the arrows take the end of the strip.
