@@ -171,12 +171,18 @@ void GUI_Manager::CreateBuiltInDialogs() {
     text->Hide();
 }
 
+void GUI_Manager::LogProblems(const char* path, const GuiDescription& reader) {
+    for (const TGuiProblem& p : reader.problems) g_Log.WriteLine("%s(%d): %s", path, p.line, p.message.c_str());
+    if (reader.problemCount > reader.problems.size())
+        g_Log.WriteLine("%s: %zu more faults not listed", path, reader.problemCount - reader.problems.size());
+}
+
 void GUI_Manager::LoadDialogs(const char* path) {
     std::string data;
     if (!ReadGuiTextFile(path, data)) return;
     GuiDescription reader(*this);
     reader.Read(data.data(), data.size(), false, this);
-    for (const TGuiProblem& p : reader.problems) g_Log.WriteLine("%s(%d): %s", path, p.line, p.message.c_str());
+    LogProblems(path, reader);
 }
 
 void GUI_Manager::LoadPanel(const char* path, const char* parentId) {
@@ -185,7 +191,7 @@ void GUI_Manager::LoadPanel(const char* path, const char* parentId) {
     if (!parent || !ReadGuiTextFile(path, data)) return;
     GuiDescription reader(*this);
     reader.Read(data.data(), data.size(), true, parent);
-    for (const TGuiProblem& p : reader.problems) g_Log.WriteLine("%s(%d): %s", path, p.line, p.message.c_str());
+    LogProblems(path, reader);
 }
 
 void GUI_Manager::BeginMouseFrame() {

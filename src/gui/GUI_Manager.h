@@ -16,6 +16,8 @@
 #include "gui/CCommand.h"
 #include "gui/GUI_Skin.h"
 
+class GuiDescription;
+
 class GUI_Manager : public Base_Widget {
 public:
     static constexpr uint32_t kDoubleClickMs = 500;  // the usual desktop setting
@@ -133,6 +135,7 @@ public:
 
 private:
     void CreateBuiltInDialogs();
+    void LogProblems(const char* path, const GuiDescription& reader);
     // Start of a frame's mouse: a gesture the GUI took ends once the buttons are up.
     void BeginMouseFrame();
     // A press at (px, py): taken by the GUI, or in the 3-D view (the focus goes).

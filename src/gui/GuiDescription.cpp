@@ -9,7 +9,8 @@
 
 void GuiDescription::Problem(const TGuiTokens& t, const std::string& what) {
     // A hostile file could hold millions of faults: the first thousand say enough.
-    if (problems.size() < 1000) problems.push_back({t.Line(), what});
+    ++problemCount;
+    if (problems.size() < kMaxProblems) problems.push_back({t.Line(), what});
 }
 
 std::string GuiDescription::Id(TGuiTokens& t) {
@@ -121,6 +122,7 @@ void GuiDescription::Statement(TGuiTokens& t, int kind, const std::string& keywo
     Base_Widget* made = nullptr;
     if (owner && widgets >= kMaxWidgets) Problem(t, "more than " + std::to_string(kMaxWidgets) + " widgets: the rest is not created");
     else if (owner && container && depth >= kMaxDepth) Problem(t, keyword + " \"" + id + "\" nested too deep: not created");
+    if (!owner || widgets >= kMaxWidgets || (container && depth >= kMaxDepth)) ++notCreated;
     if (owner && widgets < kMaxWidgets && !(container && depth >= kMaxDepth)) {
         made = manager.Create(kind, owner, id.c_str(), float(x / 1024), float(y / 768), float(w / 1024),
                               float(h / 768));
@@ -176,6 +178,11 @@ int GuiDescription::Read(const char* data, size_t size, bool panels, Base_Widget
         Text(t, text);
         ids.push_back({id, line});
         Base_Widget* made = nullptr;
+        if (widgets >= kMaxWidgets && parent) {
+            Problem(t, std::string(top) + " \"" + id.substr(0, 40) + "\" not created: more than " +
+                           std::to_string(kMaxWidgets) + " widgets");
+        }
+        if (widgets >= kMaxWidgets || !parent) ++notCreated;
         if (widgets < kMaxWidgets && parent) {
             made = manager.Create(panels ? GUI_Manager::K_RolloutCollector : GUI_Manager::K_Window, parent,
                                   id.c_str(), float(x / 1024), float(y / 768), float(w / 1024), float(h / 768));

@@ -42,7 +42,12 @@ public:
     // Picture files are loaded as textures only when set (a device exists).
     bool loadPictures = true;
 
+    // The first kMaxProblems problems; problemCount counts them all.
+    static constexpr size_t kMaxProblems = 1000;
     std::vector<TGuiProblem> problems;
+    size_t problemCount = 0;
+    // Dialogs, panels and widgets read but not created (past the widget limit).
+    int notCreated = 0;
     std::vector<TGuiIdUse> ids;
     int widgets = 0;
 

@@ -1,33 +1,49 @@
 #include "gui/GuiTextFile.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/TLogFile.h"
 #include "platform/PathResolver.h"
 
-bool ReadGuiTextFile(const char* path, std::string& out) {
+bool ReadGuiTextFile(const char* path, std::string& out, std::string* why, size_t limit) {
     out.clear();
+    auto fail = [&](const std::string& what) {
+        if (why) *why = what;
+        return false;
+    };
     FILE* f = OpenDataFile(path, "rb");
-    if (!f) return false;
+    if (!f) return fail(std::string("cannot open: ") + std::strerror(errno));
     char buffer[65536];
     size_t n;
     bool tooBig = false;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        if (out.size() + n > kGuiTextFileLimit) {
+        if (out.size() + n > limit) {
             tooBig = true;
             break;
         }
         out.append(buffer, n);
     }
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (tooBig) {
-        g_Log.WriteLine("GUI file %s is larger than %zu bytes, not read", path, kGuiTextFileLimit);
+        const std::string what = "larger than " + std::to_string(limit) + " bytes (the limit for GUI files), not read";
+        g_Log.WriteLine("GUI file %s is %s", path, what.c_str());
         out.clear();
-        return false;
+        return fail("is " + what);
+    }
+    if (failed) {
+        out.clear();
+        return fail("read error");
     }
     return true;
+}
+
+TGuiTokens::TGuiTokens(const char* data, size_t size) : p(data), end(data + size) {
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) p += 3;
 }
 
 static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }

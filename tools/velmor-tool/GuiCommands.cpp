@@ -34,8 +34,8 @@ const char* const kUsage =
     "          font of the Data tree (DIR holds Data; by default the folder above FILE's Data)\n"
     "          into a PNG file, at 1024 x 768 unless --size says otherwise; --sample fills empty\n"
     "          lists, combo boxes, trees and tab controls with sample entries\n"
-    "  check   lists every grammar fault with its line and every ID used twice; exit code 1\n"
-    "          when there is any\n";
+    "  check   lists every grammar fault with its line, every ID used twice and what is not\n"
+    "          created; exit code 1 when there is any\n";
 
 // The folder holding FILE's "Data" folder, or "" when FILE is not below one.
 std::string DataRootOf(const std::string& file) {
@@ -52,16 +52,17 @@ bool IsPanelFile(const std::string& text) {
 }
 
 int GuiCheck(const char* file) {
-    std::string text;
-    if (!ReadGuiTextFile(file, text)) return ToolError("%s: cannot read", file);
+    std::string text, why;
+    g_Log.SetEnabled(false);
+    if (!ReadGuiTextFile(file, text, &why)) return ToolError("%s: %s", file, why.c_str());
     GuiDescription reader(g_GUI);
     reader.loadPictures = false;
     const int blocks = reader.Read(text.data(), text.size(), IsPanelFile(text), &g_GUI);
-    int faults = 0;
-    for (const TGuiProblem& p : reader.problems) {
-        std::printf("%s:%d: %s\n", file, p.line, p.message.c_str());
-        ++faults;
-    }
+    // Every fault counts, also those past the listed ones.
+    size_t faults = reader.problemCount;
+    for (const TGuiProblem& p : reader.problems) std::printf("%s:%d: %s\n", file, p.line, p.message.c_str());
+    if (reader.problemCount > reader.problems.size())
+        std::printf("%s: %zu more faults not listed\n", file, reader.problemCount - reader.problems.size());
     std::map<std::string, int> seen;
     for (const TGuiIdUse& use : reader.ids) {
         if (use.id.empty()) continue;
@@ -71,11 +72,12 @@ int GuiCheck(const char* file) {
             ++faults;
         }
     }
-    std::printf("%s: %d %s, %d widgets, %d fault%s\n", file, blocks, IsPanelFile(text) ? "panels" : "dialogs",
-                reader.widgets, faults, faults == 1 ? "" : "s");
+    const std::string lost = reader.notCreated ? ", " + std::to_string(reader.notCreated) + " not created" : "";
+    std::printf("%s: %d %s, %d widgets%s, %zu fault%s\n", file, blocks, IsPanelFile(text) ? "panels" : "dialogs",
+                reader.widgets, lost.c_str(), faults, faults == 1 ? "" : "s");
     std::fflush(stdout);
     g_GUI.DestroyChildren();
-    return faults ? ToolError("%s: %d fault%s", file, faults, faults == 1 ? "" : "s") : 0;
+    return faults ? ToolError("%s: %zu fault%s", file, faults, faults == 1 ? "" : "s") : 0;
 }
 
 // Sample rows and pages for the widgets that files leave empty.
@@ -108,8 +110,8 @@ int GuiRender(const char* file, const char* dialog, const char* out, int width, 
               bool sample) {
     const std::string path = std::filesystem::absolute(file).string();
     const std::string outPath = std::filesystem::absolute(out).string();
-    std::string text;
-    if (!ReadGuiTextFile(path.c_str(), text)) return ToolError("%s: cannot read", file);
+    std::string text, why;
+    if (!ReadGuiTextFile(path.c_str(), text, &why)) return ToolError("%s: %s", file, why.c_str());
     if (root.empty()) root = DataRootOf(path);
     if (root.empty()) root.push_back('.');  // not = ".": GCC 12 at -O3 warns falsely (-Wrestrict) there
     std::error_code ec;
