@@ -4,6 +4,7 @@
 #include "GuiFixture.h"
 #include "gui/GuiDescription.h"
 #include "gui/GUI_Skin.h"
+#include "gui/GuiTextFile.h"
 #include "gui/widgets/GUI_EditBox.h"
 
 namespace {
@@ -154,6 +155,37 @@ TEST_F(GuiTest, ManagerFindsShowsSetsAndReadsByName) {
     g_GUI.ShowWidget("G", false);
     EXPECT_EQ(Base_Widget::Focused(), nullptr);
     EXPECT_FALSE(g_GUI.IsMouseOverGUI(0.1f, 0.1f));
+}
+
+TEST_F(GuiTest, DescriptionFilesWithAByteOrderMarkOrPastTheLimits) {
+    // Saved by an editor that writes a byte-order mark: it loads as any other.
+    std::ofstream("bom.txt", std::ios::binary) << "\xEF\xBB\xBF" "Window BOMW 0 0 100 100 \"d\" begin\n"
+                                                  "Static BOMS 0 0 1 1 0 0 0 \"a\"\nend\n";
+    g_GUI.LoadDialogs("bom.txt");
+    EXPECT_TRUE(g_GUI.FindByID("BOMW"));
+    EXPECT_TRUE(g_GUI.FindByID("BOMS"));
+    g_GUI.ShowWidget("BOMW", false);
+    // Too big to read: refused with the reason, nothing half-loaded.
+    std::string why, out;
+    {
+        std::ofstream big("big.txt", std::ios::binary);
+        big << "Window BIGW 0 0 1 1 \"\" begin end\n" << std::string(kGuiTextFileLimit, ' ');
+    }
+    EXPECT_FALSE(ReadGuiTextFile("big.txt", out, &why));
+    EXPECT_NE(why.find("larger than 8388608 bytes"), std::string::npos) << why;
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(ReadGuiTextFile("none.txt", out, &why));
+    EXPECT_NE(why.find("cannot open"), std::string::npos) << why;
+    // Dialogs past the widget limit: each is a fault, and every fault is counted past the listed ones.
+    std::string many;
+    for (int i = 0; i < GuiDescription::kMaxWidgets + 1500; ++i) many += "Window M" + std::to_string(i) + " 0 0 1 1 \"\" begin end\n";
+    const GuiDescription r = Read(many);
+    EXPECT_EQ(r.widgets, GuiDescription::kMaxWidgets);
+    EXPECT_EQ(r.notCreated, 1500);
+    EXPECT_EQ(r.problemCount, 1500u);
+    EXPECT_EQ(r.problems.size(), GuiDescription::kMaxProblems);
+    ASSERT_FALSE(r.problems.empty());
+    EXPECT_NE(r.problems[0].message.find("\"M20000\" not created"), std::string::npos) << r.problems[0].message;
 }
 
 TEST(GuiSkin, ReaderKeepsTheElementsReadUpToAFault) {

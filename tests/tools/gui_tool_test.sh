@@ -21,6 +21,25 @@ grep -q 'bad.txt:4: ID "A" used twice (first on line 2)' "$tmp/out.txt" || fail 
 grep -q 'bad.txt:5: expected a number for x' "$tmp/out.txt" || fail "number: $(cat "$tmp/out.txt")"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line"
 
+# A byte-order mark before "Window" is no fault.
+printf '\xef\xbb\xbfWindow W 0 0 100 100 "d" begin\nStatic A 0 0 1 1 0 0 0 "a"\nend\n' >"$tmp/bom.txt"
+out=$("$tool" gui check "$tmp/bom.txt") || fail "file with a byte-order mark: $out"
+grep -q '1 dialogs, 2 widgets, 0 faults' <<<"$out" || fail "byte-order mark: $out"
+
+# A file too big to read says so, in one line, and fails.
+head -c $((8 * 1024 * 1024 + 1)) /dev/zero | tr '\0' ' ' >"$tmp/huge.txt"
+"$tool" gui check "$tmp/huge.txt" >/dev/null 2>"$tmp/err" && fail "oversized file passed"
+grep -q 'huge.txt: is larger than 8388608 bytes' "$tmp/err" || fail "oversized: $(cat "$tmp/err")"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "oversized: error is not one line"
+
+# Dialogs past the widget limit are not created: a fault, counted in full.
+awk 'BEGIN { for (i = 0; i < 30000; i++) printf "Window W%d 0 0 1 1 \"\" begin end\n", i }' >"$tmp/many.txt"
+"$tool" gui check "$tmp/many.txt" >"$tmp/out.txt" 2>"$tmp/err" && fail "file that does not fully load passed"
+grep -q 'many.txt: 30000 dialogs, 20000 widgets, 10000 not created, 10000 faults' "$tmp/out.txt" ||
+  fail "not created: $(tail -2 "$tmp/out.txt")"
+grep -q 'Window "W20000" not created: more than 20000 widgets' "$tmp/out.txt" || fail "first one not named"
+grep -q '9000 more faults not listed' "$tmp/out.txt" || fail "listing cut silently: $(tail -2 "$tmp/out.txt")"
+
 # Rendering draws through the GL driver, whose JIT keeps a few blocks to the end.
 export ASAN_OPTIONS=detect_leaks=0
 "$tool" gui render "$gallery" --dialog IDD_GALLERY --out "$tmp/g.png" >/dev/null || fail "render exited $?"
