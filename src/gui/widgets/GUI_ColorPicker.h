@@ -18,6 +18,8 @@ public:
     void Draw(GUI_Skin& skin) override;
     void OnLButtonDown(float px, float py) override;
     void OnLButtonUp(float px, float py) override;
+    // Hidden while dragging: the drag is over.
+    void OnHidden() override { dragMode = 0; }
     void OnMouseMove(float px, float py) override;
     void OnKeys() override {}
 
