@@ -238,6 +238,43 @@ TEST_F(SceneFile, ASaveThatDoesNotReadBackIsCaught) {
     EXPECT_FALSE(SceneReadsBack(saved, dir.File("never-written.xml").c_str(), why));
 }
 
+TEST_F(SceneFile, AReloadComparesEveryValueNotOnlyTheNodes) {
+    auto* a = static_cast<TestObject*>(CreateNode("TestObject"));
+    a->SetName("fine");
+    a->SetPosition(1.5f, 0, 0);
+    saved.objects.push_back(a);
+    const std::string path = dir.File("values.xml");
+    saved.SaveScene(path.c_str());
+    std::string why;
+    EXPECT_TRUE(SceneReloadsSame(path.c_str(), why)) << why;
+    const std::string text = ReadWholeFile(path);
+
+    // The node list is the same, a value is not what the reader keeps: the
+    // node check passes, the reload names the line.
+    struct Case {
+        const char* what;
+        std::string from, to, why;
+    };
+    const Case cases[] = {
+        {"a value the reader rounds", "<x val=\"1.500000\">", "<x val=\"1.5000004\">",
+         "\"<x val=\"1.5000004\">\" reads back as \"<x val=\"1.500000\">\""},
+        {"an unknown modifier", "</Properties>\n      </Node>",
+         "</Properties>\n<GFX><Type val=\"FutureMod\"/></GFX>\n      </Node>",
+         "a modifier of type \"FutureMod\" does not load"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string edited = text;
+        const size_t at = edited.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        edited.replace(at, c.from.size(), c.to);
+        WriteWholeFile(path, edited);
+        EXPECT_FALSE(SceneReloadsSame(path.c_str(), why));
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    EXPECT_FALSE(SceneReloadsSame(dir.File("never-written.xml").c_str(), why));
+}
+
 TEST_F(SceneFile, PositionIgnoredForTypesWithoutIt) {
     ASSERT_EQ(LoadText("<Scene><SceneControllers><Node><Type val=\"TestController\"/><Properties>"
                        "<x val=\"4\"/><sx val=\"9\"/></Properties></Node></SceneControllers></Scene>"),
