@@ -79,10 +79,23 @@ bool FileExists(const char* path) {
 
 int Import(const char* image, const char* scenePath, const char* out, const char* asked, bool defaultName,
            float sizeX, float sizeZ, float height, float base, const char* texture) {
-    THeightImage heights;
     std::string why;
-    if (!ReadHeights(image, heights, why)) return ToolError("%s: %s", image, why.c_str());
-    const int w = heights.Width(), h = heights.Height();
+    int w = 0, h = 0;
+    // The grid's heights, sampled before the scene is read: the picture
+    // is let go first.
+    std::vector<float> grey;
+    {
+        THeightImage heights;
+        if (!ReadHeights(image, heights, why)) return ToolError("%s: %s", image, why.c_str());
+        w = heights.Width();
+        h = heights.Height();
+        const int nx = std::min(w, TTerrainGrid::kMaxSide), nz = std::min(h, TTerrainGrid::kMaxSide);
+        grey.resize(size_t(nx) * size_t(nz));
+        for (int i = 0; i < nz; ++i)
+            for (int j = 0; j < nx; ++j)
+                grey[size_t(i) * size_t(nx) + size_t(j)] =
+                    heights.Sample(float(j) / float(nx - 1), float(i) / float(nz - 1));
+    }
 
     RegisterBuiltinTypes();
     // Missing textures are normal here: the tool draws nothing.
@@ -118,7 +131,7 @@ int Import(const char* image, const char* scenePath, const char* out, const char
     }
     for (int i = 0; i < nz; ++i)
         for (int j = 0; j < nx; ++j) {
-            const float g = heights.Sample(float(j) / float(nx - 1), float(i) / float(nz - 1));
+            const float g = grey[size_t(i) * size_t(nx) + size_t(j)];
             terra->grid.At(j, i).Height = TTerrainGrid::SaneHeight(base + g * height);
         }
     terra->Rebuild();
