@@ -19,6 +19,10 @@ bool THeightImage::Decode(const uint8_t* data, size_t size, std::string& why) {
         why = "not an image this tool reads";
         return false;
     }
+    if (!PngChunksFitFile(data, size)) {
+        why = "a PNG chunk runs past the end of the file";
+        return false;
+    }
     const bool deep = stbi_is_16_bit_from_memory(data, int(size)) != 0;
     if (w < 2 || h < 2 || uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide) {
         why = "image must be 2 to " + std::to_string(kMaxImageSide) + " pixels a side";
@@ -48,7 +52,7 @@ bool THeightImage::Decode(const uint8_t* data, size_t size, std::string& why) {
     }
     if (grey.empty()) {
         const char* reason = stbi_failure_reason();
-        why = reason ? reason : "cannot be decoded";
+        why = reason && *reason ? reason : "cannot be decoded";
         return false;
     }
     width = w;
