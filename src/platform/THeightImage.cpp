@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/ImageCodec.h"
@@ -13,10 +14,14 @@ bool THeightImage::Decode(const uint8_t* data, size_t size, std::string& why) {
     width = height = 0;
     grey.clear();
     grey.shrink_to_fit();
+    // PNG only: stb's readers of uncompressed formats (TGA, BMP, ...) make
+    // a picture of the header's size from a file far too short for it.
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     int w = 0, h = 0, channels = 0;
-    if (!data || size == 0 || size > size_t(INT_MAX) ||
+    if (!data || size < sizeof kSignature || size > size_t(INT_MAX) ||
+        std::memcmp(data, kSignature, sizeof kSignature) != 0 ||
         !stbi_info_from_memory(data, int(size), &w, &h, &channels)) {
-        why = "not an image this tool reads";
+        why = "not a PNG picture";
         return false;
     }
     if (!PngChunksFitFile(data, size)) {

@@ -1,5 +1,5 @@
-// A height map read from a picture (PNG, 8 or 16 bits, or any format stb
-// reads; colour is taken as its grey), apart from any terrain: the grey
+// A height map read from a PNG picture (8 or 16 bits, grey, grey and
+// alpha, colour taken as its grey, or palette), apart from any terrain: the grey
 // levels of every pixel, sampled smoothly at any point. The size comes
 // from the file's header and is held to the image codec's limits before a
 // pixel is decoded, so a small file cannot ask for a huge buffer.

@@ -297,7 +297,10 @@ TEST(HeightImage, HugeOrBrokenPicturesAreRefusedFromTheirHeader) {
         {"one pixel wide", patched(base, 16, 1), "image must be 2 to 16384 pixels a side"},
         {"a chunk longer than the file", patched(base, 33, 0x7FFFFFF0), "a PNG chunk runs past the end of the file"},
         {"cut in its data", std::vector<uint8_t>(base.begin(), base.begin() + 45), "a PNG chunk runs past the end"},
-        {"not a picture", std::vector<uint8_t>{'h', 'i'}, "not an image this tool reads"},
+        {"not a picture", std::vector<uint8_t>{'h', 'i'}, "not a PNG picture"},
+        // A TGA header of 3399 x 3399 in 17 bytes: stb would make the picture.
+        {"not a PNG", std::vector<uint8_t>{0, 0, 2, 0x70, 0, 0, 0, 0xff, 0xff, 0x89, 0x50, 0x4e, 0x47, 0x0d, 0, 0x31, 0x10},
+         "not a PNG picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
