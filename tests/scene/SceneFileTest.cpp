@@ -168,6 +168,29 @@ TEST_F(SceneFile, UnknownAndIncompatibleTypesAreSkipped) {
     EXPECT_TRUE(loaded.controllers[0]->gfx.empty());
 }
 
+TEST_F(SceneFile, WhatAReaderCannotKeepIsReportedAndARefusedObjectLeftOut) {
+    TSceneLoadReport report;
+    ASSERT_EQ(LoadText(Wrap("<Node><Name val=\"A\"/><Type val=\"TestObject\"/>"
+                            "  <GFX><Type val=\"TestGFX\"/><Properties><Refuse val=\"too big\"/></Properties></GFX>"
+                            "  <GFX><Type val=\"TestGFX\"/><Properties><Lose val=\"3 values\"/></Properties></GFX></Node>"
+                            "<Node><Name val=\"B\"/><Type val=\"TestObject\"/>"
+                            "  <GFX><Type val=\"TestGFX\"/><Properties><Strength val=\"2\"/></Properties></GFX></Node>"),
+                       &report),
+              0);
+    // The refused modifier is gone, its neighbour and the next node stay,
+    // and the refusal does not spill over onto them.
+    ASSERT_EQ(loaded.objects.size(), 2u);
+    ASSERT_EQ(loaded.objects[0]->gfx.size(), 1u);
+    ASSERT_EQ(loaded.objects[1]->gfx.size(), 1u);
+    EXPECT_EQ(report.lost, (std::vector<std::string>{"TestGFX on \"A\" left out: too big", "TestGFX \"A\": 3 values"}));
+    // Loaded without a report, the modifier is left out all the same.
+    loaded.ClearScene();
+    ASSERT_EQ(LoadText(Wrap("<Node><Name val=\"A\"/><Type val=\"TestObject\"/>"
+                            "<GFX><Type val=\"TestGFX\"/><Properties><Refuse val=\"x\"/></Properties></GFX></Node>")),
+              0);
+    EXPECT_TRUE(loaded.objects[0]->gfx.empty());
+}
+
 TEST_F(SceneFile, PropertyEdgeCases) {
     std::string longName(300, 'q');
     ASSERT_EQ(LoadText(Wrap("<Node><Name val=\"" + longName + "\"/><TreePath val=\"a&amp;b&lt;c&quot;\"/>"
