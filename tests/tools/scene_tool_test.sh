@@ -81,6 +81,7 @@ for props in "<NumX val=\"300\"/><NumZ val=\"300\"/>$cells" "<sizeX val=\"200000
   [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "case $i: not one line: $(cat "$tmp/err")"
   grep -q 'not resaved: Terrain "T"\|not resaved: Decals "T"' "$tmp/err" || fail "case $i: reason: $(cat "$tmp/err")"
   [ -e "$tmp/lost$i-out.xml" ] && fail "case $i: a refused resave wrote its output"
+  "$tool" scene info "$tmp/lost$i.xml" 2>/dev/null | grep -A1 '^not kept' | grep -q '"T"' || fail "case $i: info does not say what is not kept"
 done
 
 # Every material of the table and the vertices using them resave as read;

@@ -130,6 +130,10 @@ int Info(const char* path, const char* rootOption) {
         std::printf("skipped (unknown or incompatible types):\n");
         for (const auto& [type, count] : skipped) std::printf("  %-26s %d\n", type.c_str(), count);
     }
+    if (!report.lost.empty()) {
+        std::printf("not kept as the file gives it (resave refuses the scene):\n");
+        for (const std::string& what : report.lost) std::printf("  %s\n", what.c_str());
+    }
     return 0;
 }
 
