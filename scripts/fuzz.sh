@@ -38,7 +38,7 @@ limits() {
         eap) echo "16384 10" ;;
         scene | xml_nesting) echo "32768 10" ;;
         sound) echo "32768 10" ;;
-        image | emd | esa) echo "65536 10" ;;
+        image | height_image | emd | esa) echo "65536 10" ;;
         # Models go through assimp, which is not instrumented and slower.
         import) echo "65536 20" ;;
         # Compressed entries may unpack to many megabytes, checked against libunarr.

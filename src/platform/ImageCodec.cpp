@@ -187,6 +187,19 @@ size_t SurfaceBytes(uint32_t format, uint32_t width, uint32_t height) {
     return size_t(width) * height * bpp / 8;
 }
 
+bool PngChunksFitFile(const uint8_t* p, size_t size) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!p || size < 8 || std::memcmp(p, kSignature, 8) != 0) return true;
+    // Length, type, data, CRC, up to the end chunk; what follows it is not read.
+    for (size_t at = 8; at + 8 <= size;) {
+        const uint64_t length = uint64_t(p[at]) << 24 | uint64_t(p[at + 1]) << 16 | uint64_t(p[at + 2]) << 8 | p[at + 3];
+        if (length + 12 > size - at) return false;
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0) return true;
+        at += size_t(length) + 12;
+    }
+    return true;
+}
+
 bool ReadImageInfo(const void* data, size_t size, TImageInfo& info, std::string* error) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (!p || size == 0) return Fail(error, "empty image file");
@@ -197,6 +210,7 @@ bool ReadImageInfo(const void* data, size_t size, TImageInfo& info, std::string*
     int w, h, n;
     if (size > INT32_MAX || !stbi_info_from_memory(p, static_cast<int>(size), &w, &h, &n))
         return Fail(error, "not an image file");
+    if (!PngChunksFitFile(p, size)) return Fail(error, "a PNG chunk runs past the end of the file");
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide)
         return Fail(error, "image size out of range");
     if (uint64_t(w) * uint64_t(h) * 4 > kMaxImageBytes) return Fail(error, "image larger than the decoder allows");

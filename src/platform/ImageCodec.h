@@ -49,6 +49,10 @@ bool IsCompressedFormat(uint32_t format);
 // an unknown format.
 size_t SurfaceBytes(uint32_t format, uint32_t width, uint32_t height);
 
+// False for a PNG file one of whose chunks claims more bytes than the file
+// has left (stb sizes its buffer for a chunk from the chunk's length alone);
+// true for anything else.
+bool PngChunksFitFile(const uint8_t* data, size_t size);
 // Reads the size, kind, levels and format; false for anything not an image.
 bool ReadImageInfo(const void* data, size_t size, TImageInfo& info, std::string* error = nullptr);
 // Decodes the whole file. Non-DDS images give one A8R8G8B8 level.

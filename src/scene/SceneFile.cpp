@@ -14,6 +14,7 @@
 #include "engine/files/PropertyIO.h"
 #include "engine/TCamera.h"
 #include "platform/TextUtil.h"
+#include "scene/SceneReadLoss.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX.h"
 #include "scene/TNode_GFX_Desc.h"
@@ -176,6 +177,13 @@ int TScene::LoadScene(const char* path, TSceneLoadReport* report) {
 }
 
 void TScene::ReadNodeList(const TiXmlElement* section, std::vector<TNode*>& list, TSceneLoadReport* report) {
+    TSceneReadLoss loss;
+    // The notes of one node or modifier, named after the node.
+    const auto collect = [&](const TNode* node, const char* what) {
+        for (const std::string& n : loss.notes)
+            if (report) report->lost.push_back(std::string(what) + " \"" + node->GetName() + "\": " + n);
+        loss.notes.clear();
+    };
     for (const TiXmlElement* e = section->FirstChildElement("Node"); e; e = e->NextSiblingElement("Node")) {
         char typeName[kNodeNameSize] = {};
         ReadString(e, "Type", typeName);
@@ -212,6 +220,16 @@ void TScene::ReadNodeList(const TiXmlElement* section, std::vector<TNode*>& list
             node->ReadProperties(props);
         }
         node->dirty = 2;
+        const std::string refused = loss.TakeRefusal();
+        if (!refused.empty()) {
+            g_Log.WriteLine("Scene: node \"%s\" of type \"%s\" left out: %s", node->GetName(), typeName,
+                            refused.c_str());
+            if (report) report->lost.push_back(std::string(typeName) + " \"" + node->GetName() + "\" left out: " + refused);
+            loss.notes.clear();
+            DestroyNode(node);
+            continue;
+        }
+        collect(node, typeName);
 
         for (const TiXmlElement* g = e->FirstChildElement("GFX"); g; g = g->NextSiblingElement("GFX")) {
             const char* gfxType = PropertyValue(g, "Type");
@@ -224,7 +242,19 @@ void TScene::ReadNodeList(const TiXmlElement* section, std::vector<TNode*>& list
             }
             gfx->Attach(node);
             if (const TiXmlElement* props = g->FirstChildElement("Properties")) gfx->ReadProperties(props);
+            const std::string gfxRefused = loss.TakeRefusal();
+            if (!gfxRefused.empty()) {
+                g_Log.WriteLine("Scene: modifier \"%s\" on node \"%s\" left out: %s", gfxType, node->GetName(),
+                                gfxRefused.c_str());
+                if (report)
+                    report->lost.push_back(std::string(gfxType) + " on \"" + node->GetName() + "\" left out: " + gfxRefused);
+                loss.notes.clear();
+                gfx->Release();
+                delete gfx;
+                continue;
+            }
             node->gfx.push_back(gfx);
+            collect(node, gfxType);
         }
         list.push_back(node);
     }

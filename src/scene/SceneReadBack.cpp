@@ -2,12 +2,15 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/files/ModelFileAccess.h"
 #include "engine/files/PropertyIO.h"
+#include "platform/MessageBox.h"
+#include "platform/TempFile.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX.h"
@@ -94,4 +97,71 @@ bool SceneReadsBack(const TScene& saved, const char* path, std::string& why) {
         return false;
     }
     return true;
+}
+
+namespace {
+// Line number and texts of the first line in which a and b differ.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    size_t at = 0, line = 1;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) {
+        if (a[at] == '\n') ++line;
+        ++at;
+    }
+    const auto lineOf = [at](const std::string& s) {
+        const size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+        const size_t begin = from == std::string::npos || at == 0 ? 0 : from + 1;
+        size_t end = s.find('\n', begin);
+        if (end == std::string::npos) end = s.size();
+        std::string text = s.substr(begin, std::min<size_t>(end - begin, 80));
+        const size_t lead = text.find_first_not_of(' ');
+        return lead == std::string::npos ? std::string() : text.substr(lead);
+    };
+    return "line " + std::to_string(line) + " \"" + lineOf(a) + "\" reads back as \"" + lineOf(b) + "\"";
+}
+}  // namespace
+
+bool SceneReloadsSame(const char* path, std::string& why) {
+    std::vector<uint8_t> first;
+    if (!ReadModelFile(path, first)) {
+        why = "the file cannot be read";
+        return false;
+    }
+    TScene again;
+    again.Reset();
+    TSceneLoadReport report;
+    // What the scene's loaders have to say was said when it was first loaded.
+    MessageBoxHandler previous = SetMessageBoxHandler([](const char*, const char*, MessageBoxIcon) {});
+    const int loaded = again.LoadScene(path, &report);
+    SetMessageBoxHandler(previous);
+    if (loaded != 0) {
+        why = "the file does not load";
+        return false;
+    }
+    if (!report.skippedNodeTypes.empty()) {
+        why = "a node of type \"" + report.skippedNodeTypes[0] + "\" does not load";
+        return false;
+    }
+    if (!report.skippedGFXTypes.empty()) {
+        why = "a modifier of type \"" + report.skippedGFXTypes[0] + "\" does not load";
+        return false;
+    }
+    if (!report.lost.empty()) {
+        why = report.lost[0];
+        return false;
+    }
+    TTempFile temp;
+    if (!temp.Create("velmor-readback") || !temp.Close()) {
+        why = "no room for a temporary file";
+        return false;
+    }
+    again.SaveScene(temp.Path().c_str());
+    again.ClearScene();
+    std::vector<uint8_t> second;
+    if (!ReadModelFile(temp.Path().c_str(), second)) {
+        why = "the scene read back cannot be written";
+        return false;
+    }
+    if (first == second) return true;
+    why = FirstDifference(std::string(first.begin(), first.end()), std::string(second.begin(), second.end()));
+    return false;
 }

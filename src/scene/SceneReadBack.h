@@ -16,3 +16,10 @@ class TScene;
 // match. The check reads the document only: no node is created and no
 // resource loaded. Otherwise false with a one-line reason in why.
 bool SceneReadsBack(const TScene& saved, const char* path, std::string& why);
+
+// True when path, loaded into a scene of its own and written again, gives
+// the same text: every value the readers store is the one saved, and no
+// node, modifier or value is skipped, dropped or refused on the way.
+// Loads the scene (its nodes are created; missing resources are logged as
+// usual). Otherwise false with a one-line reason in why.
+bool SceneReloadsSame(const char* path, std::string& why);

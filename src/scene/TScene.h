@@ -26,6 +26,9 @@ struct TSceneFolder {
 struct TSceneLoadReport {
     std::vector<std::string> skippedNodeTypes;  // one per skipped node
     std::vector<std::string> skippedGFXTypes;   // unknown or incompatible
+    // What the readers dropped, changed or refused (SceneReadLoss.h), one
+    // line each naming the node: a scene written again would lose it.
+    std::vector<std::string> lost;
 };
 
 class TScene {

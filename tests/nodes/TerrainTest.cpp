@@ -3,6 +3,7 @@
 // sculpting and painting steps, the modifiers' geometry, the scene file
 // round trip and hostile scene values.
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -263,10 +264,46 @@ TEST_F(Terrain, HeightAtIsThePlaneOfTheTriangleUnderThePoint) {
             EXPECT_TRUE(found);
         }
     }
-    // At the vertices themselves, the vertex height; outside the grid the edge's.
+    // At the vertices themselves, the vertex height.
     EXPECT_FLOAT_EQ(g.HeightAt(g.VertexX(3), g.VertexZ(2)), g.At(3, 2).Height);
-    EXPECT_FLOAT_EQ(g.HeightAt(-1000, 1000), g.At(0, 0).Height);
-    EXPECT_FLOAT_EQ(g.HeightAt(1000, -1000), g.At(5, 4).Height);
+
+    // Beyond an edge, the plane of the edge cell's triangle along that edge
+    // carries on (not the edge's height): 3 units out, a third of the way
+    // along an edge cell, for cells of both diagonals.
+    struct Beyond {
+        const char* edge;
+        int col, row;            // the edge cell
+        int c0, r0, c1, r1;      // the two corners of its edge
+        float x, z;
+    };
+    const float third = 1.0f / 3;
+    const Beyond beyond[] = {
+        {"left, odd cell", 0, 1, 0, 1, 0, 2, g.VertexX(0) - 3, g.VertexZ(1) - third * g.CellD()},
+        {"left, even cell", 0, 2, 0, 2, 0, 3, g.VertexX(0) - 3, g.VertexZ(2) - third * g.CellD()},
+        {"right", 4, 1, 5, 1, 5, 2, g.VertexX(5) + 3, g.VertexZ(1) - third * g.CellD()},
+        {"far", 2, 0, 2, 0, 3, 0, g.VertexX(2) + third * g.CellW(), g.VertexZ(0) + 3},
+        {"near", 1, 3, 1, 4, 2, 4, g.VertexX(1) + third * g.CellW(), g.VertexZ(4) - 3},
+    };
+    for (const Beyond& b : beyond) {
+        TTerrainTriangle tris[2];
+        g.CellTriangles(b.col, b.row, tris);
+        bool found = false;
+        for (const TTerrainTriangle& t : tris) {
+            int has = 0;
+            for (int k = 0; k < 3; ++k)
+                has += (t.col[k] == b.c0 && t.row[k] == b.r0) || (t.col[k] == b.c1 && t.row[k] == b.r1);
+            if (has != 2) continue;
+            found = true;
+            const float expected = PlaneHeight(g.Position(t.col[0], t.row[0]), g.Position(t.col[1], t.row[1]),
+                                               g.Position(t.col[2], t.row[2]), b.x, b.z);
+            EXPECT_NEAR(g.HeightAt(b.x, b.z), expected, 1e-3f) << b.edge;
+        }
+        EXPECT_TRUE(found) << b.edge;
+    }
+    // Far away the plane stays within the height limits; NaN is no place.
+    EXPECT_TRUE(std::isfinite(g.HeightAt(-1e30f, 1e30f)));
+    EXPECT_LE(std::fabs(g.HeightAt(1e30f, 0)), TTerrainGrid::kMaxHeight);
+    EXPECT_FLOAT_EQ(g.HeightAt(NAN, 0), g.At(0, 0).Height);
 }
 
 TEST_F(Terrain, NormalsOfASlopeLeanAwayFromTheRise) {
@@ -315,6 +352,10 @@ TEST_F(Terrain, BrushPlacedByARayTakesTheCornerOfTheCellItHits) {
     EXPECT_TRUE(col == 2 || col == 3) << col;
     // A ray that misses the ground picks nothing.
     EXPECT_FALSE(TTerrainSculpt::PickVertex(g, world, {0, 500, 0}, {0, 1, 0}, col, row));
+    // A ray with NaN or infinity in it hits nothing.
+    for (const auto& [o, d] : {std::pair<Vec3, Vec3>{{0, 50, 0}, {NAN, -1, 0}}, {{0, 50, 0}, {0, NAN, 0}},
+                               {{NAN, 50, 0}, {0, -1, 0}}, {{0, INFINITY, 0}, {0, -1, 0}}})
+        EXPECT_FALSE(TTerrainSculpt::PickVertex(g, world, o, d, col, row)) << o.x << " " << o.y << " " << d.x << " " << d.y;
     // The pointer's ray through the middle of the view runs along the view direction.
     Vec3 o, d;
     Matrix invView;
@@ -539,6 +580,75 @@ TEST_F(Terrain, ShadeFollowsTheLightOverTheHills) {
         for (float v : TNode_GFX_GlobalTerraShadow::ComputeShade(g, d, side)) EXPECT_FLOAT_EQ(v, 1.0f);
 }
 
+TEST_F(Terrain, ShadowWalksAreBoundedByTheGridNotByItsExtent) {
+    // 1000 x 1 units: the cells are 31 units wide and 0.03 deep, with one
+    // vertex standing 1000 high in the middle.
+    TTerrainGrid g;
+    ASSERT_TRUE(g.Create(33, 33, 1000, 1));
+    g.At(16, 16).Height = 1000;
+    const int side = 16;
+    const uint64_t bound = uint64_t(side) * side * (4 * (33 + 33) + 2);
+    const Vec3 lights[] = {{0, -1, 0}, {0.001f, -1, 0}, {1, -1, 0}, {0, -1, 1}, {1, -0.02f, 1}};
+    for (const Vec3& d : lights) {
+        SCOPED_TRACE(testing::Message() << d.x << " " << d.y << " " << d.z);
+        uint64_t steps = 0;
+        const std::vector<float> shade = TNode_GFX_GlobalTerraShadow::ComputeShade(g, d, side, &steps);
+        EXPECT_LE(steps, bound);
+        EXPECT_EQ(shade.size(), size_t(side) * side);
+    }
+    // Light straight down casts no shadow beside the peak.
+    for (float v : TNode_GFX_GlobalTerraShadow::ComputeShade(g, {0, -1, 0}, side)) EXPECT_FLOAT_EQ(v, 1.0f);
+    // A low light along x still finds the shadow of a wall through the peak.
+    for (int i = 0; i < 33; ++i) g.At(16, i).Height = 1000;
+    const std::vector<float> low = TNode_GFX_GlobalTerraShadow::ComputeShade(g, {1, -0.5f, 0}, side);
+    const size_t middleRow = size_t(side / 2) * side;
+    EXPECT_FLOAT_EQ(low[middleRow + size_t(side / 2)], TNode_GFX_GlobalTerraShadow::kShadowShade);
+}
+
+TEST_F(Terrain, DecalGeometryIsBoundedByTheGridAndItsTotalByTheBudget) {
+    // Each decal covers the whole 129 x 129 grid and more: it takes the
+    // grid's triangles, no more; together they get the budget's worth.
+    std::string decals;
+    for (int k = 0; k < 20; ++k)
+        decals += "<Decal><x val=\"0\"/><z val=\"0\"/><dx val=\"1000000\"/><dz val=\"1000000\"/>"
+                  "<TexName val=\"puddle.tga\"/></Decal>";
+    WriteWholeFile(dir.File("decals.xml"),
+                   "<Scene><SceneObjects><Node><Name val=\"T\"/><Type val=\"Terrain\"/><Properties>"
+                   "<sizeX val=\"600\"/><sizeZ val=\"600\"/><NumX val=\"129\"/><NumZ val=\"129\"/></Properties>"
+                   "<GFX><Type val=\"Decals\"/><Properties>" + decals + "</Properties></GFX>"
+                   "</Node></SceneObjects></Scene>");
+    TScene loaded;
+    ASSERT_EQ(loaded.LoadScene(dir.File("decals.xml").c_str()), 0);
+    for (int frame = 0; frame < 3; ++frame) loaded.Update(0.02f);
+    auto* d = static_cast<TNode_GFX_TerraDecal*>(loaded.objects[0]->gfx[0]);
+    ASSERT_EQ(d->decals.size(), 20u);
+    const size_t whole = size_t(128) * 128 * 6;
+    size_t total = 0, built = 0;
+    for (const TTerraDecal& e : d->decals) {
+        EXPECT_TRUE(e.vertices.empty() || e.vertices.size() == whole);
+        total += e.vertices.size();
+        built += e.vertices.empty() ? 0 : 1;
+    }
+    EXPECT_LE(total, TNode_GFX_TerraDecal::kMaxVertices);
+    EXPECT_EQ(built, TNode_GFX_TerraDecal::kMaxVertices / whole);  // the first ones, in list order
+    EXPECT_FALSE(d->decals[0].vertices.empty());
+    EXPECT_TRUE(d->decals.back().vertices.empty());
+    EXPECT_EQ(LogLinesWith("past the budget"), 1);
+    // Every decal is still written back, drawn or not.
+    loaded.SaveScene(dir.File("decals-out.xml").c_str());
+    const std::string out = ReadWholeFile(dir.File("decals-out.xml"));
+    size_t written = 0;
+    for (size_t at = out.find("<Decal>"); at != std::string::npos; at = out.find("<Decal>", at + 1)) ++written;
+    EXPECT_EQ(written, 20u);
+    // Room made before a decal lets it be drawn.
+    d->decals.erase(d->decals.begin());
+    loaded.Update(0.02f);
+    size_t after = 0;
+    for (const TTerraDecal& e : d->decals) after += e.vertices.empty() ? 0 : 1;
+    EXPECT_EQ(after, built);
+    loaded.ClearScene();
+}
+
 TEST_F(Terrain, SceneFileRoundTripOfTheTerrainAndItsModifiers) {
     TNode_Terra* t = Ground(2);
     t->SetPosition(1, 2, 3);
@@ -628,7 +738,19 @@ TEST_F(Terrain, SceneFileRoundTripOfTheTerrainAndItsModifiers) {
     loaded.ClearScene();
 }
 
-TEST_F(Terrain, HostileSceneValuesKeepTheDefaultGridWithOneLogLine) {
+namespace {
+// A scene of one terrain with the given properties, and a light after it.
+std::string TerrainScene(const std::string& props) {
+    return "<Scene><SceneObjects><Node><Name val=\"T\"/><Type val=\"Terrain\"/><Properties>" + props +
+           "</Properties></Node><Node><Name val=\"L\"/><Type val=\"AmbientLight\"/></Node></SceneObjects></Scene>";
+}
+std::string Cell(int index, float height) {
+    return "<LandCell><TextIndex val=\"" + std::to_string(index) + "\"/><Height val=\"" + std::to_string(height) +
+           "\"/></LandCell>";
+}
+}  // namespace
+
+TEST_F(Terrain, GridTheFileCannotHaveIsLeftOutNeverReplaced) {
     struct Case {
         const char* what;
         std::string grid;
@@ -637,42 +759,82 @@ TEST_F(Terrain, HostileSceneValuesKeepTheDefaultGridWithOneLogLine) {
         {"zero", "<NumX val=\"0\"/><NumZ val=\"18\"/>"},
         {"negative", "<NumX val=\"18\"/><NumZ val=\"-5\"/>"},
         {"huge", "<NumX val=\"100000\"/><NumZ val=\"100000\"/>"},
+        {"over the vertex budget", "<NumX val=\"300\"/><NumZ val=\"300\"/>"},
+        {"long and thin past the budget", "<NumX val=\"66050\"/><NumZ val=\"2\"/>"},
         {"past int", "<NumX val=\"99999999999999\"/><NumZ val=\"2\"/>"},
         {"one", "<NumX val=\"1\"/><NumZ val=\"1\"/>"},
         {"size zero", "<sizeX val=\"0\"/>"},
+        {"size tiny", "<sizeZ val=\"0.000000\"/>"},
+        {"size below a hundredth", "<sizeX val=\"0.009\"/>"},
         {"size nan", "<sizeZ val=\"nan\"/>"},
         {"size inf", "<sizeX val=\"inf\"/>"},
+        {"size past 1e6", "<sizeX val=\"2000000\"/>"},
         {"size negative", "<sizeX val=\"-10\"/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = dir.File(std::string("hostile.xml"));
-        WriteWholeFile(file, "<Scene><SceneObjects><Node><Name val=\"T\"/><Type val=\"Terrain\"/><Properties>" +
-                                 c.grid + "<LandCell><TextIndex val=\"1\"/><Height val=\"7\"/></LandCell>" +
-                                 "</Properties></Node></SceneObjects></Scene>");
-        const int before = LogLinesWith("refused");
+        const std::string file = dir.File("hostile.xml");
+        WriteWholeFile(file, TerrainScene(c.grid + Cell(1, 7) + Cell(1, 8)));
+        const int before = LogLinesWith("left out");
         TScene loaded;
-        ASSERT_EQ(loaded.LoadScene(file.c_str()), 0);
+        TSceneLoadReport report;
+        ASSERT_EQ(loaded.LoadScene(file.c_str(), &report), 0);
+        // The terrain is not there at all, the rest of the scene is.
         ASSERT_EQ(loaded.objects.size(), 1u);
-        auto* t = TNode_Terra::Of(loaded.objects[0]);
-        EXPECT_EQ(t->grid.NumX(), 18);
-        EXPECT_EQ(t->grid.NumZ(), 18);
-        EXPECT_FLOAT_EQ(t->grid.SizeX(), 120);
-        EXPECT_FLOAT_EQ(t->grid.SizeZ(), 120);
-        EXPECT_FLOAT_EQ(t->grid.At(0, 0).Height, 7);  // the cells still fill the default grid
-        EXPECT_EQ(LogLinesWith("refused"), before + 1);
+        EXPECT_STREQ(loaded.objects[0]->GetName(), "L");
+        EXPECT_EQ(LogLinesWith("left out"), before + 1);
+        ASSERT_EQ(report.lost.size(), 1u);
+        EXPECT_NE(report.lost[0].find("\"T\" left out: grid"), std::string::npos) << report.lost[0];
         loaded.ClearScene();
     }
-    // The largest grid is accepted; cells beyond those given keep 1 and 0.
-    WriteWholeFile(dir.File("big.xml"),
-                   "<Scene><SceneObjects><Node><Name val=\"T\"/><Type val=\"Terrain\"/><Properties>"
-                   "<NumX val=\"257\"/><NumZ val=\"257\"/>"
-                   "<LandCell><TextIndex val=\"999\"/><Height val=\"nan\"/></LandCell>"
-                   "<LandCell><TextIndex val=\"-4\"/><Height val=\"1e30\"/></LandCell>"
-                   "</Properties></Node></SceneObjects></Scene>");
+    // Read on its own, the node keeps the default grid flat: the file's
+    // cells are not poured into it.
+    TiXmlDocument doc;
+    doc.Parse(("<Properties><NumX val=\"300\"/><NumZ val=\"300\"/>" + Cell(1, 7) + "</Properties>").c_str());
+    ASSERT_FALSE(doc.Error());
+    auto* alone = Add<TNode_Terra>("Terrain", "Alone");
+    alone->ReadProperties(doc.FirstChildElement("Properties"));
+    EXPECT_EQ(alone->grid.NumX(), TTerrainGrid::kDefaultSide);
+    EXPECT_FLOAT_EQ(alone->grid.At(0, 0).Height, 0);
+}
+
+TEST_F(Terrain, GridsOfAnyShapeWithinTheBudgetReadRowByRow) {
+    // 1000 x 66 vertices: wider than 257, within 257 x 257 in all. The
+    // second row starts with the file's 1001st cell.
+    std::string cells;
+    for (int k = 0; k < 1002; ++k) cells += Cell(1 + k % 2, float(k));
+    WriteWholeFile(dir.File("long.xml"),
+                   TerrainScene("<sizeX val=\"5000\"/><sizeZ val=\"300\"/><NumX val=\"1000\"/><NumZ val=\"66\"/>" + cells));
     TScene loaded;
-    ASSERT_EQ(loaded.LoadScene(dir.File("big.xml").c_str()), 0);
+    TSceneLoadReport report;
+    ASSERT_EQ(loaded.LoadScene(dir.File("long.xml").c_str(), &report), 0);
+    ASSERT_EQ(loaded.objects.size(), 2u);
+    EXPECT_TRUE(report.lost.empty());
     auto* t = TNode_Terra::Of(loaded.objects[0]);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->grid.NumX(), 1000);
+    EXPECT_EQ(t->grid.NumZ(), 66);
+    EXPECT_FLOAT_EQ(t->grid.At(999, 0).Height, 999);
+    EXPECT_FLOAT_EQ(t->grid.At(0, 1).Height, 1000);
+    EXPECT_FLOAT_EQ(t->grid.At(1, 1).Height, 1001);
+    EXPECT_EQ(t->grid.At(1, 1).TextIndex, 2);
+    EXPECT_FLOAT_EQ(t->grid.At(2, 1).Height, 0);  // not in the file: 0
+    EXPECT_EQ(t->mesh.lighting.size(), size_t(999) * 65 * 6);
+    loaded.ClearScene();
+}
+
+TEST_F(Terrain, ValuesTheReaderMustChangeAreNotedAsLost) {
+    // The largest square grid is accepted; unusable cells are brought into
+    // range with one log line each kind, and the scene reader hears of it.
+    WriteWholeFile(dir.File("big.xml"),
+                   TerrainScene("<NumX val=\"257\"/><NumZ val=\"257\"/>"
+                                "<LandCell><TextIndex val=\"999\"/><Height val=\"nan\"/></LandCell>"
+                                "<LandCell><TextIndex val=\"-4\"/><Height val=\"1e30\"/></LandCell>"));
+    TScene loaded;
+    TSceneLoadReport report;
+    ASSERT_EQ(loaded.LoadScene(dir.File("big.xml").c_str(), &report), 0);
+    auto* t = TNode_Terra::Of(loaded.objects[0]);
+    ASSERT_TRUE(t);
     EXPECT_EQ(t->grid.NumX(), 257);
     EXPECT_EQ(t->grid.At(0, 0).TextIndex, 1);
     EXPECT_FLOAT_EQ(t->grid.At(0, 0).Height, 0);
@@ -681,7 +843,49 @@ TEST_F(Terrain, HostileSceneValuesKeepTheDefaultGridWithOneLogLine) {
     EXPECT_EQ(t->mesh.lighting.size(), size_t(256) * 256 * 6);
     EXPECT_EQ(LogLinesWith("material outside"), 1);
     EXPECT_EQ(LogLinesWith("unusable height"), 1);
+    ASSERT_EQ(report.lost.size(), 2u);
+    EXPECT_EQ(report.lost[0].rfind("Terrain \"T\": ", 0), 0u) << report.lost[0];
     loaded.ClearScene();
+}
+
+TEST_F(Terrain, EveryMaterialOfTheTableIsKeptAndThoseBeyondTheSlotsDrawAsBlack) {
+    const auto materials = [](int n) {
+        std::string m;
+        for (int k = 1; k <= n; ++k) m += "<Material><TexName val=\"m" + std::to_string(k) + ".bmp\"/></Material>";
+        return m;
+    };
+    // 49 materials and a vertex of material 38: all kept, written back.
+    WriteWholeFile(dir.File("many.xml"), TerrainScene(materials(49) + "<NumX val=\"3\"/><NumZ val=\"3\"/>" +
+                                                      Cell(38, 1) + Cell(49, 2) + Cell(34, 3)));
+    TScene loaded;
+    TSceneLoadReport report;
+    ASSERT_EQ(loaded.LoadScene(dir.File("many.xml").c_str(), &report), 0);
+    EXPECT_TRUE(report.lost.empty());
+    auto* t = TNode_Terra::Of(loaded.objects[0]);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->MaterialCount(), 50);
+    EXPECT_STREQ(t->Material(49).TexName, "m49.bmp");
+    EXPECT_EQ(t->grid.At(0, 0).TextIndex, 38);
+    EXPECT_EQ(t->grid.At(1, 0).TextIndex, 49);
+    // The drawing data has the 35 slots: material 34 draws, 38 counts as 0.
+    EXPECT_EQ(t->mesh.materials.size(), size_t(TNode_Terra::kMaxMaterials));
+    EXPECT_GT(t->mesh.materials[34].BlendTriangles(), 0u);
+    EXPECT_GT(t->mesh.materials[0].BlendTriangles() + t->mesh.materials[0].OpaqueTriangles(), 0u);
+    loaded.SaveScene(dir.File("many-out.xml").c_str());
+    const std::string out = ReadWholeFile(dir.File("many-out.xml"));
+    EXPECT_NE(out.find("<TexName val=\"m49.bmp\">"), std::string::npos);
+    EXPECT_NE(out.find("<TextIndex val=\"38\">"), std::string::npos);
+    loaded.ClearScene();
+
+    // Past the table's 50 records a material has no place: noted as lost.
+    WriteWholeFile(dir.File("past.xml"), TerrainScene(materials(52)));
+    TScene past;
+    TSceneLoadReport pastReport;
+    ASSERT_EQ(past.LoadScene(dir.File("past.xml").c_str(), &pastReport), 0);
+    EXPECT_EQ(TNode_Terra::Of(past.objects[0])->MaterialCount(), 50);
+    ASSERT_EQ(pastReport.lost.size(), 1u);
+    EXPECT_NE(pastReport.lost[0].find("3 materials"), std::string::npos) << pastReport.lost[0];
+    past.ClearScene();
 }
 
 TEST_F(Terrain, HostileModifierValuesAreBounded) {

@@ -7,6 +7,7 @@
 
 #include "common/AllocationPeak.h"
 #include "platform/ImageCodec.h"
+#include "platform/THeightImage.h"
 
 namespace {
 using namespace ImageFormat;
@@ -187,6 +188,24 @@ TEST(ImageCodec, OversizedHeadersAreRefusedBeforeDecoding) {
     std::memcpy(&dds[12], &side, 4);
     std::memcpy(&dds[16], &side, 4);
 
+    // A chunk that claims 2 GB in a file of a few bytes: stb would size a
+    // buffer for it from that length alone.
+    std::vector<uint8_t> longChunk;
+    ASSERT_TRUE(stbi_write_png_to_func(Collect, &longChunk, 1, 1, 4, pixel, 4));
+    bigEndian(longChunk, 33, 0x7FFFFFF0);  // the length of the chunk after IHDR
+    {
+        TImageData img;
+        std::string error;
+        bool decoded = true;
+        const size_t peak =
+            AllocationPeak::During([&] { decoded = DecodeImage(longChunk.data(), longChunk.size(), img, &error); });
+        EXPECT_FALSE(decoded);
+        EXPECT_EQ(error, "a PNG chunk runs past the end of the file");
+        if (AllocationPeak::Available()) {
+            EXPECT_LT(peak, size_t{1} << 20);
+        }
+    }
+
     for (const auto& [what, file] : {std::pair{"png", png}, std::pair{"tga", tga}, std::pair{"dds", dds}}) {
         TImageData img;
         std::string error;
@@ -212,4 +231,89 @@ TEST(ImageCodec, OversizedHeadersAreRefusedBeforeDecoding) {
     TImageInfo info;
     ASSERT_TRUE(ReadImageInfo(edge.data(), edge.size(), info));
     EXPECT_EQ(info.mipLevels, 13u);
+}
+
+TEST(HeightImage, GreyLevelsOfEveryDepthSampleSmoothly) {
+    // 3 x 2 grey, 8 bits: 0, 51, 102 over 153, 204, 255.
+    const uint8_t grey[6] = {0, 51, 102, 153, 204, 255};
+    std::vector<uint8_t> png8;
+    ASSERT_TRUE(stbi_write_png_to_func(Collect, &png8, 3, 2, 1, grey, 3));
+    // 3 x 3 grey, 16 bits: (row x 3 + column) x 8000.
+    const std::vector<uint8_t> png16 = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+        0x00, 0x03, 0x00, 0x00, 0x00, 0x03, 0x10, 0x00, 0x00, 0x00, 0x00, 0x23, 0xd3, 0x36, 0x20, 0x00, 0x00, 0x00,
+        0x1d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x60, 0x90, 0x77, 0xb0, 0x6b, 0x60, 0x88, 0x3d, 0x50,
+        0xcb, 0x30, 0xc7, 0x81, 0x61, 0x77, 0xc3, 0xad, 0x03, 0xbf, 0x18, 0x00, 0x3a, 0xf5, 0x07, 0x63, 0x79, 0x13,
+        0x23, 0xe3, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& file;
+        int w, h;
+        float u, v, grey;
+    };
+    const Case cases[] = {
+        {"8-bit corner", png8, 3, 2, 0, 0, 0},
+        {"8-bit far corner", png8, 3, 2, 1, 1, 1},
+        {"8-bit between four", png8, 3, 2, 0.25f, 0.5f, (0 + 51 + 153 + 204) / 4.0f / 255},
+        {"8-bit beyond the edge", png8, 3, 2, 3, -2, 102 / 255.0f},
+        {"16-bit keeps its depth", png16, 3, 3, 0.5f, 0, 8000 / 65535.0f},
+        {"16-bit middle", png16, 3, 3, 0.5f, 0.5f, 32000 / 65535.0f},
+        {"16-bit far corner", png16, 3, 3, 1, 1, 64000 / 65535.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        THeightImage image;
+        std::string why;
+        ASSERT_TRUE(image.Decode(c.file.data(), c.file.size(), why)) << why;
+        EXPECT_EQ(image.Width(), c.w);
+        EXPECT_EQ(image.Height(), c.h);
+        EXPECT_NEAR(image.Sample(c.u, c.v), c.grey, 2e-6f);
+    }
+}
+
+TEST(HeightImage, HugeOrBrokenPicturesAreRefusedFromTheirHeader) {
+    std::vector<uint8_t> base;
+    const uint8_t pixels[4 * 4 * 2] = {};
+    ASSERT_TRUE(stbi_write_png_to_func(Collect, &base, 4, 4, 2, pixels, 8));
+    auto patched = [](std::vector<uint8_t> f, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+        return f;
+    };
+    // Width and height in IHDR at 16 and 20, bit depth at 24, colour type
+    // at 25; the chunk after IHDR has its length at 33.
+    const std::vector<uint8_t> side16384 = patched(patched(base, 16, 16384), 20, 16384);
+    std::vector<uint8_t> rgba16 = side16384;
+    rgba16[24] = 16;
+    rgba16[25] = 6;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"16384 x 16384 grey and alpha", side16384, "16384 x 16384 pixels are more than the decoder allows"},
+        {"16384 x 16384 RGBA of 16 bits", rgba16, "16384 x 16384 pixels are more than the decoder allows"},
+        {"a side past the decoder's", patched(base, 16, 20000), "image must be 2 to 16384 pixels a side"},
+        {"one pixel wide", patched(base, 16, 1), "image must be 2 to 16384 pixels a side"},
+        {"a chunk longer than the file", patched(base, 33, 0x7FFFFFF0), "a PNG chunk runs past the end of the file"},
+        {"cut in its data", std::vector<uint8_t>(base.begin(), base.begin() + 45), "a PNG chunk runs past the end"},
+        {"not a picture", std::vector<uint8_t>{'h', 'i'}, "not a PNG picture"},
+        // A TGA header of 3399 x 3399 in 17 bytes: stb would make the picture.
+        {"not a PNG", std::vector<uint8_t>{0, 0, 2, 0x70, 0, 0, 0, 0xff, 0xff, 0x89, 0x50, 0x4e, 0x47, 0x0d, 0, 0x31, 0x10},
+         "not a PNG picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        THeightImage image;
+        std::string why;
+        bool decoded = true;
+        const size_t peak = AllocationPeak::During([&] { decoded = image.Decode(c.file.data(), c.file.size(), why); });
+        EXPECT_FALSE(decoded);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(image.Width(), 0);
+        EXPECT_EQ(image.Sample(0.5f, 0.5f), 0);
+        if (AllocationPeak::Available()) {
+            EXPECT_LT(peak, size_t{1} << 20);
+        }
+    }
 }

@@ -168,6 +168,29 @@ TEST_F(SceneFile, UnknownAndIncompatibleTypesAreSkipped) {
     EXPECT_TRUE(loaded.controllers[0]->gfx.empty());
 }
 
+TEST_F(SceneFile, WhatAReaderCannotKeepIsReportedAndARefusedObjectLeftOut) {
+    TSceneLoadReport report;
+    ASSERT_EQ(LoadText(Wrap("<Node><Name val=\"A\"/><Type val=\"TestObject\"/>"
+                            "  <GFX><Type val=\"TestGFX\"/><Properties><Refuse val=\"too big\"/></Properties></GFX>"
+                            "  <GFX><Type val=\"TestGFX\"/><Properties><Lose val=\"3 values\"/></Properties></GFX></Node>"
+                            "<Node><Name val=\"B\"/><Type val=\"TestObject\"/>"
+                            "  <GFX><Type val=\"TestGFX\"/><Properties><Strength val=\"2\"/></Properties></GFX></Node>"),
+                       &report),
+              0);
+    // The refused modifier is gone, its neighbour and the next node stay,
+    // and the refusal does not spill over onto them.
+    ASSERT_EQ(loaded.objects.size(), 2u);
+    ASSERT_EQ(loaded.objects[0]->gfx.size(), 1u);
+    ASSERT_EQ(loaded.objects[1]->gfx.size(), 1u);
+    EXPECT_EQ(report.lost, (std::vector<std::string>{"TestGFX on \"A\" left out: too big", "TestGFX \"A\": 3 values"}));
+    // Loaded without a report, the modifier is left out all the same.
+    loaded.ClearScene();
+    ASSERT_EQ(LoadText(Wrap("<Node><Name val=\"A\"/><Type val=\"TestObject\"/>"
+                            "<GFX><Type val=\"TestGFX\"/><Properties><Refuse val=\"x\"/></Properties></GFX></Node>")),
+              0);
+    EXPECT_TRUE(loaded.objects[0]->gfx.empty());
+}
+
 TEST_F(SceneFile, PropertyEdgeCases) {
     std::string longName(300, 'q');
     ASSERT_EQ(LoadText(Wrap("<Node><Name val=\"" + longName + "\"/><TreePath val=\"a&amp;b&lt;c&quot;\"/>"
@@ -236,6 +259,43 @@ TEST_F(SceneFile, ASaveThatDoesNotReadBackIsCaught) {
     EXPECT_FALSE(SceneReadsBack(saved, dir.File("ok.xml").c_str(), why));
     EXPECT_EQ(why, "objects hold 1 nodes instead of 2");
     EXPECT_FALSE(SceneReadsBack(saved, dir.File("never-written.xml").c_str(), why));
+}
+
+TEST_F(SceneFile, AReloadComparesEveryValueNotOnlyTheNodes) {
+    auto* a = static_cast<TestObject*>(CreateNode("TestObject"));
+    a->SetName("fine");
+    a->SetPosition(1.5f, 0, 0);
+    saved.objects.push_back(a);
+    const std::string path = dir.File("values.xml");
+    saved.SaveScene(path.c_str());
+    std::string why;
+    EXPECT_TRUE(SceneReloadsSame(path.c_str(), why)) << why;
+    const std::string text = ReadWholeFile(path);
+
+    // The node list is the same, a value is not what the reader keeps: the
+    // node check passes, the reload names the line.
+    struct Case {
+        const char* what;
+        std::string from, to, why;
+    };
+    const Case cases[] = {
+        {"a value the reader rounds", "<x val=\"1.500000\">", "<x val=\"1.5000004\">",
+         "\"<x val=\"1.5000004\">\" reads back as \"<x val=\"1.500000\">\""},
+        {"an unknown modifier", "</Properties>\n      </Node>",
+         "</Properties>\n<GFX><Type val=\"FutureMod\"/></GFX>\n      </Node>",
+         "a modifier of type \"FutureMod\" does not load"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string edited = text;
+        const size_t at = edited.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        edited.replace(at, c.from.size(), c.to);
+        WriteWholeFile(path, edited);
+        EXPECT_FALSE(SceneReloadsSame(path.c_str(), why));
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    EXPECT_FALSE(SceneReloadsSame(dir.File("never-written.xml").c_str(), why));
 }
 
 TEST_F(SceneFile, PositionIgnoredForTypesWithoutIt) {

@@ -5,6 +5,7 @@
 #include "scene/NodeTypeIndex.h"
 #include "engine/files/PropertyIO.h"
 #include "scene/RenderLayerList.h"
+#include "scene/SceneReadLoss.h"
 #include "scene/TValueContainer.h"
 #include "scene/TypeTables.h"
 
@@ -148,7 +149,12 @@ void TestGFX::Attach(TNode* node) {
     RegisterRender(this, nullptr, RenderGFXCallback, 10);
 }
 void TestGFX::WriteProperties(SceneWriter& w) { w.WriteFloat(6, "Strength", strength); }
-void TestGFX::ReadProperties(const TiXmlElement* props) { ReadFloat(props, "Strength", strength); }
+void TestGFX::ReadProperties(const TiXmlElement* props) {
+    ReadFloat(props, "Strength", strength);
+    // What a reader that cannot keep its file does, on request.
+    if (PropertyValue(props, "Lose")) NoteReadLoss(PropertyValue(props, "Lose"));
+    if (PropertyValue(props, "Refuse")) RefuseRead(PropertyValue(props, "Refuse"));
+}
 void TestGFX::Update(float) { Record("gfxupdate", owner->name); }
 void TestGFX::Render() { Record("gfxrender", owner->name); }
 void TestGFX::Start() { Record("gfxstart", owner->name); }

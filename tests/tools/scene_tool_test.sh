@@ -57,6 +57,54 @@ for f in "$(dirname "$sample")"/nest-*.xml; do
   [ $? -eq 1 ] || fail "$f: scene check did not refuse it"
 done
 
+# What a reader cannot keep is not resaved: a terrain grid beyond the
+# budget or the extents (left out on loading, never replaced by another),
+# a material past the table, more decals than a modifier holds.
+terrain() {  # NAME PROPERTIES [GFX]
+  printf '<Node><Name val="%s"/><Type val="Terrain"/><Properties>%s</Properties>%s</Node>' "$1" "$2" "${3:-}"
+}
+cells=$(printf '<LandCell><TextIndex val="1"/><Height val="%s"/></LandCell>' 1 2 3 4)
+materials() { for k in $(seq "$1"); do printf '<Material><TexName val="m%s.bmp"/></Material>' "$k"; done; }
+decals=$(for k in $(seq 1001); do printf '<Decal><dx val="1"/><dz val="1"/></Decal>'; done)
+i=0
+for props in "<NumX val=\"300\"/><NumZ val=\"300\"/>$cells" "<sizeX val=\"2000000\"/>$cells" \
+             "<sizeZ val=\"0.000000\"/>$cells" "$(materials 51)<NumX val=\"2\"/><NumZ val=\"2\"/>" \
+             "decals"; do
+  i=$((i + 1))
+  if [ "$props" = decals ]; then
+    body=$(terrain T "" "<GFX><Type val=\"Decals\"/><Properties>$decals</Properties></GFX>")
+  else
+    body=$(terrain T "$props")
+  fi
+  printf '<Scene><SceneObjects>%s</SceneObjects></Scene>' "$body" >"$tmp/lost$i.xml"
+  "$tool" scene resave "$tmp/lost$i.xml" "$tmp/lost$i-out.xml" 2>"$tmp/err" && fail "case $i: lossy resave exited 0"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "case $i: not one line: $(cat "$tmp/err")"
+  grep -q 'not resaved: Terrain "T"\|not resaved: Decals "T"' "$tmp/err" || fail "case $i: reason: $(cat "$tmp/err")"
+  [ -e "$tmp/lost$i-out.xml" ] && fail "case $i: a refused resave wrote its output"
+  "$tool" scene info "$tmp/lost$i.xml" 2>/dev/null | grep -A1 '^not kept' | grep -q '"T"' || fail "case $i: info does not say what is not kept"
+done
+
+# Every material of the table and the vertices using them resave as read;
+# a grid of any shape within the budget too.
+printf '<Scene><SceneObjects>%s</SceneObjects></Scene>' \
+  "$(terrain T "$(materials 40)<NumX val=\"2\"/><NumZ val=\"2\"/><LandCell><TextIndex val=\"38\"/><Height val=\"1\"/></LandCell>")" \
+  >"$tmp/many.xml"
+"$tool" scene resave "$tmp/many.xml" "$tmp/many-out.xml" || fail "40 materials: resave exited $?"
+[ "$(grep -c '<Material>' "$tmp/many-out.xml")" -eq 40 ] || fail "materials dropped"
+grep -q '<TextIndex val="38">' "$tmp/many-out.xml" || fail "material index 38 not kept"
+printf '<Scene><SceneObjects>%s</SceneObjects></Scene>' \
+  "$(terrain T "<NumX val=\"400\"/><NumZ val=\"3\"/>$cells")" >"$tmp/long.xml"
+"$tool" scene resave "$tmp/long.xml" "$tmp/long-out.xml" || fail "400 x 3 grid: resave exited $?"
+grep -q '<NumX val="400">' "$tmp/long-out.xml" || fail "400 x 3 grid not kept"
+[ "$(grep -c '<LandCell>' "$tmp/long-out.xml")" -eq 1200 ] || fail "400 x 3 grid cells"
+
+# Node names are unique: check lists each name used more than once.
+printf '<Scene><SceneObjects>%s%s</SceneObjects><SceneControllers><Node><Name val="Ground"/><Type val="Triger"/></Node></SceneControllers></Scene>' \
+  "$(terrain Ground "")" "$(terrain Ground "")" >"$tmp/dup.xml"
+"$tool" scene check --root "$tmp" "$tmp/dup.xml" >"$tmp/out" 2>"$tmp/err" && fail "duplicate names not flagged"
+grep -q 'duplicate name: "Ground" (3 nodes)' "$tmp/out" || fail "duplicate listing: $(cat "$tmp/out")"
+grep -q '1 node names of' "$tmp/err" || fail "duplicate summary: $(cat "$tmp/err")"
+
 "$tool" scene info "$tmp/missing.xml" 2>"$tmp/err" && fail "missing file accepted"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line"
 "$tool" scene resave "$sample" "$tmp/no/such/dir/out.xml" 2>/dev/null && fail "unwritable output accepted"

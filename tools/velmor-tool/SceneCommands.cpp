@@ -57,9 +57,11 @@ const char kUsage[] =
     "                                         cannot load (unknown or incompatible types) is\n"
     "                                         refused (exit 1), since they would be lost;\n"
     "                                         --drop-unknown writes it without them and names\n"
-    "                                         them on standard error\n"
+    "                                         them on standard error. A scene whose values a\n"
+    "                                         reader had to drop or change is refused too\n"
     "       velmor-tool scene check [--root DIR] FILE\n"
-    "                                         list every file the scene names that is missing or\n"
+    "                                         list node names used more than once, and\n"
+    "                                         every file the scene names that is missing or\n"
     "                                         unreadable: meshes, their textures, animation graphs\n"
     "                                         and their clips, effects, music and sounds. Paths are\n"
     "                                         read from DIR, by default the folder holding the\n"
@@ -128,6 +130,10 @@ int Info(const char* path, const char* rootOption) {
         std::printf("skipped (unknown or incompatible types):\n");
         for (const auto& [type, count] : skipped) std::printf("  %-26s %d\n", type.c_str(), count);
     }
+    if (!report.lost.empty()) {
+        std::printf("not kept as the file gives it (resave refuses the scene):\n");
+        for (const std::string& what : report.lost) std::printf("  %s\n", what.c_str());
+    }
     return 0;
 }
 
@@ -160,6 +166,10 @@ int Resave(const char* in, const char* out, bool dropUnknown) {
         return ToolError("%s: not resaved: %s could not be loaded and would be dropped "
                          "(--drop-unknown resaves without them)",
                          in, skipped.c_str());
+    if (!report.lost.empty())
+        return ToolError("%s: not resaved: %s%s", in, report.lost[0].c_str(),
+                         report.lost.size() > 1 ? (" (and " + std::to_string(report.lost.size() - 1) + " more)").c_str()
+                                                : "");
     std::string temp = std::string(out) + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return ToolError("%s: cannot be written", out);
@@ -169,7 +179,7 @@ int Resave(const char* in, const char* out, bool dropUnknown) {
     chmod(temp.c_str(), 0666 & ~mask);
     scene.SaveScene(temp.c_str());
     std::string why;
-    if (!SceneReadsBack(scene, temp.c_str(), why)) {
+    if (!SceneReadsBack(scene, temp.c_str(), why) || !SceneReloadsSame(temp.c_str(), why)) {
         unlink(temp.c_str());
         return ToolError("%s: not written: the saved scene does not read back (%s)", out, why.c_str());
     }
@@ -409,6 +419,30 @@ void CheckNodes(TSceneCheck& check, const TiXmlElement* list) {
     }
 }
 
+// Commands find nodes by name, so each names one node: every name used
+// by more than one node of either list is listed, with its count. The
+// names are compared as the reader stores them.
+int CheckNames(const TiXmlElement* scene) {
+    std::map<std::string, int> uses;
+    std::vector<std::string> order;
+    for (const char* section : {"SceneObjects", "SceneControllers"}) {
+        const TiXmlElement* list = scene->FirstChildElement(section);
+        for (const TiXmlElement* n = list ? list->FirstChildElement("Node") : nullptr; n;
+             n = n->NextSiblingElement("Node")) {
+            char name[kNodeNameSize] = {};
+            ReadString(n, "Name", name);
+            if (uses[name]++ == 0) order.push_back(name);
+        }
+    }
+    int duplicates = 0;
+    for (const std::string& name : order)
+        if (uses[name] > 1) {
+            std::printf("duplicate name: \"%s\" (%d nodes)\n", name.c_str(), uses[name]);
+            ++duplicates;
+        }
+    return duplicates;
+}
+
 int Check(const char* path, const char* rootOption) {
     std::vector<uint8_t> bytes;
     if (!ReadModelFile(path, bytes)) return ToolError("%s: cannot be read", path);
@@ -419,7 +453,11 @@ int Check(const char* path, const char* rootOption) {
     TSceneCheck check(rootOption ? rootOption : DataRoot(path));
     CheckNodes(check, scene->FirstChildElement("SceneObjects"));
     CheckNodes(check, scene->FirstChildElement("SceneControllers"));
+    const int duplicates = CheckNames(scene);
     std::fflush(stdout);
+    if (duplicates)
+        return ToolError("%d node names of %s are used more than once%s", duplicates, path,
+                         check.problems ? ", and files it names are missing or unreadable" : "");
     if (check.problems)
         return ToolError("%d of %zu files named by %s are missing or unreadable", check.problems, check.Count(), path);
     std::printf("all %zu referenced files exist\n", check.Count());

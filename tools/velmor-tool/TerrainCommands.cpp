@@ -1,6 +1,5 @@
 // velmor-tool terrain: a terrain node made from a grayscale height image,
 // so that terrain shaped in any height-map program can come into a scene.
-#include <stb_image.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "nodes/BuiltinTypes.h"
 #include "nodes/terrain/TNode_Terra.h"
 #include "platform/MessageBox.h"
+#include "platform/THeightImage.h"
 #include "platform/TextUtil.h"
 #include "scene/SceneReadBack.h"
 #include "scene/TScene.h"
@@ -31,9 +31,11 @@ const char kUsage[] =
     "                                         Each pixel is one vertex: the image's top row is the\n"
     "                                         terrain's far (+z) edge. Images wider or taller than\n"
     "                                         257 pixels are sampled down to 257 vertices a side.\n"
-    "                                         The result must read back or SCENE is left as it was.\n"
-    "  --name NAME       the node's name (default \"Terrain\")\n"
-    "  --size WxD        extent in world units (default 120x120)\n"
+    "                                         The result must read back or SCENE is left as it was;\n"
+    "                                         a SCENE holding what this build cannot load is refused.\n"
+    "  --name NAME       the node's name, which no node of SCENE may have (default\n"
+    "                    \"Terrain\", or \"Terrain_N\" when that is taken)\n"
+    "  --size WxD        extent in world units, 0.01 to 1e6 (default 120x120)\n"
     "  --height H        height of white; black is 0 (default 20)\n"
     "  --base B          height of black (default 0), e.g. negative for ground below water\n"
     "  --texture FILE    material 1, a file in Data/Textures/Terra/ (default none)\n"
@@ -45,42 +47,29 @@ bool ParseFloat(const char* text, float& out) {
     return end && end != text && *end == '\0' && std::isfinite(out);
 }
 
-// The image as grey levels 0..1, row by row; false with a reason.
-bool ReadHeights(const char* path, int& w, int& h, std::vector<float>& grey, std::string& why) {
+// The image's grey levels; false with a reason.
+bool ReadHeights(const char* path, THeightImage& image, std::string& why) {
     std::vector<uint8_t> bytes;
     if (!ReadModelFile(path, bytes)) {
         why = "cannot be read";
         return false;
     }
-    int channels = 0;
-    if (bytes.size() > size_t(INT32_MAX) ||
-        !stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels)) {
-        why = "not an image this tool reads";
-        return false;
-    }
-    if (w < 2 || h < 2 || w > 16384 || h > 16384) {
-        why = "image must be 2 to 16384 pixels a side";
-        return false;
-    }
-    stbi_us* px = stbi_load_16_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 1);
-    if (!px) {
-        why = stbi_failure_reason() ? stbi_failure_reason() : "cannot be decoded";
-        return false;
-    }
-    grey.resize(size_t(w) * size_t(h));
-    for (size_t k = 0; k < grey.size(); ++k) grey[k] = float(px[k]) / 65535.0f;
-    stbi_image_free(px);
-    return true;
+    return image.Decode(bytes.data(), bytes.size(), why);
 }
 
-// Bilinear sample of the grey image at fractions (u, v) of its extent.
-float Sample(const std::vector<float>& grey, int w, int h, float u, float v) {
-    const float x = u * float(w - 1), y = v * float(h - 1);
-    const int x0 = std::min(int(x), w - 2), y0 = std::min(int(y), h - 2);
-    const float tx = x - float(x0), ty = y - float(y0);
-    const auto at = [&](int a, int b) { return grey[size_t(b) * size_t(w) + size_t(a)]; };
-    return (at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty) +
-           (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty;
+// The name asked for, which must be free; by default "Terrain", else the
+// editor's "Terrain_N" with the first N from the number of objects on
+// that no node of either list has.
+bool PickName(const TScene& scene, const char* asked, bool byDefault, std::string& name) {
+    if (!scene.FindNode(asked)) {
+        name = asked;
+        return true;
+    }
+    if (!byDefault) return false;
+    for (size_t n = scene.objects.size();; ++n) {
+        name = std::string(asked) + "_" + std::to_string(n);
+        if (!scene.FindNode(name.c_str())) return true;
+    }
 }
 
 bool FileExists(const char* path) {
@@ -88,36 +77,61 @@ bool FileExists(const char* path) {
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int Import(const char* image, const char* scenePath, const char* out, const char* name, float sizeX, float sizeZ,
-           float height, float base, const char* texture) {
-    int w = 0, h = 0;
-    std::vector<float> grey;
+int Import(const char* image, const char* scenePath, const char* out, const char* asked, bool defaultName,
+           float sizeX, float sizeZ, float height, float base, const char* texture) {
     std::string why;
-    if (!ReadHeights(image, w, h, grey, why)) return ToolError("%s: %s", image, why.c_str());
+    int w = 0, h = 0;
+    // The grid's heights, sampled before the scene is read: the picture
+    // is let go first.
+    std::vector<float> grey;
+    {
+        THeightImage heights;
+        if (!ReadHeights(image, heights, why)) return ToolError("%s: %s", image, why.c_str());
+        w = heights.Width();
+        h = heights.Height();
+        const int nx = std::min(w, TTerrainGrid::kMaxSide), nz = std::min(h, TTerrainGrid::kMaxSide);
+        grey.resize(size_t(nx) * size_t(nz));
+        for (int i = 0; i < nz; ++i)
+            for (int j = 0; j < nx; ++j)
+                grey[size_t(i) * size_t(nx) + size_t(j)] =
+                    heights.Sample(float(j) / float(nx - 1), float(i) / float(nz - 1));
+    }
 
     RegisterBuiltinTypes();
     // Missing textures are normal here: the tool draws nothing.
     MessageBoxHandler quiet = SetMessageBoxHandler([](const char*, const char*, MessageBoxIcon) {});
+    struct Restore {
+        MessageBoxHandler& handler;
+        ~Restore() { SetMessageBoxHandler(handler); }
+    } restore{quiet};
     TScene scene;
     scene.Reset();
     const bool exists = FileExists(scenePath);
-    if (exists && scene.LoadScene(scenePath, nullptr) != 0) {
-        SetMessageBoxHandler(quiet);
-        return ToolError("%s: not a readable scene file", scenePath);
-    }
+    TSceneLoadReport report;
+    if (exists && scene.LoadScene(scenePath, &report) != 0) return ToolError("%s: not a readable scene file", scenePath);
+    // The scene is written again whole: what it holds that this build
+    // cannot load would be lost, so it is refused as resave refuses it.
+    if (!report.skippedNodeTypes.empty() || !report.skippedGFXTypes.empty())
+        return ToolError("%s: not changed: it holds a %s of type \"%s\" that cannot be loaded and would be dropped",
+                         scenePath, report.skippedNodeTypes.empty() ? "modifier" : "node",
+                         (report.skippedNodeTypes.empty() ? report.skippedGFXTypes : report.skippedNodeTypes)[0].c_str());
+    if (!report.lost.empty()) return ToolError("%s: not changed: %s", scenePath, report.lost[0].c_str());
+    std::string name;
+    if (!PickName(scene, asked, defaultName, name))
+        return ToolError("%s: not changed: a node is already called \"%s\" (node names are unique)", scenePath, asked);
+
     auto* terra = static_cast<TNode_Terra*>(CreateNode(TNode_Terra::kTypeName));
-    terra->SetName(name);
+    terra->SetName(name.c_str());
     if (texture) terra->AddMaterial(texture);
     const int nx = std::min(w, TTerrainGrid::kMaxSide), nz = std::min(h, TTerrainGrid::kMaxSide);
     if (!terra->ResizeGrid(nx, nz, sizeX, sizeZ)) {
         terra->Release();
         delete terra;
-        SetMessageBoxHandler(quiet);
         return ToolError("%s: a terrain of %gx%g cannot be made", image, double(sizeX), double(sizeZ));
     }
     for (int i = 0; i < nz; ++i)
         for (int j = 0; j < nx; ++j) {
-            const float g = Sample(grey, w, h, float(j) / float(nx - 1), float(i) / float(nz - 1));
+            const float g = grey[size_t(i) * size_t(nx) + size_t(j)];
             terra->grid.At(j, i).Height = TTerrainGrid::SaneHeight(base + g * height);
         }
     terra->Rebuild();
@@ -126,19 +140,15 @@ int Import(const char* image, const char* scenePath, const char* out, const char
     // Written beside the target, read back, then put in place.
     std::string temp = std::string(out) + ".XXXXXX";
     const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        SetMessageBoxHandler(quiet);
-        return ToolError("%s: cannot be written", out);
-    }
+    if (fd < 0) return ToolError("%s: cannot be written", out);
     close(fd);
     const mode_t mask = umask(0);
     umask(mask);
     chmod(temp.c_str(), 0666 & ~mask);
     scene.SaveScene(temp.c_str());
     std::string readBack;
-    const bool ok = SceneReadsBack(scene, temp.c_str(), readBack);
+    const bool ok = SceneReadsBack(scene, temp.c_str(), readBack) && SceneReloadsSame(temp.c_str(), readBack);
     scene.ClearScene();
-    SetMessageBoxHandler(quiet);
     if (!ok) {
         unlink(temp.c_str());
         return ToolError("%s: not written: the saved scene does not read back (%s)", out, readBack.c_str());
@@ -147,7 +157,7 @@ int Import(const char* image, const char* scenePath, const char* out, const char
         unlink(temp.c_str());
         return ToolError("%s: cannot be written", out);
     }
-    std::printf("terrain \"%s\": %d x %d vertices over %g x %g from %s (%d x %d pixels)%s\n", name, nx, nz,
+    std::printf("terrain \"%s\": %d x %d vertices over %g x %g from %s (%d x %d pixels)%s\n", name.c_str(), nx, nz,
                 double(sizeX), double(sizeZ), image, w, h, exists ? "" : ", new scene");
     return 0;
 }
@@ -163,6 +173,7 @@ int TerrainCommand(int argc, char** argv) {
         return 2;
     }
     const char* name = "Terrain";
+    bool defaultName = true;
     const char* texture = nullptr;
     const char* out = nullptr;
     float sizeX = TTerrainGrid::kDefaultSize, sizeZ = TTerrainGrid::kDefaultSize, height = 20, base = 0;
@@ -181,6 +192,7 @@ int TerrainCommand(int argc, char** argv) {
         }
         if (a == "--name") {
             name = argv[++i];
+            defaultName = false;
         } else if (a == "--texture") {
             texture = argv[++i];
         } else if (a == "--out") {
@@ -197,7 +209,7 @@ int TerrainCommand(int argc, char** argv) {
             if (x == std::string::npos || !ParseFloat(v.substr(0, x).c_str(), sizeX) ||
                 !ParseFloat(v.substr(x + 1).c_str(), sizeZ) ||
                 !TTerrainGrid::Acceptable(2, 2, sizeX, sizeZ, nullptr)) {
-                ToolError("terrain import: --size takes WxD, positive sizes up to 1e6");
+                ToolError("terrain import: --size takes WxD, sizes from 0.01 to 1e6");
                 return 2;
             }
         } else if (a.size() > 1 && a[0] == '-') {
@@ -214,5 +226,5 @@ int TerrainCommand(int argc, char** argv) {
     if (std::strlen(name) >= size_t(kNodeNameSize)) return ToolError("terrain import: --name is too long");
     if (texture && std::strlen(texture) >= sizeof(TTerraMaterial{}.TexName))
         return ToolError("terrain import: --texture is too long");
-    return Import(files[0], files[1], out ? out : files[1], name, sizeX, sizeZ, height, base, texture);
+    return Import(files[0], files[1], out ? out : files[1], name, defaultName, sizeX, sizeZ, height, base, texture);
 }

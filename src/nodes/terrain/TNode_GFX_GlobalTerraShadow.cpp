@@ -50,7 +50,15 @@ void TNode_GFX_GlobalTerraShadow::Release() {
 }
 
 std::vector<float> TNode_GFX_GlobalTerraShadow::ComputeShade(const TTerrainGrid& grid, const Vec3& direction,
-                                                             int side) {
+                                                             int side, uint64_t* steps) {
+    uint64_t taken = 0;
+    struct Count {
+        uint64_t* out;
+        const uint64_t& n;
+        ~Count() {
+            if (out) *out = n;
+        }
+    } count{steps, taken};
     side = std::clamp(side, 1, kMaxSamples);
     std::vector<float> shade(size_t(side) * size_t(side), 1.0f);
     const float len = Vec3Length(direction);
@@ -59,17 +67,26 @@ std::vector<float> TNode_GFX_GlobalTerraShadow::ComputeShade(const TTerrainGrid&
     if (toLight.y <= 0.01f) return shade;
     float top = -TTerrainGrid::kMaxHeight;
     for (const TLandCell& c : grid.Cells()) top = std::max(top, c.Height);
-    const float step = std::min(grid.CellW(), grid.CellD()) * 0.5f;
+    const float cellW = grid.CellW(), cellD = grid.CellD();
     const float halfX = grid.SizeX() * 0.5f, halfZ = grid.SizeZ() * 0.5f;
+    // Each step goes a quarter of a cell along the axis the light crosses
+    // fastest (fine enough not to step over a one-vertex ridge), so a walk
+    // crosses the grid in at most 4 (NumX + NumZ) steps, however the
+    // extent compares with the smallest cell.
+    const float across = std::max(std::fabs(toLight.x) / cellW, std::fabs(toLight.z) / cellD);
+    if (!(across > 0) || !std::isfinite(across)) return shade;  // straight above: nothing stands between
+    const Vec3 step = toLight * (0.25f / across);
+    const float lift = std::min(cellW, cellD) * 0.025f;
     // The walk ends when it leaves the grid or climbs above every hill.
-    const int maxSteps = int(std::ceil((grid.SizeX() + grid.SizeZ()) / step)) + 1;
+    const int maxSteps = 4 * (grid.NumX() + grid.NumZ()) + 2;
     for (int b = 0; b < side; ++b)
         for (int a = 0; a < side; ++a) {
             Vec3 p{-halfX + (float(a) + 0.5f) / float(side) * grid.SizeX(), 0,
                    halfZ - (float(b) + 0.5f) / float(side) * grid.SizeZ()};
-            p.y = grid.HeightAt(p.x, p.z) + step * 0.05f;
+            p.y = grid.HeightAt(p.x, p.z) + lift;
             for (int s = 0; s < maxSteps; ++s) {
-                p += toLight * step;
+                ++taken;
+                p += step;
                 if (p.y > top || std::fabs(p.x) > halfX || std::fabs(p.z) > halfZ) break;
                 if (grid.HeightAt(p.x, p.z) > p.y) {
                     shade[size_t(b) * size_t(side) + size_t(a)] = kShadowShade;

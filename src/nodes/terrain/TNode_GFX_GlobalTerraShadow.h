@@ -37,8 +37,11 @@ public:
     // Light kept at each of side x side points evenly spread over the
     // grid (row by row, first row at +z), 1 lit to kShadowShade in shadow,
     // for light travelling along direction (grid-local space). A light that
-    // comes from below the horizon leaves everything lit.
-    static std::vector<float> ComputeShade(const TTerrainGrid& grid, const Vec3& direction, int side);
+    // comes from below the horizon leaves everything lit. Each walk takes
+    // at most 4 (NumX + NumZ) + 2 steps, whatever the extent; steps, when
+    // given, counts them all.
+    static std::vector<float> ComputeShade(const TTerrainGrid& grid, const Vec3& direction, int side,
+                                           uint64_t* steps = nullptr);
 
     TTextureRef targets[2];
     TTextureRef depth;

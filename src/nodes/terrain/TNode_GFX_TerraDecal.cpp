@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/SceneWriter.h"
 #include "app/TLogFile.h"
@@ -14,6 +15,7 @@
 #include "platform/TextUtil.h"
 #include "scene/PropertyIO.h"
 #include "scene/RenderLayerList.h"
+#include "scene/SceneReadLoss.h"
 
 namespace {
 constexpr float kDegToRadians = 0.017453292f;
@@ -119,24 +121,28 @@ void TNode_GFX_TerraDecal::ReadProperties(const TiXmlElement* props) {
         LoadTexture(d, tex);
         decals.push_back(d);
     }
-    if (skipped > 0) g_Log.WriteLine("Decals: more than %d decals, %d ignored", kMaxDecals, skipped);
+    if (skipped > 0) {
+        g_Log.WriteLine("Decals: more than %d decals, %d ignored", kMaxDecals, skipped);
+        NoteReadLoss(std::to_string(skipped) + " decals past " + std::to_string(kMaxDecals) + " dropped");
+    }
     uploadPending = true;
 }
 
-void TNode_GFX_TerraDecal::BuildGeometry(const TTerrainGrid& grid, TTerraDecal& d) {
+bool TNode_GFX_TerraDecal::BuildGeometry(const TTerrainGrid& grid, TTerraDecal& d, size_t room) {
     d.vertices.clear();
+    d.vertices.shrink_to_fit();
     d.rebuild = 0;
     const float values[] = {d.x, d.z, d.dx, d.dz, d.angle, d.alpha};
     for (float v : values)
-        if (!std::isfinite(v)) return;
-    if (!(d.dx >= kMinSize) || !(d.dz >= kMinSize)) return;
+        if (!std::isfinite(v)) return true;
+    if (!(d.dx >= kMinSize) || !(d.dz >= kMinSize)) return true;
     d.y = grid.HeightAt(d.x, d.z);
     const float a = d.angle * kDegToRadians, ca = std::cos(a), sa = std::sin(a);
     // Half extents of the turned rectangle along x and z.
     const float ex = std::fabs(ca) * d.dx * 0.5f + std::fabs(sa) * d.dz * 0.5f;
     const float ez = std::fabs(sa) * d.dx * 0.5f + std::fabs(ca) * d.dz * 0.5f;
     const float halfX = grid.SizeX() * 0.5f, halfZ = grid.SizeZ() * 0.5f;
-    if (d.x + ex < -halfX || d.x - ex > halfX || d.z + ez < -halfZ || d.z - ez > halfZ) return;
+    if (d.x + ex < -halfX || d.x - ex > halfX || d.z + ez < -halfZ || d.z - ez > halfZ) return true;
     // First and last cell under the extent; an edge that falls exactly on
     // a vertex does not take in the cell beyond it.
     const auto cellOf = [](float g, int cells) { return int(std::clamp(std::floor(g), 0.0f, float(cells - 1))); };
@@ -145,10 +151,12 @@ void TNode_GFX_TerraDecal::BuildGeometry(const TTerrainGrid& grid, TTerraDecal& 
     const int c1 = std::max(c0, lastCellOf((halfX + d.x + ex) / grid.CellW(), grid.NumX() - 1));
     const int r0 = cellOf((halfZ - d.z - ez) / grid.CellD(), grid.NumZ() - 1);
     const int r1 = std::max(r0, lastCellOf((halfZ - d.z + ez) / grid.CellD(), grid.NumZ() - 1));
+    const size_t count = size_t(c1 - c0 + 1) * size_t(r1 - r0 + 1) * 6;
+    if (count > room) return false;
     const uint32_t colour = uint32_t(std::clamp(d.alpha, 0.0f, 1.0f) * 255) << 24 | 0x00FFFFFFu;
     d.boxMin = {d.x - ex, d.y, d.z - ez};
     d.boxMax = {d.x + ex, d.y, d.z + ez};
-    d.vertices.reserve(size_t(c1 - c0 + 1) * size_t(r1 - r0 + 1) * 6);
+    d.vertices.reserve(count);
     TTerrainTriangle tris[2];
     for (int i = r0; i <= r1; ++i)
         for (int j = c0; j <= c1; ++j) {
@@ -164,6 +172,7 @@ void TNode_GFX_TerraDecal::BuildGeometry(const TTerrainGrid& grid, TTerraDecal& 
                     d.vertices.push_back(v);
                 }
         }
+    return true;
 }
 
 void TNode_GFX_TerraDecal::Update(float) {
@@ -171,11 +180,36 @@ void TNode_GFX_TerraDecal::Update(float) {
     if (!terra) return;
     const bool groundChanged = terra->gridSerial != builtSerial || terra->dirty > 0;
     builtSerial = terra->gridSerial;
-    for (TTerraDecal& d : decals)
+    // The budget goes to the decals in list order; one past it draws
+    // nothing until room is made before it.
+    size_t used = 0;
+    int over = 0;
+    for (TTerraDecal& d : decals) {
+        const size_t room = kMaxVertices - used;
         if (groundChanged || d.rebuild > 0) {
-            BuildGeometry(terra->grid, d);
+            const bool had = !d.vertices.empty();
+            if (BuildGeometry(terra->grid, d, room)) {
+                uploadPending = true;
+            } else {
+                // Tried again each update (the size test comes first and
+                // costs nothing), so it is drawn once room is made.
+                ++over;
+                d.rebuild = 1;
+                uploadPending = uploadPending || had;
+            }
+        } else if (d.vertices.size() > room) {
+            d.vertices.clear();
+            d.vertices.shrink_to_fit();
+            d.rebuild = 1;
+            ++over;
             uploadPending = true;
         }
+        used += d.vertices.size();
+    }
+    if (over > 0 && over != overBudgetLogged)
+        g_Log.WriteLine("Decals on %s: %d decals past the budget of %zu vertices are not drawn", owner->GetName(),
+                        over, kMaxVertices);
+    overBudgetLogged = over;
 }
 
 void TNode_GFX_TerraDecal::Upload() {

@@ -37,6 +37,10 @@ public:
     static constexpr const char* kTextureFolder = "Data/Textures/Decals/";
     static constexpr int kRenderLayer = 11;
     static constexpr int kMaxDecals = 1000;
+    // Vertices all decals together may hold: twice the largest grid
+    // covered whole (about 28 MB). Decals past it, in list order, keep
+    // their values but get no geometry.
+    static constexpr size_t kMaxVertices = size_t{2} * 256 * 256 * 6;
     // Smaller decals have no area to stretch a texture over.
     static constexpr float kMinSize = 1e-3f;
 
@@ -53,8 +57,10 @@ public:
 
     // The terrain triangles of the cells under the decal, textured over its
     // rectangle; y becomes the ground height at the centre. No geometry for
-    // a decal without area or wholly beside the grid.
-    static void BuildGeometry(const TTerrainGrid& grid, TTerraDecal& decal);
+    // a decal without area or wholly beside the grid. The cells are those
+    // of the grid, so a decal never holds more than the grid's triangles;
+    // one that would need more than room vertices gets none (false).
+    static bool BuildGeometry(const TTerrainGrid& grid, TTerraDecal& decal, size_t room = kMaxVertices);
 
     // Adds a decal at (0, 0), 1 x 1, angle 0, and selects it; false when full.
     bool AddDecal();
@@ -74,6 +80,7 @@ private:
     uint32_t capacity = 0;
     uint32_t builtSerial = 0;
     bool uploadPending = true;
+    int overBudgetLogged = 0;
 };
 
 class TNode_GFX_TerraDecal_Desc : public TNode_GFX_Desc {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/SceneWriter.h"
 #include "app/TLogFile.h"
@@ -17,6 +19,7 @@
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"
 #include "scene/RenderLayerList.h"
+#include "scene/SceneReadLoss.h"
 #include "scene/TScene.h"
 
 namespace {
@@ -131,7 +134,8 @@ bool TNode_Terra::ResizeGrid(int32_t numX, int32_t numZ, float sizeX, float size
 }
 
 void TNode_Terra::Rebuild() {
-    mesh.Build(grid, int(materials.size()));
+    // Materials past the drawing slots are kept for the file, drawn as 0.
+    mesh.Build(grid, std::min(int(materials.size()), kMaxMaterials));
     ++gridSerial;
     uploadPending = true;
 }
@@ -142,7 +146,8 @@ void TNode_Terra::Upload() {
         uploadPending = true;
         return;
     }
-    if (slots.size() < materials.size()) slots.resize(materials.size());
+    const size_t drawn = std::min(materials.size(), size_t(kMaxMaterials));
+    if (slots.size() < drawn) slots.resize(drawn);
     for (size_t k = 0; k < slots.size(); ++k) {
         TTerraSlot& m = slots[k];
         const bool have = k < mesh.materials.size() && k < materials.size();
@@ -179,7 +184,7 @@ void TNode_Terra::ReadProperties(const TiXmlElement* props) {
     materials.resize(1);
     int skipped = 0;
     for (const TiXmlElement* e = props->FirstChildElement("Material"); e; e = e->NextSiblingElement("Material")) {
-        if (int(materials.size()) >= kMaxMaterials) {
+        if (int(materials.size()) >= kMaterialRecords) {
             ++skipped;
             continue;
         }
@@ -188,8 +193,14 @@ void TNode_Terra::ReadProperties(const TiXmlElement* props) {
         LoadMaterialTexture(m);
         materials.push_back(m);
     }
-    if (skipped > 0)
-        g_Log.WriteLine("Terrain %s: more than %d materials, %d ignored", name, kMaxMaterials - 1, skipped);
+    if (skipped > 0) {
+        g_Log.WriteLine("Terrain %s: more than %d materials, %d ignored", name, kMaterialRecords - 1, skipped);
+        NoteReadLoss(std::to_string(skipped) + " materials past the table's " + std::to_string(kMaterialRecords - 1) +
+                     " dropped");
+    }
+    if (int(materials.size()) > kMaxMaterials)
+        g_Log.WriteLine("Terrain %s: %d materials, those from %d on are kept but drawn as material 0", name,
+                        int(materials.size()) - 1, kMaxMaterials);
 
     float sizeX = TTerrainGrid::kDefaultSize, sizeZ = TTerrainGrid::kDefaultSize;
     int32_t numX = TTerrainGrid::kDefaultSide, numZ = TTerrainGrid::kDefaultSide;
@@ -198,23 +209,30 @@ void TNode_Terra::ReadProperties(const TiXmlElement* props) {
     ReadInt(props, "NumX", numX);
     ReadInt(props, "NumZ", numZ);
     const char* reason = nullptr;
-    if (!TTerrainGrid::Acceptable(numX, numZ, sizeX, sizeZ, &reason)) {
-        g_Log.WriteLine("Terrain %s: grid %d x %d over %g x %g refused (%s), default grid kept", name, numX, numZ,
-                        double(sizeX), double(sizeZ), reason);
+    const bool gridRead = TTerrainGrid::Acceptable(numX, numZ, sizeX, sizeZ, &reason);
+    if (!gridRead) {
+        // Never another grid with the file's cells poured into it: the
+        // scene reader leaves the terrain out; read on its own, it stays
+        // the default grid, flat.
+        char why[160];
+        std::snprintf(why, sizeof why, "grid %d x %d over %g x %g refused (%s)", numX, numZ, double(sizeX),
+                      double(sizeZ), reason);
+        g_Log.WriteLine("Terrain %s: %s", name, why);
+        RefuseRead(why);
         numX = numZ = TTerrainGrid::kDefaultSide;
         sizeX = sizeZ = TTerrainGrid::kDefaultSize;
     }
     grid.Create(numX, numZ, sizeX, sizeZ);
 
-    int badIndex = 0, badHeight = 0;
-    const TiXmlElement* cell = props->FirstChildElement("LandCell");
+    int badIndex = 0, badHeight = 0, extra = 0;
+    const TiXmlElement* cell = gridRead ? props->FirstChildElement("LandCell") : nullptr;
     for (TLandCell& c : grid.Cells()) {
         if (!cell) break;
         int32_t index = c.TextIndex;
         float height = c.Height;
         ReadInt(cell, "TextIndex", index);
         ReadFloat(cell, "Height", height);
-        if (index < 0 || index >= kMaxMaterials) {
+        if (index < 0 || index >= kMaterialRecords) {
             ++badIndex;
             index = 1;
         }
@@ -224,8 +242,20 @@ void TNode_Terra::ReadProperties(const TiXmlElement* props) {
         c.Height = sane;
         cell = cell->NextSiblingElement("LandCell");
     }
-    if (badIndex > 0) g_Log.WriteLine("Terrain %s: %d land cells with a material outside 0..%d took 1", name, badIndex, kMaxMaterials - 1);
-    if (badHeight > 0) g_Log.WriteLine("Terrain %s: %d land cells with an unusable height brought into range", name, badHeight);
+    for (; cell; cell = cell->NextSiblingElement("LandCell")) ++extra;
+    if (badIndex > 0) {
+        g_Log.WriteLine("Terrain %s: %d land cells with a material outside 0..%d took 1", name, badIndex,
+                        kMaterialRecords - 1);
+        NoteReadLoss(std::to_string(badIndex) + " land cells with a material outside the table took 1");
+    }
+    if (badHeight > 0) {
+        g_Log.WriteLine("Terrain %s: %d land cells with an unusable height brought into range", name, badHeight);
+        NoteReadLoss(std::to_string(badHeight) + " land cells with an unusable height brought into range");
+    }
+    if (extra > 0) {
+        g_Log.WriteLine("Terrain %s: %d land cells beyond the %d x %d grid ignored", name, extra, numX, numZ);
+        NoteReadLoss(std::to_string(extra) + " land cells beyond the grid ignored");
+    }
 
     ReadFloat(props, "fgR1", fgR1);
     ReadFloat(props, "fgG1", fgG1);

@@ -6,10 +6,12 @@
 bool TTerrainGrid::Acceptable(int32_t nx, int32_t nz, float sx, float sz, const char** reason) {
     const char* why = nullptr;
     // A single vertex per side has no cell and would divide by zero.
-    if (nx < 2 || nz < 2 || nx > kMaxSide || nz > kMaxSide)
-        why = "vertices per side outside 2..257";
-    else if (!(sx > 0) || !(sz > 0) || !(sx <= kMaxSize) || !(sz <= kMaxSize))
-        why = "extent not a positive size up to 1e6";
+    if (nx < 2 || nz < 2)
+        why = "fewer than 2 vertices a side";
+    else if (int64_t(nx) * int64_t(nz) > kMaxVertices)
+        why = "more than 257 x 257 vertices";
+    else if (!(sx >= kMinSize) || !(sz >= kMinSize) || !(sx <= kMaxSize) || !(sz <= kMaxSize))
+        why = "extent outside 0.01..1e6";
     if (reason) *reason = why;
     return why == nullptr;
 }
@@ -62,22 +64,24 @@ Vec3 TTerrainGrid::Normal(int j, int i) const {
 
 float TTerrainGrid::HeightAt(float x, float z) const {
     const float w = CellW(), d = CellD();
-    const float gx = std::clamp((sizeX * 0.5f + x) / w, 0.0f, float(numX - 1));
-    const float gz = std::clamp((sizeZ * 0.5f - z) / d, 0.0f, float(numZ - 1));
+    const float gx = (sizeX * 0.5f + x) / w, gz = (sizeZ * 0.5f - z) / d;
     if (std::isnan(gx) || std::isnan(gz)) return At(0, 0).Height;
-    const int j = std::min(int(gx), numX - 2);
-    const int i = std::min(int(gz), numZ - 2);
+    // The cell is clamped to the grid, the point within it is not: beyond
+    // the edge the cell's plane carries on.
+    const int j = int(std::clamp(std::floor(gx), 0.0f, float(numX - 2)));
+    const int i = int(std::clamp(std::floor(gz), 0.0f, float(numZ - 2)));
     const float fx = gx - float(j), fz = gz - float(i);
     const float hA = At(j, i).Height, hB = At(j + 1, i).Height;
     const float hC = At(j + 1, i + 1).Height, hD = At(j, i + 1).Height;
+    float h;
     if ((i + j) % 2 == 0) {
         // Diagonal A-C: triangle A, B, C above it (fx >= fz), A, C, D below.
-        if (fx >= fz) return hA + fx * (hB - hA) + fz * (hC - hB);
-        return hA + fz * (hD - hA) + fx * (hC - hD);
+        h = fx >= fz ? hA + fx * (hB - hA) + fz * (hC - hB) : hA + fz * (hD - hA) + fx * (hC - hD);
+    } else {
+        // Diagonal B-D: triangle A, B, D before it, D, B, C after.
+        h = fx + fz <= 1 ? hA + fx * (hB - hA) + fz * (hD - hA) : hC + (1 - fx) * (hD - hC) + (1 - fz) * (hB - hC);
     }
-    // Diagonal B-D: triangle A, B, D before it, D, B, C after.
-    if (fx + fz <= 1) return hA + fx * (hB - hA) + fz * (hD - hA);
-    return hC + (1 - fx) * (hD - hC) + (1 - fz) * (hB - hC);
+    return SaneHeight(h);
 }
 
 void TTerrainGrid::CellTriangles(int j, int i, TTerrainTriangle out[2]) const {

@@ -35,11 +35,14 @@ class TTerrainGrid {
 public:
     static constexpr int kDefaultSide = 18;
     static constexpr float kDefaultSize = 120;
-    // The largest grid a scene may ask for, per side: 257 x 257 vertices
-    // (65 536 cells) is beyond what one 16-bit index addresses and keeps the
-    // drawing data of the worst material pattern near 60 MB.
+    // The vertices a grid may hold, in any shape: 257 x 257 (65 536 cells)
+    // keeps the drawing data of the worst material pattern near 60 MB.
+    static constexpr int64_t kMaxVertices = int64_t{257} * 257;
+    // The most vertices a side that the terrain tools make from a picture.
     static constexpr int kMaxSide = 257;
     static constexpr float kMaxSize = 1.0e6f;
+    // Smaller extents do not survive the scene file's six decimals.
+    static constexpr float kMinSize = 0.01f;
     static constexpr float kMaxHeight = 1.0e6f;
     static constexpr float kTexRepeatsPerCell = 0.5f;
 
@@ -75,8 +78,9 @@ public:
     // Normalised sum of the normals of the (up to four) quads around the vertex.
     Vec3 Normal(int col, int row) const;
     // Height of the ground under local (x, z): the plane of the cell's
-    // triangle that holds the point. Points outside the grid take the
-    // height at the nearest point of its edge.
+    // triangle that holds the point. Points outside the grid take the plane
+    // of the nearest edge cell's triangle, carried on (kept within the
+    // height limits); NaN coordinates give the first vertex's height.
     float HeightAt(float x, float z) const;
 
     // The two triangles of cell (col, row), with their owners.

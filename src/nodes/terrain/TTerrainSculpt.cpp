@@ -16,6 +16,9 @@ void TTerrainSculpt::PointerRay(float px, float py, const Matrix& projection, co
 
 bool TTerrainSculpt::PickVertex(const TTerrainGrid& grid, const Matrix& world, const Vec3& origin,
                                 const Vec3& direction, int& col, int& row) {
+    // A ray with a NaN or infinity in it meets nothing.
+    for (float c : {origin.x, origin.y, origin.z, direction.x, direction.y, direction.z})
+        if (!std::isfinite(c)) return false;
     bool hit = false;
     float nearest = 0;
     TTerrainTriangle tris[2];
@@ -26,7 +29,7 @@ bool TTerrainSculpt::PickVertex(const TTerrainGrid& grid, const Matrix& world, c
                 Vec3 v[3];
                 for (int k = 0; k < 3; ++k) v[k] = Vec3TransformCoord(grid.Position(t.col[k], t.row[k]), world);
                 float d = 0;
-                if (!RayTriangleIntersect(origin, direction, v[0], v[1], v[2], &d) || d < 0) continue;
+                if (!RayTriangleIntersect(origin, direction, v[0], v[1], v[2], &d) || !(d >= 0)) continue;
                 if (!hit || d < nearest) {
                     hit = true;
                     nearest = d;
