@@ -8,6 +8,7 @@
 #include "engine/mesh/TMesh.h"
 #include "engine/render/TRenderDevice.h"
 #include "nodes/TPropertyCheck.h"
+#include "nodes/sky/TSpriteStates.h"
 #include "platform/TextUtil.h"
 #include "scene/RenderLayerList.h"
 #include "scene/TNode.h"
@@ -121,16 +122,12 @@ void TNode_GFX_PL_Flare::Render() {
     }
     WriteVertices(vertices, v);
 
-    const uint32_t zWrite = g_Device.GetRenderState(D3DRS_ZWRITEENABLE);
-    const uint32_t blend = g_Device.GetRenderState(D3DRS_ALPHABLENDENABLE);
-    const Matrix savedWorld = g_Device.GetWorld();
-    g_Device.SetWorld(Matrix());
-    g_Device.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    // Added to the picture, one to one: the visible share is already in the
+    // colour. The factors are the flare's own, not whatever drew last, so a
+    // lamp looks the same beside an emitter or without one.
+    TSpriteStates states(true);
+    TSpriteStates::Additive();
     g_Textures.Bind(0, texture);
     g_Buffers.Bind(0, vertices);
     g_Device.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
-    g_Device.SetRenderState(D3DRS_ZWRITEENABLE, zWrite);
-    g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
-    g_Device.SetWorld(savedWorld);
 }
