@@ -8,6 +8,7 @@
 #include "engine/render/TShaderManager.h"
 
 double TNormalMapGenerator::sharedStep = 0;
+uint64_t TNormalMapGenerator::sharedSerial = 0;
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -67,7 +68,14 @@ void TNormalMapGenerator::UpdateHeights(uint32_t nowMs) {
     // Unsigned difference: a clock that wraps still gives the short step.
     const double dt = double(uint32_t(nowMs - lastUpdate));
     lastUpdate = nowMs;
-    sharedStep = dt * kSpeed * 0.001 * 0.01 + 0.99 * sharedStep;
+    // The step is the frame's, not each generator's: the first generator to
+    // come back after moving with the current step starts the next one, the
+    // others of the frame move by it too.
+    if (stepUsed == sharedSerial) {
+        sharedStep = dt * kSpeed * 0.001 * 0.01 + 0.99 * sharedStep;
+        ++sharedSerial;
+    }
+    stepUsed = sharedSerial;
     phase += sharedStep;
 
     double frequency = 1;
