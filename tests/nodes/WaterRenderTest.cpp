@@ -226,3 +226,29 @@ TEST_F(WaterRender, TheFlatOceanDrawsItsTilesRoundAFarCamera) {
     }
 }
 }  // namespace
+
+namespace {
+// The saver draws with sampler 2 clamped and the others wrapping; a sea
+// clamps its mirror image on stage 2 for its own draw and leaves every
+// stage's addressing as it found it, whichever that was.
+TEST_F(WaterRender, SeasLeaveTheSamplersAddressingAsFound) {
+    Look({0, 12, -40}, {0, 0, 0});
+    for (const char* type : {"Ocean", "FlatOcean"})
+        for (uint32_t baseline : {uint32_t(D3DTADDRESS_CLAMP), uint32_t(D3DTADDRESS_WRAP)}) {
+            SCOPED_TRACE(testing::Message() << type << " " << baseline);
+            for (uint32_t s = 0; s < 4; ++s) {
+                g_Device.SetSamplerState(s, D3DSAMP_ADDRESSU, baseline);
+                g_Device.SetSamplerState(s, D3DSAMP_ADDRESSV, baseline);
+            }
+            TNode* sea = Add<TNode>(type, "Sea");
+            sea->Update(0.04f);
+            Clear();
+            sea->Render();
+            for (uint32_t s = 0; s < 4; ++s) {
+                EXPECT_EQ(g_Device.GetSamplerState(s, D3DSAMP_ADDRESSU), baseline) << s;
+                EXPECT_EQ(g_Device.GetSamplerState(s, D3DSAMP_ADDRESSV), baseline) << s;
+            }
+            g_Scene.ClearScene();
+        }
+}
+}  // namespace

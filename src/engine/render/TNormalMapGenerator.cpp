@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/render/TRenderDevice.h"
+#include "engine/render/TSamplerAddressing.h"
 #include "engine/render/TShaderManager.h"
 
 double TNormalMapGenerator::sharedStep = 0;
@@ -145,8 +146,7 @@ void TNormalMapGenerator::RenderPass() {
     g_Shaders.BeginTechnique(effect, kTechnique);
     g_Textures.Bind(0, heightTexture);
     // The field repeats: neighbours across an edge come from the other side.
-    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    const TSamplerAddressing wrap(0, D3DTADDRESS_WRAP);
     while (g_Shaders.BeginPass(effect)) {
         g_Buffers.WriteScreenQuad(quad, 0, 0, 1, 1, 0xFFFFFFFFu, 0, 0, 1, 1, 0.75f);
         g_Buffers.Bind(0, quad);
