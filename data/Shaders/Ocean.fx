@@ -51,7 +51,10 @@ pixel Water {
         vec3 sky = texture(Sky1, reflect(-toEye, n)).rgb;
         vec2 screen = vec2(0.5 + 0.5 * v_clip.x / v_clip.w, 0.5 - 0.5 * v_clip.y / v_clip.w);
         vec4 mirror = texture(Reflection2, clamp(screen + n.xz * 0.02, 0.001, 0.999));
-        vec3 reflected = mix(sky, mirror.rgb, mirror.a);
+        // What the mirror covers (its alpha) hides the sky; light added in
+        // it (glowing sprites, which cover nothing) shows over the sky too.
+        // The mirror is cleared to black.
+        vec3 reflected = sky * (1.0 - mirror.a) + mirror.rgb;
 
         vec3 body = mix(waterColor.rgb, waterColor2.rgb, facing);
         vec3 colour = mix(body, reflected, fresnel);

@@ -16,6 +16,11 @@
 #include "fixtures/ModelFixtures.h"
 #include "nodes/BuiltinTypes.h"
 #include "nodes/TNode_Model.h"
+#include "nodes/particles/TNode_ParticaleEmmiter.h"
+#include "nodes/particles/TNode_ParticaleModelEmmiter.h"
+#include "nodes/sky/TNode_BillBoards.h"
+#include "platform/ImageCodec.h"
+#include "platform/TextUtil.h"
 #include "nodes/water/TNode_FlatOcean.h"
 #include "nodes/water/TNode_Ocean.h"
 #include "scene/TScene.h"
@@ -250,5 +255,126 @@ TEST_F(WaterRender, SeasLeaveTheSamplersAddressingAsFound) {
             }
             g_Scene.ClearScene();
         }
+}
+}  // namespace
+
+namespace {
+int Grey(uint32_t p) { return (RedOf(p) + GreenOf(p) + BlueOf(p)) / 3; }
+
+// Glowing sprites and model copies above a calm sea, each carrying the
+// "Reflection" modifier: their mirror images show in the reflection, at
+// the mirrored place.
+class SpriteReflection : public WaterRender {
+protected:
+    static constexpr float kHeight = 3;  // of the reflected things above the water
+    TNode_Ocean* sea = nullptr;
+
+    void SetUp() override {
+        WaterRender::SetUp();
+        // A grey sky for the sea to mirror where nothing covers it.
+        TImageData cube;
+        cube.info = {4, 4, 1, 1, uint32_t(D3DFMT_A8R8G8B8), TImageKind::Cube};
+        const std::vector<uint8_t> grey(4 * 4 * 4, 0x90);
+        for (int face = 0; face < 6; ++face) cube.surfaces.push_back({grey});
+        const std::vector<uint8_t> dds = EncodeDDS(cube);
+        WriteWholeFile("Data/Textures/cubemap.dds", std::string(dds.begin(), dds.end()));
+        // A glow: a white middle in a black border, opaque throughout as a
+        // JPEG is.
+        std::vector<uint32_t> glow(16 * 16, 0xFF000000u);
+        for (int y = 4; y < 12; ++y)
+            for (int x = 4; x < 12; ++x) glow[size_t(y) * 16 + size_t(x)] = 0xFFFFFFFFu;
+        ASSERT_TRUE(WritePngFile("Data/Textures/glow.png", glow, 16, 16));
+        sea = Add<TNode_Ocean>("Ocean", "Sea");
+        sea->scale_height = 0.01f;
+        sea->Update(0.04f);
+    }
+    static void Mirrored(TNode* node) {
+        TNode_GFX* mirror = CreateGFX("Reflection");
+        mirror->Attach(node);
+        node->gfx.push_back(mirror);
+    }
+    // Particles that stay where they are born, at full strength for most of
+    // their life.
+    static void StillParticles(TParticleSpawn& s) {
+        s.MinSpeed = s.MaxSpeed = 0;
+        s.MinTimeLife = s.MaxTimeLife = 2;
+        s.TimeToSpawn = 0.1f;
+        s.WhenBlend = 0.1f;
+        s.InitSize = s.FinalSize = 2;
+    }
+};
+
+TEST_F(SpriteReflection, ParticlesBillboardsAndModelCopiesShowInTheMirror) {
+    struct Case {
+        const char* type;
+        bool red;  // a model copy of the red box; else a white sprite
+    };
+    const Case cases[] = {{"ParticaleEmmiter", false}, {"ParticaleBoxEmmiter", false}, {"BillBoards", false},
+                          {"ParticaleModelEmmiter", true}, {"ParticaleModelBoxEmmiter", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        TNode* node = Add<TNode>(c.type, "Reflected");
+        if (auto* bb = dynamic_cast<TNode_BillBoards*>(node)) {
+            CopyText(bb->TexName, "none");
+            bb->LoadTexture();
+            bb->billboards = {{0, 0, 0, 2, 1}};  // at the node
+        } else if (auto* sprites = dynamic_cast<TNode_ParticaleEmmiter*>(node)) {
+            CopyText(sprites->TexName, "none");
+            sprites->LoadTexture(sprites->TexName);
+            StillParticles(sprites->sim.spawn);
+        } else {
+            // The shape: a red box well out of sight, not reflected itself.
+            Box("Shape", {0, kHeight, 200}, 1, 0, 0, false);
+            auto* models = static_cast<TNode_ParticaleModelEmmiter*>(node);
+            CopyText(models->ModelName, "Shape");
+            StillParticles(models->sim.spawn);
+            models->sim.spawn.MinTimeLife = models->sim.spawn.MaxTimeLife = 1;
+        }
+        node->scale = {0.01f, 0.01f, 0.01f};  // a box emitter's box: a point
+        node->SetPosition(0, kHeight, 0);
+        node->Update(0);
+        node->Update(0.55f);
+        Mirrored(node);
+
+        sea->RenderReflection();
+        const std::vector<uint32_t> mirror = Mirror(sea->reflection);
+        const uint32_t image = MirrorAt(mirror, {0, -kHeight, 0});
+        if (c.red)
+            EXPECT_GT(Redness(image), 60) << std::hex << image;
+        else
+            EXPECT_GT(Grey(image), 60) << std::hex << image;
+        // Not where the thing itself is.
+        EXPECT_LT(Grey(MirrorAt(mirror, {0, kHeight, 0})), 10);
+        g_Scene.ClearScene();
+        sea = Add<TNode_Ocean>("Ocean", "Sea");
+        sea->scale_height = 0.01f;
+        sea->Update(0.04f);
+    }
+}
+
+// Added light covers nothing: a billboard's dark border leaves the sky in
+// the water as it was, and its glowing middle brightens it.
+TEST_F(SpriteReflection, ABillboardsGlowAddsToTheMirroredSkyWithoutADarkSquare) {
+    auto* bb = Add<TNode_BillBoards>("BillBoards", "Lamp");
+    CopyText(bb->TexName, "glow.png");
+    bb->LoadTexture();
+    bb->billboards = {{0, kHeight, 0, 3, 1}};
+    Mirrored(bb);
+    const Vec3 middle{0, -kHeight, 0}, border{1.2f, -kHeight - 1.2f, 0};
+    bb->Show(false);
+    Clear();
+    g_Scene.RenderPass(false);
+    const std::vector<uint32_t> without = Pixels();
+    bb->Show(true);
+    Clear();
+    g_Scene.RenderPass(false);
+    const std::vector<uint32_t> with = Pixels();
+    EXPECT_GT(Grey(PixelAt(with, middle)), Grey(PixelAt(without, middle)) + 30);
+    EXPECT_NEAR(Grey(PixelAt(with, border)), Grey(PixelAt(without, border)), 6);
+    // The mirror's coverage stays empty under the glow.
+    const std::vector<uint32_t> mirror = Mirror(sea->reflection);
+    EXPECT_GT(Grey(MirrorAt(mirror, middle)), 100);
+    EXPECT_EQ(MirrorAt(mirror, middle) >> 24, 0u);
+    EXPECT_EQ(MirrorAt(mirror, border) >> 24, 0u);
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/SceneWriter.h"
+#include "engine/MathHelpers.h"
 #include "engine/mesh/TMesh.h"
 #include "engine/render/TRenderDevice.h"
 #include "nodes/TPropertyCheck.h"
@@ -108,8 +109,7 @@ void TNode_GFX_PL_Flare::Render() {
     const Matrix& view = g_Device.GetView();
     // Exactly in the camera's plane the sprite would stand edge-on.
     if (Vec3TransformCoord(at, view).z == 0) return;
-    Matrix basis = g_Device.GetInvView();
-    basis.m[3][0] = basis.m[3][1] = basis.m[3][2] = 0;
+    const Matrix basis = BillboardBasis(g_Device.GetInvView());
     const Matrix turn = MatrixScaling(Size * 0.5f, Size * 0.5f, 1) * basis;
     const uint32_t level = static_cast<uint32_t>(std::clamp(visibility, 0.0f, 1.0f) * 255);
     const uint32_t colour = level << 24 | level << 16 | level << 8 | level;

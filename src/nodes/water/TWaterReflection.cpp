@@ -48,10 +48,13 @@ void TWaterReflection::Render(uint32_t clearColour, float planeY, bool reflectio
     if (std::vector<TNode*>* list = FindTypeIndex(kIndexName)) {
         for (TNode* node : *list) {
             // Models and terrain draw with programs, whose planes are
-            // given in clip space; the fixed stage takes world planes.
+            // given in clip space, and so do the model emitters' copies of
+            // a model; the fixed stage takes world planes.
             TNode_Desc* desc = node->GetDesc();
             const char* type = desc ? desc->GetTypeName() : "";
-            const bool programs = std::strcmp(type, "Model") == 0 || std::strcmp(type, "Terrain") == 0;
+            bool programs = false;
+            for (const char* t : {"Model", "Terrain", "ParticaleModelEmmiter", "ParticaleModelBoxEmmiter"})
+                programs = programs || std::strcmp(type, t) == 0;
             dev->SetClipPlane(0, programs ? &clip.a : &world.a);
             RenderNodeOnly(node, true);
             ++lastDrawn;
