@@ -10,6 +10,8 @@ common {
     uniform vec4 view_position;
     uniform vec4 sun_vec;
     uniform vec4 waterColor;
+    // The normal map's side in texels.
+    const float kRippleTexels = 256.0;
 }
 
 vertex Surface {
@@ -32,8 +34,12 @@ pixel Water {
     uniform samplerCube Sky1;
     uniform sampler2D Reflection2;
     void main() {
+        // The ripples fade out where a pixel spans more than a texel of the
+        // normal map: there its finest noise would only glitter.
         vec3 ripple = texture(NormalMap0, v_tex0).xyz * 2.0 - 1.0;
-        vec3 n = normalize(vec3(ripple.x * 0.6, 1.0, ripple.y * 0.6));
+        float texels = max(length(dFdx(v_tex0)), length(dFdy(v_tex0))) * kRippleTexels;
+        float strength = 0.6 / max(1.0, texels * texels);
+        vec3 n = normalize(vec3(ripple.x * strength, 1.0, ripple.y * strength));
         vec3 toEye = normalize(view_position.xyz - v_world);
         float facing = clamp(dot(n, toEye), 0.0, 1.0);
         float fresnel = 0.1 + 0.8 * pow(1.0 - facing, 3.0);

@@ -15,6 +15,8 @@ common {
     uniform vec4 waterColor2;
     uniform float refPow;
     uniform float penaPow;
+    // The normal map's side in texels.
+    const float kRippleTexels = 256.0;
 }
 
 vertex Surface {
@@ -41,9 +43,14 @@ pixel Water {
     uniform sampler2D Reflection2;
     uniform sampler2D Foam3;
     void main() {
-        // Ripples of the normal map (x across, y along the texture) on the waves.
-        vec3 ripple = texture(NormalMap0, v_tex0 * 2.0).xyz * 2.0 - 1.0;
-        vec3 n = normalize(normalize(v_normal) + vec3(ripple.x, 0.0, ripple.y) * 0.5);
+        // Ripples of the normal map (x across, y along the texture) on the
+        // waves, fading out where a pixel spans more than a texel of the
+        // map: there its finest noise would only glitter.
+        vec2 uv = v_tex0 * 2.0;
+        vec3 ripple = texture(NormalMap0, uv).xyz * 2.0 - 1.0;
+        float texels = max(length(dFdx(uv)), length(dFdy(uv))) * kRippleTexels;
+        float strength = 1.0 / max(1.0, texels * texels);
+        vec3 n = normalize(normalize(v_normal) + vec3(ripple.x, 0.0, ripple.y) * (0.5 * strength));
         vec3 toEye = normalize(view_position.xyz - v_world);
         float facing = clamp(dot(n, toEye), 0.0, 1.0);
         float fresnel = clamp((0.05 + 0.95 * pow(1.0 - facing, 4.0)) * refPow, 0.0, 1.0);

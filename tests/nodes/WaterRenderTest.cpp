@@ -378,3 +378,60 @@ TEST_F(SpriteReflection, ABillboardsGlowAddsToTheMirroredSkyWithoutADarkSquare) 
     EXPECT_EQ(MirrorAt(mirror, border) >> 24, 0u);
 }
 }  // namespace
+
+namespace {
+// The seas seen towards the horizon: the normal map's finest ripples would
+// glitter as one-pixel speckle where a pixel spans many of its texels, so a
+// band of the sea far off holds no more fine detail than one close by.
+class SeaDetail : public WaterRender {
+protected:
+    void SetUp() override {
+        WaterRender::SetUp();
+        // A sky brighter overhead than at the horizon, so the mirrored sky
+        // follows the surface's normals.
+        TImageData cube;
+        cube.info = {4, 4, 1, 1, uint32_t(D3DFMT_A8R8G8B8), TImageKind::Cube};
+        for (uint8_t level : {0x70, 0x70, 0xF0, 0x20, 0x70, 0x70}) cube.surfaces.push_back({std::vector<uint8_t>(64, level)});
+        const std::vector<uint8_t> dds = EncodeDDS(cube);
+        WriteWholeFile("Data/Textures/cubemap.dds", std::string(dds.begin(), dds.end()));
+    }
+    // Mean square of each pixel's difference from the mean of its left and
+    // right neighbours, over rows first..last.
+    static double FineDetail(const std::vector<uint32_t>& px, int first, int last) {
+        double sum = 0;
+        int n = 0;
+        for (int y = first; y <= last; ++y)
+            for (int x = 1; x + 1 < kWidth; ++x) {
+                const auto g = [&](int at) { return double(Grey(px[size_t(y) * kWidth + size_t(at)])); };
+                const double d = g(x) - (g(x - 1) + g(x + 1)) / 2;
+                sum += d * d;
+                ++n;
+            }
+        return n ? sum / n : 0;
+    }
+};
+
+TEST_F(SeaDetail, AFarBandOfTheSeaHasNoMoreFineDetailThanANearOne) {
+    for (const char* type : {"Ocean", "FlatOcean"}) {
+        SCOPED_TRACE(type);
+        // Low over the water, looking a little down towards the horizon.
+        Look({0, 1.5f, 0}, {0, 0, -30});  // away from the sun and its glint
+        TNormalMapGenerator::ResetSharedStep();
+        TNode* sea = Add<TNode>(type, "Sea");
+        // Calm waves: the detail measured is the ripples'.
+        if (auto* ocean = dynamic_cast<TNode_Ocean*>(sea)) ocean->scale_height = 0.01f;
+        sea->Update(0.04f);
+        Clear();
+        sea->Render();
+        const std::vector<uint32_t> px = Pixels();
+        // The horizon: the first row from the top that the sea covers.
+        int horizon = 0;
+        while (horizon < kHeight && px[size_t(horizon) * kWidth + kWidth / 2] == 0xFF000000u) ++horizon;
+        ASSERT_LT(horizon, kHeight / 2);
+        const double far = FineDetail(px, horizon + 2, horizon + 12);
+        const double near = FineDetail(px, kHeight - 12, kHeight - 1);
+        EXPECT_LE(far, near) << "far " << far << ", near " << near;
+        g_Scene.ClearScene();
+    }
+}
+}  // namespace
