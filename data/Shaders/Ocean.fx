@@ -17,6 +17,7 @@ common {
     uniform float penaPow;
     // The normal map's side in texels.
     const float kRippleTexels = 256.0;
+    const float kCellTexture = 0.09375;
 }
 
 vertex Surface {
@@ -50,7 +51,13 @@ pixel Water {
         vec3 ripple = texture(NormalMap0, uv).xyz * 2.0 - 1.0;
         float texels = max(length(dFdx(uv)), length(dFdy(uv))) * kRippleTexels;
         float strength = 1.0 / max(1.0, texels * texels);
-        vec3 n = normalize(normalize(v_normal) + vec3(ripple.x, 0.0, ripple.y) * (0.5 * strength));
+        // The waves' own slopes calm down the same way where a pixel spans
+        // more than a cell of the wave grid (kCellTexture of the texture
+        // coordinates a cell).
+        float cells = max(length(dFdx(v_tex0)), length(dFdy(v_tex0))) / kCellTexture;
+        vec3 wave = normalize(v_normal);
+        wave = normalize(vec3(wave.x, wave.y * max(1.0, cells * cells), wave.z));
+        vec3 n = normalize(wave + vec3(ripple.x, 0.0, ripple.y) * (0.5 * strength));
         vec3 toEye = normalize(view_position.xyz - v_world);
         float facing = clamp(dot(n, toEye), 0.0, 1.0);
         float fresnel = clamp((0.05 + 0.95 * pow(1.0 - facing, 4.0)) * refPow, 0.0, 1.0);
