@@ -355,27 +355,36 @@ TEST_F(SpriteReflection, ParticlesBillboardsAndModelCopiesShowInTheMirror) {
 // Added light covers nothing: a billboard's dark border leaves the sky in
 // the water as it was, and its glowing middle brightens it.
 TEST_F(SpriteReflection, ABillboardsGlowAddsToTheMirroredSkyWithoutADarkSquare) {
-    auto* bb = Add<TNode_BillBoards>("BillBoards", "Lamp");
-    CopyText(bb->TexName, "glow.png");
-    bb->LoadTexture();
-    bb->billboards = {{0, kHeight, 0, 3, 1}};
-    Mirrored(bb);
-    const Vec3 middle{0, -kHeight, 0}, border{1.2f, -kHeight - 1.2f, 0};
-    bb->Show(false);
-    Clear();
-    g_Scene.RenderPass(false);
-    const std::vector<uint32_t> without = Pixels();
-    bb->Show(true);
-    Clear();
-    g_Scene.RenderPass(false);
-    const std::vector<uint32_t> with = Pixels();
-    EXPECT_GT(Grey(PixelAt(with, middle)), Grey(PixelAt(without, middle)) + 30);
-    EXPECT_NEAR(Grey(PixelAt(with, border)), Grey(PixelAt(without, border)), 6);
-    // The mirror's coverage stays empty under the glow.
-    const std::vector<uint32_t> mirror = Mirror(sea->reflection);
-    EXPECT_GT(Grey(MirrorAt(mirror, middle)), 100);
-    EXPECT_EQ(MirrorAt(mirror, middle) >> 24, 0u);
-    EXPECT_EQ(MirrorAt(mirror, border) >> 24, 0u);
+    for (const char* type : {"Ocean", "FlatOcean"}) {
+        SCOPED_TRACE(type);
+        g_Scene.ClearScene();
+        TNode* water = Add<TNode>(type, "Sea");
+        if (auto* o = dynamic_cast<TNode_Ocean*>(water)) o->scale_height = 0.01f;
+        water->Update(0.04f);
+        auto* bb = Add<TNode_BillBoards>("BillBoards", "Lamp");
+        CopyText(bb->TexName, "glow.png");
+        bb->LoadTexture();
+        bb->billboards = {{0, kHeight, 0, 3, 1}};
+        Mirrored(bb);
+        const Vec3 middle{0, -kHeight, 0}, border{1.2f, -kHeight - 1.2f, 0};
+        bb->Show(false);
+        Clear();
+        g_Scene.RenderPass(false);
+        const std::vector<uint32_t> without = Pixels();
+        bb->Show(true);
+        Clear();
+        g_Scene.RenderPass(false);
+        const std::vector<uint32_t> with = Pixels();
+        EXPECT_GT(Grey(PixelAt(with, middle)), Grey(PixelAt(without, middle)) + 30);
+        EXPECT_NEAR(Grey(PixelAt(with, border)), Grey(PixelAt(without, border)), 6);
+        // The mirror's coverage stays empty under the glow.
+        auto* ocean = dynamic_cast<TNode_Ocean*>(water);
+        const std::vector<uint32_t> mirror =
+            Mirror(ocean ? ocean->reflection : static_cast<TNode_FlatOcean*>(water)->reflection);
+        EXPECT_GT(Grey(MirrorAt(mirror, middle)), 100);
+        EXPECT_EQ(MirrorAt(mirror, middle) >> 24, 0u);
+        EXPECT_EQ(MirrorAt(mirror, border) >> 24, 0u);
+    }
 }
 }  // namespace
 
