@@ -305,12 +305,14 @@ protected:
 };
 
 TEST_F(SpriteReflection, ParticlesBillboardsAndModelCopiesShowInTheMirror) {
+    enum Shape { Sprite, Copy, StandIn };  // a white sprite, a copy of a red box, a yellow stand-in sphere
     struct Case {
         const char* type;
-        bool red;  // a model copy of the red box; else a white sprite
+        Shape shape;
     };
-    const Case cases[] = {{"ParticaleEmmiter", false}, {"ParticaleBoxEmmiter", false}, {"BillBoards", false},
-                          {"ParticaleModelEmmiter", true}, {"ParticaleModelBoxEmmiter", true}};
+    const Case cases[] = {{"ParticaleEmmiter", Sprite},       {"ParticaleBoxEmmiter", Sprite},
+                          {"BillBoards", Sprite},             {"ParticaleModelEmmiter", Copy},
+                          {"ParticaleModelBoxEmmiter", Copy}, {"ParticaleModelEmmiter", StandIn}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         TNode* node = Add<TNode>(c.type, "Reflected");
@@ -323,10 +325,13 @@ TEST_F(SpriteReflection, ParticlesBillboardsAndModelCopiesShowInTheMirror) {
             sprites->LoadTexture(sprites->TexName);
             StillParticles(sprites->sim.spawn);
         } else {
-            // The shape: a red box well out of sight, not reflected itself.
-            Box("Shape", {0, kHeight, 200}, 1, 0, 0, false);
+            // The shape: a red box well out of sight, not reflected itself;
+            // without one, stand-in spheres.
             auto* models = static_cast<TNode_ParticaleModelEmmiter*>(node);
-            CopyText(models->ModelName, "Shape");
+            if (c.shape == Copy) {
+                Box("Shape", {0, kHeight, 200}, 1, 0, 0, false);
+                CopyText(models->ModelName, "Shape");
+            }
             StillParticles(models->sim.spawn);
             models->sim.spawn.MinTimeLife = models->sim.spawn.MaxTimeLife = 1;
         }
@@ -339,8 +344,10 @@ TEST_F(SpriteReflection, ParticlesBillboardsAndModelCopiesShowInTheMirror) {
         sea->RenderReflection();
         const std::vector<uint32_t> mirror = Mirror(sea->reflection);
         const uint32_t image = MirrorAt(mirror, {0, -kHeight, 0});
-        if (c.red)
+        if (c.shape == Copy)
             EXPECT_GT(Redness(image), 60) << std::hex << image;
+        else if (c.shape == StandIn)
+            EXPECT_GT(std::min(RedOf(image), GreenOf(image)) - BlueOf(image), 60) << std::hex << image;
         else
             EXPECT_GT(Grey(image), 60) << std::hex << image;
         // Not where the thing itself is.
