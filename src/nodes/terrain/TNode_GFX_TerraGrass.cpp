@@ -115,7 +115,8 @@ void TNode_GFX_TerraGrass::BuildBlades(const TTerrainGrid& grid, TGrassLayer& la
     long long before = 0;
     for (int i = 0; i < grid.NumZ(); ++i)
         for (int j = 0; j < grid.NumX(); ++j) {
-            const int asked = std::clamp(layer.intensity[size_t(i) * size_t(grid.NumX()) + size_t(j)], 0, kMaxPerVertex);
+            const int32_t painted = layer.intensity[size_t(i) * size_t(grid.NumX()) + size_t(j)];
+            const int asked = std::clamp(painted, 0, kMaxPerVertex);
             const int n = int((before + asked) * blades / wanted - before * blades / wanted);
             before += asked;
             BladeRandom random(j, i);
