@@ -160,7 +160,7 @@ void TNode_ParticaleEmmiter::Render() {
     g_Device.SetRenderState(D3DRS_COLORWRITEENABLE, colourWrite);
     g_Device.SetRenderState(D3DRS_ZWRITEENABLE, 1);
     g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-    // Billboards and flares draw with the factors in force: additive.
+    // The factors are left additive, as emitters have always left them.
     g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     g_Device.SetWorld(saved);
