@@ -15,6 +15,9 @@ common {
     uniform vec4 waterColor2;
     uniform float refPow;
     uniform float penaPow;
+    // The normal map's side in texels.
+    const float kRippleTexels = 256.0;
+    const float kCellTexture = 0.09375;
 }
 
 vertex Surface {
@@ -41,9 +44,20 @@ pixel Water {
     uniform sampler2D Reflection2;
     uniform sampler2D Foam3;
     void main() {
-        // Ripples of the normal map (x across, y along the texture) on the waves.
-        vec3 ripple = texture(NormalMap0, v_tex0 * 2.0).xyz * 2.0 - 1.0;
-        vec3 n = normalize(normalize(v_normal) + vec3(ripple.x, 0.0, ripple.y) * 0.5);
+        // Ripples of the normal map (x across, y along the texture) on the
+        // waves, fading out where a pixel spans more than a texel of the
+        // map: there its finest noise would only glitter.
+        vec2 uv = v_tex0 * 2.0;
+        vec3 ripple = texture(NormalMap0, uv).xyz * 2.0 - 1.0;
+        float texels = max(length(dFdx(uv)), length(dFdy(uv))) * kRippleTexels;
+        float strength = 1.0 / max(1.0, texels * texels);
+        // The waves' own slopes calm down the same way where a pixel spans
+        // more than a cell of the wave grid (kCellTexture of the texture
+        // coordinates a cell).
+        float cells = max(length(dFdx(v_tex0)), length(dFdy(v_tex0))) / kCellTexture;
+        vec3 wave = normalize(v_normal);
+        wave = normalize(vec3(wave.x, wave.y * max(1.0, cells * cells), wave.z));
+        vec3 n = normalize(wave + vec3(ripple.x, 0.0, ripple.y) * (0.5 * strength));
         vec3 toEye = normalize(view_position.xyz - v_world);
         float facing = clamp(dot(n, toEye), 0.0, 1.0);
         float fresnel = clamp((0.05 + 0.95 * pow(1.0 - facing, 4.0)) * refPow, 0.0, 1.0);
@@ -51,7 +65,10 @@ pixel Water {
         vec3 sky = texture(Sky1, reflect(-toEye, n)).rgb;
         vec2 screen = vec2(0.5 + 0.5 * v_clip.x / v_clip.w, 0.5 - 0.5 * v_clip.y / v_clip.w);
         vec4 mirror = texture(Reflection2, clamp(screen + n.xz * 0.02, 0.001, 0.999));
-        vec3 reflected = mix(sky, mirror.rgb, mirror.a);
+        // What the mirror covers (its alpha) hides the sky; light added in
+        // it (glowing sprites, which cover nothing) shows over the sky too.
+        // The mirror is cleared to black.
+        vec3 reflected = sky * (1.0 - mirror.a) + mirror.rgb;
 
         vec3 body = mix(waterColor.rgb, waterColor2.rgb, facing);
         vec3 colour = mix(body, reflected, fresnel);

@@ -113,6 +113,16 @@ TBox TransformBox(const TBox& box, const Matrix& m) {
     return out;
 }
 
+Matrix BillboardBasis(const Matrix& inverseView) {
+    Matrix b = inverseView;
+    b.m[3][0] = b.m[3][1] = b.m[3][2] = 0;
+    const Vec3 x{b.m[0][0], b.m[0][1], b.m[0][2]}, y{b.m[1][0], b.m[1][1], b.m[1][2]},
+        z{b.m[2][0], b.m[2][1], b.m[2][2]};
+    if (Vec3Dot(Vec3Cross(x, y), z) < 0)
+        for (int c = 0; c < 3; ++c) b.m[0][c] = -b.m[0][c];
+    return b;
+}
+
 Matrix CubeFaceView(int face, const Vec3& position) {
     static const Vec3 kDirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     face = std::clamp(face, 0, 5);

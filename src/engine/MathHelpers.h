@@ -34,6 +34,13 @@ TBox TransformBox(const TBox& box, const Matrix& m);
 // View for one cube-map face (0..5 = +X, -X, +Y, -Y, +Z, -Z) from a position.
 Matrix CubeFaceView(int face, const Vec3& position);
 
+// The turn that makes a sprite in the XY plane face the camera: the
+// inverse view without its translation. Under a mirrored view (a
+// reflection) the X axis is turned round as well, so the sprite's winding
+// is mirrored like the rest of the reflected scene and survives the
+// mirrored culling.
+Matrix BillboardBasis(const Matrix& inverseView);
+
 // Rotation matrix of q with p as translation: how bones, attachment points
 // and sampled poses are placed.
 Matrix PlacementMatrix(const Quat& q, const Vec3& p);

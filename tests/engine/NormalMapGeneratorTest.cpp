@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/PixelCheck.h"
 #include "engine/render/TNormalMapGenerator.h"
@@ -120,6 +121,37 @@ TEST_F(NormalMapHeights, AClockThatWrapsGivesTheShortStep) {
     const double before = gen->Phase();
     gen->UpdateHeights(0x100u);  // 512 ms later across the wrap
     EXPECT_NEAR(gen->Phase() - before, 512 * 1.4e-5, 1e-9);
+}
+
+// The smoothed step is the frame's: seas made together move together,
+// frame after frame, and a lone sea keeps its own pace beside them.
+TEST_F(NormalMapHeights, GeneratorsMadeInOneFrameAdvanceByTheSameStep) {
+    auto pair = [](int count) {
+        TNormalMapGenerator::ResetSharedStep();
+        std::vector<std::unique_ptr<TNormalMapGenerator>> seas;
+        for (int i = 0; i < count; ++i) {
+            seas.push_back(std::make_unique<TNormalMapGenerator>(64, 64, nullptr));
+            seas.back()->SetClock(0);
+        }
+        std::vector<double> phases;
+        for (uint32_t frame = 1; frame <= 4; ++frame)
+            for (auto& sea : seas) sea->UpdateHeights(frame * 40);
+        for (auto& sea : seas) phases.push_back(sea->Phase());
+        return phases;
+    };
+    const std::vector<double> one = pair(1), three = pair(3);
+    ASSERT_GT(one[0], 0);
+    for (double p : three) EXPECT_DOUBLE_EQ(p, one[0]);
+
+    // The first frame's step, for each of two seas.
+    TNormalMapGenerator::ResetSharedStep();
+    TNormalMapGenerator a(64, 64, nullptr), b(64, 64, nullptr);
+    a.SetClock(0);
+    b.SetClock(0);
+    a.UpdateHeights(40);
+    b.UpdateHeights(40);
+    EXPECT_DOUBLE_EQ(a.Phase(), 40 * 1.4e-5);
+    EXPECT_DOUBLE_EQ(b.Phase(), a.Phase());
 }
 
 TEST(NormalMapSizes, SizesAreNotUsed) {

@@ -18,6 +18,7 @@
 #include "nodes/lights/TNode_GFX_PerPixelLighting.h"
 #include "nodes/TNode_Model.h"
 #include "nodes/lights/TNode_PointLight.h"
+#include "nodes/particles/TNode_ParticaleEmmiter.h"
 #include "platform/TextUtil.h"
 #include "scene/RenderLayerList.h"
 #include "scene/TScene.h"
@@ -283,12 +284,13 @@ protected:
     }
     // Draws the walls, then the flare added to them; the flare's brightness
     // on the sprite beside the walls, 0..255.
-    int FlareFrame() {
+    // The blend factors in force before it are those given.
+    int FlareFrame(uint32_t srcBlend = D3DBLEND_ONE, uint32_t destBlend = D3DBLEND_ONE) {
         Clear();
         for (TNode_Model* w : walls)
             if (w->IsShown()) w->Render();
-        g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-        g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        g_Device.SetRenderState(D3DRS_SRCBLEND, srcBlend);
+        g_Device.SetRenderState(D3DRS_DESTBLEND, destBlend);
         flare->Render();
         return Grey(PixelAt(Pixels(), {1.1f, 0, 0}));
     }
@@ -419,4 +421,53 @@ TEST_F(FlareRender, TheRenderPassDrawsFlaresAfterTheModels) {
     walls[0]->Show(false);
     Frame();
     EXPECT_EQ(flare->occlusion.Total(), total);
+}
+
+// The flare's brightness is its own: whatever factors were left in force
+// (the saver's baseline adds by source alpha; an emitter that drew leaves
+// one to one), a half-hidden lamp is half bright, and the factors go back
+// as they were found.
+TEST_F(FlareRender, AHalfHiddenLampIsHalfBrightWhateverBlendingDrewBefore) {
+    MakeFlare();
+    Wall({-1.5f, 0, -1});
+    const std::pair<uint32_t, uint32_t> before[] = {{D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+                                                    {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                                    {D3DBLEND_ONE, D3DBLEND_ZERO},
+                                                    {D3DBLEND_ONE, D3DBLEND_ONE}};
+    for (const auto& [src, dest] : before) {
+        SCOPED_TRACE(testing::Message() << src << "/" << dest);
+        FlareFrame(src, dest);
+        EXPECT_NEAR(FlareFrame(src, dest), 128, 12);
+        EXPECT_EQ(g_Device.GetRenderState(D3DRS_SRCBLEND), src);
+        EXPECT_EQ(g_Device.GetRenderState(D3DRS_DESTBLEND), dest);
+    }
+}
+
+// In the scene's pass a lamp does not pulse with an unrelated emitter's
+// bursts: the same with the emitter drawing particles and without it.
+TEST_F(FlareRender, AnUnrelatedEmitterDoesNotChangeTheLampsBrightness) {
+    g_Scene.playing = true;
+    auto lamp = [&](bool emitter) {
+        g_Scene.ClearScene();
+        walls.clear();
+        MakeFlare();
+        Wall({-1.5f, 0, -1});
+        if (emitter) {
+            // High above, out of the picture.
+            auto* e = Add<TNode_ParticaleEmmiter>("ParticaleEmmiter", "Sparks");
+            e->SetPosition(0, 40, 0);
+            e->active = true;
+            e->Update(0.5f);
+            EXPECT_GT(e->sim.Living(), 0);
+        }
+        g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        Frame();
+        g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        return Grey(PixelAt(Frame(), {1.1f, 0, 0}));
+    };
+    const int alone = lamp(false), beside = lamp(true);
+    EXPECT_NEAR(alone, 128, 12);
+    EXPECT_NEAR(beside, alone, 4);
 }

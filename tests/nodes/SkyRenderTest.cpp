@@ -5,6 +5,7 @@
 // screen half-way and at the end of their durations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -335,6 +336,64 @@ TEST_F(SunRender, LeavesTheStatesAsFound) {
     EXPECT_EQ(g_Device.GetRenderState(D3DRS_ALPHABLENDENABLE), 0u);
     EXPECT_EQ(g_Device.GetRenderState(D3DRS_SRCBLEND), uint32_t(D3DBLEND_SRCALPHA));
     EXPECT_EQ(g_Device.GetRenderState(D3DRS_DESTBLEND), uint32_t(D3DBLEND_INVSRCALPHA));
+}
+
+namespace {
+// An uncompressed 32-bit TGA of one colour (A8R8G8B8), side x side.
+void WriteTga(const std::string& path, int side, uint32_t colour) {
+    std::string bytes(18, '\0');
+    bytes[2] = 2;  // true colour, uncompressed
+    bytes[12] = char(side & 0xFF);
+    bytes[13] = char(side >> 8);
+    bytes[14] = char(side & 0xFF);
+    bytes[15] = char(side >> 8);
+    bytes[16] = 32;
+    bytes[17] = 8;  // eight alpha bits
+    for (int i = 0; i < side * side; ++i)
+        for (int k = 0; k < 4; ++k) bytes.push_back(char((colour >> (8 * k)) & 0xFF));
+    WriteWholeFile(path, bytes);
+}
+}  // namespace
+
+// Suns by the hundred draw the same pictures from the cache: each file is
+// loaded once. Release gives back what a sun owns (its quad and queries)
+// and leaves the shared pictures to the suns still there.
+TEST_F(SunRender, ManySunsShareTheirTexturesAndReleaseFreesWhatEachOwns) {
+    std::filesystem::create_directories("Data/Textures/Sun");
+    for (const char* file : {"corona.tga", "coronacircle.tga", "coronaringa.tga"})
+        WriteTga(std::string("Data/Textures/Sun/") + file, 64, 0xFFFFFFFF);
+    const int before = g_Textures.Count();
+    std::vector<TNode_Sun*> suns;
+    for (int i = 0; i < 500; ++i) suns.push_back(Add<TNode_Sun>("Sun", "Sun"));
+    EXPECT_LE(g_Textures.Count() - before, 3);
+    for (TNode_Sun* s : suns)
+        for (size_t k = 0; k < s->textures.size(); ++k) {
+            ASSERT_TRUE(g_Textures.IsLoaded(s->textures[k].index)) << k;
+            ASSERT_EQ(s->textures[k].index, suns[0]->textures[k].index) << k;
+        }
+    EXPECT_EQ(suns[0]->textures[2].index, suns[0]->textures[3].index);
+
+    TNode_Sun* first = suns.front();
+    TNode_Sun* last = suns.back();
+    Aim({0, 0, 1});
+    first->rotation = last->rotation = sun->rotation;
+    Frame();
+    ASSERT_TRUE(first->drawn);
+    const TBufferRef quad = first->quad;
+    ASSERT_NE(g_Buffers.VertexBuffer(quad), nullptr);
+    first->Release();
+    g_Scene.objects.erase(std::find(g_Scene.objects.begin(), g_Scene.objects.end(), first));
+    delete first;
+    EXPECT_EQ(g_Buffers.VertexBuffer(quad), nullptr);
+    // The others still show their corona from the shared pictures.
+    for (TNode_Sun* s : suns)
+        if (s != first) s->Show(false);
+    last->Show(true);
+    sun->Show(false);
+    const std::vector<uint32_t> px = Frame();
+    EXPECT_TRUE(last->drawn);
+    EXPECT_TRUE(g_Textures.IsLoaded(last->textures[0].index));
+    EXPECT_TRUE(Covered(ScreenAt(px, 0.5f, 0.5f)));
 }
 
 namespace {

@@ -118,6 +118,12 @@ int TBufferPool::CreateVertexBuffer(TBufferRef& ref, TVertexFormat format, uint3
     return CreateVertexBuffer(ref, l.fvf, l.elementCount, l.elements, 0, l.stride, vertexCount);
 }
 
+void TBufferPool::ReleaseVertexBuffer(TBufferRef ref) {
+    if (ref < 0 || ref >= int(vertexBuffers.size())) return;
+    vertexBuffers[ref].buffer.reset();
+    vertexBuffers[ref].created = false;
+}
+
 int TBufferPool::CreateIndexBuffer(TBufferRef& ref, uint32_t indexCount) {
     GfxDevice* dev = g_Device.GetDevice();
     if (!dev) return -1;

@@ -63,6 +63,8 @@ public:
     // The same for one of the standard layouts.
     int CreateVertexBuffer(TBufferRef& ref, TVertexFormat format, uint32_t vertexCount);
     int CreateIndexBuffer(TBufferRef& ref, uint32_t indexCount);
+    // Frees the entry's buffer; the entry stays, so ref may create it again.
+    void ReleaseVertexBuffer(TBufferRef ref);
 
     // The whole buffer, valid until Unlock; null for a ref not created.
     void* Lock(TBufferRef ref);

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "engine/render/TRenderDevice.h"
+#include "engine/render/TSamplerAddressing.h"
 #include "engine/render/TShaderManager.h"
 
 double TNormalMapGenerator::sharedStep = 0;
+uint64_t TNormalMapGenerator::sharedSerial = 0;
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -67,7 +69,14 @@ void TNormalMapGenerator::UpdateHeights(uint32_t nowMs) {
     // Unsigned difference: a clock that wraps still gives the short step.
     const double dt = double(uint32_t(nowMs - lastUpdate));
     lastUpdate = nowMs;
-    sharedStep = dt * kSpeed * 0.001 * 0.01 + 0.99 * sharedStep;
+    // The step is the frame's, not each generator's: the first generator to
+    // come back after moving with the current step starts the next one, the
+    // others of the frame move by it too.
+    if (stepUsed == sharedSerial) {
+        sharedStep = dt * kSpeed * 0.001 * 0.01 + 0.99 * sharedStep;
+        ++sharedSerial;
+    }
+    stepUsed = sharedSerial;
     phase += sharedStep;
 
     double frequency = 1;
@@ -137,8 +146,7 @@ void TNormalMapGenerator::RenderPass() {
     g_Shaders.BeginTechnique(effect, kTechnique);
     g_Textures.Bind(0, heightTexture);
     // The field repeats: neighbours across an edge come from the other side.
-    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    const TSamplerAddressing wrap(0, D3DTADDRESS_WRAP);
     while (g_Shaders.BeginPass(effect)) {
         g_Buffers.WriteScreenQuad(quad, 0, 0, 1, 1, 0xFFFFFFFFu, 0, 0, 1, 1, 0.75f);
         g_Buffers.Bind(0, quad);

@@ -74,6 +74,10 @@ private:
     int32_t Bilinear(int octave, int shift, int x, int y) const;
 
     static double sharedStep;
+    // Counts the shared step's advances; stepUsed is the count this
+    // generator last moved with, or the count when it was made.
+    static uint64_t sharedSerial;
+    uint64_t stepUsed = sharedSerial;
 
     std::vector<int32_t> noise;       // kLayers layers of kLayerSize
     std::vector<int32_t> tiles;       // kOctaves tiles of kLayerSize

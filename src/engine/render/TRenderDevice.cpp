@@ -448,6 +448,12 @@ void TRenderDevice::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE t, uin
     if (device) device->SetSamplerState(sampler, t, v);
 }
 
+uint32_t TRenderDevice::GetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE t) const {
+    uint32_t v = 0;
+    if (device) device->GetSamplerState(sampler, t, &v);
+    return v;
+}
+
 void TRenderDevice::SetTexture(uint32_t stage, GfxTexture* texture) {
     if (device) device->SetTexture(stage, texture);
 }

@@ -93,6 +93,7 @@ public:
     // the usual set-up of unlit sprites and blades.
     void SetTextureTimesDiffuse(uint32_t stage);
     void SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value);
+    uint32_t GetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type) const;
     void SetTexture(uint32_t stage, GfxTexture* texture);
     GfxResult DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t count);
     GfxResult DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, uint32_t minIndex,

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "app/SceneWriter.h"
+#include "engine/MathHelpers.h"
 #include "engine/mesh/TMesh.h"
 #include "engine/render/TRenderDevice.h"
 #include "nodes/TPropertyCheck.h"
+#include "nodes/sky/TSpriteStates.h"
 #include "platform/TextUtil.h"
 #include "scene/RenderLayerList.h"
 #include "scene/TNode.h"
@@ -107,8 +109,7 @@ void TNode_GFX_PL_Flare::Render() {
     const Matrix& view = g_Device.GetView();
     // Exactly in the camera's plane the sprite would stand edge-on.
     if (Vec3TransformCoord(at, view).z == 0) return;
-    Matrix basis = g_Device.GetInvView();
-    basis.m[3][0] = basis.m[3][1] = basis.m[3][2] = 0;
+    const Matrix basis = BillboardBasis(g_Device.GetInvView());
     const Matrix turn = MatrixScaling(Size * 0.5f, Size * 0.5f, 1) * basis;
     const uint32_t level = static_cast<uint32_t>(std::clamp(visibility, 0.0f, 1.0f) * 255);
     const uint32_t colour = level << 24 | level << 16 | level << 8 | level;
@@ -121,16 +122,12 @@ void TNode_GFX_PL_Flare::Render() {
     }
     WriteVertices(vertices, v);
 
-    const uint32_t zWrite = g_Device.GetRenderState(D3DRS_ZWRITEENABLE);
-    const uint32_t blend = g_Device.GetRenderState(D3DRS_ALPHABLENDENABLE);
-    const Matrix savedWorld = g_Device.GetWorld();
-    g_Device.SetWorld(Matrix());
-    g_Device.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    // Added to the picture, one to one: the visible share is already in the
+    // colour. The factors are the flare's own, not whatever drew last, so a
+    // lamp looks the same beside an emitter or without one.
+    TSpriteStates states(true);
+    TSpriteStates::Additive();
     g_Textures.Bind(0, texture);
     g_Buffers.Bind(0, vertices);
     g_Device.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
-    g_Device.SetRenderState(D3DRS_ZWRITEENABLE, zWrite);
-    g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
-    g_Device.SetWorld(savedWorld);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/SceneWriter.h"
+#include "engine/MathHelpers.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
 #include "platform/TextUtil.h"
@@ -18,6 +19,8 @@ struct SpriteVertex {
     float u, v;
 };
 static_assert(sizeof(SpriteVertex) == 36, "static vertex layout is 36 bytes");
+
+constexpr uint32_t kColourWriteRgb = 0x7;  // red, green and blue; not alpha
 
 // The square every particle is drawn as, two clockwise triangles in the XY
 // plane: x, y, u, v.
@@ -94,9 +97,10 @@ int TNode_ParticaleEmmiter::WriteSquares() {
     auto* out = static_cast<SpriteVertex*>(
         g_Buffers.Lock(vertices, 0, uint32_t(living * kVerticesPerParticle * sizeof(SpriteVertex)), D3DLOCK_DISCARD));
     if (!out) return 0;
-    // The inverse view without its translation turns the square to face the camera.
+    // The inverse view without its translation turns the square to face the
+    // camera (mirrored in a reflection, as the reflected scene is).
     const Matrix& view = g_Device.GetView();
-    const Matrix& inv = g_Device.GetInvView();
+    const Matrix inv = BillboardBasis(g_Device.GetInvView());
     const Vec3 right{inv.m[0][0], inv.m[0][1], inv.m[0][2]};
     const Vec3 up{inv.m[1][0], inv.m[1][1], inv.m[1][2]};
     const Vec3 facing{inv.m[2][0], inv.m[2][1], inv.m[2][2]};
@@ -146,12 +150,17 @@ void TNode_ParticaleEmmiter::Render() {
     // sprite looks the same wherever it falls in the frame.
     g_Device.SetRenderState(D3DRS_SRCBLEND, UseAlpha ? D3DBLEND_SRCALPHA : D3DBLEND_ONE);
     g_Device.SetRenderState(D3DRS_DESTBLEND, UseAlpha ? D3DBLEND_INVSRCALPHA : D3DBLEND_ONE);
+    // Added light covers nothing: the target's alpha (how much of a water
+    // reflection is covered) is left alone.
+    const uint32_t colourWrite = g_Device.GetRenderState(D3DRS_COLORWRITEENABLE);
+    if (!UseAlpha) g_Device.SetRenderState(D3DRS_COLORWRITEENABLE, colourWrite & kColourWriteRgb);
     g_Textures.Bind(0, texture);
     g_Buffers.Bind(0, vertices);
     g_Device.DrawPrimitive(D3DPT_TRIANGLELIST, 0, uint32_t(2 * lastDrawn));
+    g_Device.SetRenderState(D3DRS_COLORWRITEENABLE, colourWrite);
     g_Device.SetRenderState(D3DRS_ZWRITEENABLE, 1);
     g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-    // Billboards and flares draw with the factors in force: additive.
+    // The factors are left additive, as emitters have always left them.
     g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     g_Device.SetWorld(saved);

@@ -11,6 +11,7 @@
 
 #include "app/SceneWriter.h"
 #include "app/TLogFile.h"
+#include "engine/MathHelpers.h"
 #include "engine/render/TRenderDevice.h"
 #include "nodes/TPropertyCheck.h"
 #include "nodes/sky/TSpriteStates.h"
@@ -184,8 +185,7 @@ void TNode_BillBoards::Render() {
     auto* out = static_cast<SpriteVertex*>(g_Buffers.Lock(vertices, 0, 0, D3DLOCK_DISCARD));
     if (!out) return;
     const Matrix& view = g_Device.GetView();
-    Matrix facing = g_Device.GetInvView();  // the camera's orientation
-    facing.m[3][0] = facing.m[3][1] = facing.m[3][2] = 0;
+    const Matrix facing = BillboardBasis(g_Device.GetInvView());  // the camera's orientation
     for (const Billboard& b : billboards) {
         const Vec3 at = WorldPosition(b);
         // Exactly in the camera's plane the square would stand edge-on.

@@ -47,7 +47,9 @@ void TNode_Sun::Init() {
     dirty = 2;
     // Without a device yet (tools writing scenes), the first draw makes it.
     if (g_Device.GetDevice()) g_Buffers.CreateVertexBuffer(quad, VF_Screen, TBufferPool::kQuadVertices);
-    for (size_t i = 0; i < textures.size(); ++i) textures[i] = g_Textures.Load(kTextureFiles[i], kTextureFolder, false);
+    // Every sun draws the same four pictures (two of them one file): they
+    // come from the cache, shared, and the cache keeps them.
+    for (size_t i = 0; i < textures.size(); ++i) textures[i] = g_Textures.Load(kTextureFiles[i], kTextureFolder, true);
     AddToTypeIndex(this, kTypeName);
 }
 
@@ -55,6 +57,7 @@ void TNode_Sun::Release() {
     UnregisterRender(this, RenderNodeCallback, nullptr);
     RemoveFromTypeIndex(this, kTypeName);
     occlusion.Release();
+    g_Buffers.ReleaseVertexBuffer(quad);
 }
 
 Vec3 TNode_Sun::Direction() const { return Vec3TransformNormal({0, 1, 0}, rotation); }

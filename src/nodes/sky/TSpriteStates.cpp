@@ -10,6 +10,7 @@ TSpriteStates::TSpriteStates(bool depthTest)
       srcBlend(g_Device.GetRenderState(D3DRS_SRCBLEND)),
       destBlend(g_Device.GetRenderState(D3DRS_DESTBLEND)),
       lighting(g_Device.GetRenderState(D3DRS_LIGHTING)),
+      colourWrite(g_Device.GetRenderState(D3DRS_COLORWRITEENABLE)),
       world(g_Device.GetWorld()) {
     g_Shaders.SetShaders(nullptr, nullptr);
     g_Device.SetWorld(Matrix());
@@ -27,12 +28,14 @@ TSpriteStates::~TSpriteStates() {
     g_Device.SetRenderState(D3DRS_SRCBLEND, srcBlend);
     g_Device.SetRenderState(D3DRS_DESTBLEND, destBlend);
     g_Device.SetRenderState(D3DRS_LIGHTING, lighting);
+    g_Device.SetRenderState(D3DRS_COLORWRITEENABLE, colourWrite);
     g_Device.SetWorld(world);
 }
 
 void TSpriteStates::Additive() {
     g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    g_Device.SetRenderState(D3DRS_COLORWRITEENABLE, g_Device.GetRenderState(D3DRS_COLORWRITEENABLE) & 0x7u);
 }
 
 uint32_t TSpriteStates::Byte(float v) {

@@ -21,13 +21,15 @@ public:
     TSpriteStates& operator=(const TSpriteStates&) = delete;
 
     // Additive blending (source one, destination one), the glow of the
-    // sun's sprites and of billboards.
+    // sun's sprites and of billboards. Added light covers nothing, so the
+    // target's alpha (how much of a water reflection is covered) is not
+    // written.
     static void Additive();
     // A 0..1 value as a colour channel: trunc(v x 255), clamped, 0 for
     // not-a-number.
     static uint32_t Byte(float v);
 
 private:
-    uint32_t zEnable, zWrite, blend, srcBlend, destBlend, lighting;
+    uint32_t zEnable, zWrite, blend, srcBlend, destBlend, lighting, colourWrite;
     Matrix world;
 };

@@ -98,21 +98,30 @@ void TNode_GFX_TerraGrass::Refit(TGrassLayer& layer, int nx, int nz) {
 void TNode_GFX_TerraGrass::BuildBlades(const TTerrainGrid& grid, TGrassLayer& layer) {
     layer.vertices.clear();
     Refit(layer, grid.NumX(), grid.NumZ());
-    long long blades = 0;
-    for (int32_t n : layer.intensity) blades += std::clamp(n, 0, kMaxPerVertex);
-    blades = std::min<long long>(blades, kMaxBladesPerLayer);
+    long long wanted = 0;
+    for (int32_t n : layer.intensity) wanted += std::clamp(n, 0, kMaxPerVertex);
+    const long long blades = std::min<long long>(wanted, kMaxBladesPerLayer);
     if (blades == 0) return;
+    if (blades < wanted)
+        g_Log.WriteLine("Grass: a layer of %lld blades grows %lld, thinned evenly over the grid (at most %d a layer)",
+                        wanted, blades, kMaxBladesPerLayer);
     layer.vertices.reserve(size_t(blades) * kVerticesPerBlade);
     const float halfX = grid.SizeX() * 0.5f, halfZ = grid.SizeZ() * 0.5f;
     const float minH = SaneSize(layer.MinHgt, 1.5f), maxH = SaneSize(layer.MaxHgt, 1.5f);
     const float minW = SaneSize(layer.MinWd, 1), maxW = SaneSize(layer.MaxWd, 1);
-    long long made = 0;
-    for (int i = 0; i < grid.NumZ() && made < blades; ++i)
-        for (int j = 0; j < grid.NumX() && made < blades; ++j) {
-            const int n = std::clamp(layer.intensity[size_t(i) * size_t(grid.NumX()) + size_t(j)], 0, kMaxPerVertex);
+    // Over the bound every vertex keeps its share of the blades, the
+    // rounding carried from vertex to vertex: the meadow thins evenly
+    // instead of stopping at some row.
+    long long before = 0;
+    for (int i = 0; i < grid.NumZ(); ++i)
+        for (int j = 0; j < grid.NumX(); ++j) {
+            const int32_t painted = layer.intensity[size_t(i) * size_t(grid.NumX()) + size_t(j)];
+            const int asked = std::clamp(painted, 0, kMaxPerVertex);
+            const int n = int((before + asked) * blades / wanted - before * blades / wanted);
+            before += asked;
             BladeRandom random(j, i);
             const auto Random01 = [&random] { return random.Next01(); };
-            for (int b = 0; b < n && made < blades; ++b, ++made) {
+            for (int b = 0; b < n; ++b) {
                 const float h = minH + Random01() * (maxH - minH);
                 const float w = (minW + Random01() * (maxW - minW)) * 0.5f;
                 const float x = std::clamp(grid.VertexX(j) + (Random01() - 0.5f) * grid.CellW(), -halfX, halfX);

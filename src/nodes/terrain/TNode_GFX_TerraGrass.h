@@ -57,6 +57,8 @@ public:
 
     // The layer's blades on the grid, placed at random but the same for the
     // same vertex every time; a layer whose intensities are all 0 has none.
+    // A layer asking for more than kMaxBladesPerLayer is thinned evenly over
+    // the grid to that many, with a log line.
     static void BuildBlades(const TTerrainGrid& grid, TGrassLayer& layer);
     // Takes the layer to a numX x numZ grid, keeping the overlap.
     static void Refit(TGrassLayer& layer, int numX, int numZ);

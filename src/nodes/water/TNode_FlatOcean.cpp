@@ -8,6 +8,7 @@
 #include "app/TLogFile.h"
 #include "engine/TCamera.h"
 #include "engine/render/TRenderDevice.h"
+#include "engine/render/TSamplerAddressing.h"
 #include "engine/render/TShaderManager.h"
 #include "nodes/water/TNode_Ocean.h"
 #include "platform/TextUtil.h"
@@ -202,14 +203,13 @@ void TNode_FlatOcean::Render() {
     g_Textures.Bind(0, generator ? generator->NormalMap() : TTextureRef());
     g_Textures.Bind(1, cubeTexture);
     g_Textures.Bind(2, reflection.colour);
-    g_Device.SetSamplerState(2, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    g_Device.SetSamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    // The ripples repeat over the surface, the mirror image stops at its
+    // edges; the addressing goes back as found.
+    const TSamplerAddressing ripples(0, D3DTADDRESS_WRAP), mirror(2, D3DTADDRESS_CLAMP);
     while (g_Shaders.BeginPass(effect)) {
         DrawTiles(&effect);
         g_Shaders.EndPass(effect);
     }
     g_Shaders.EndTechnique(effect);
     for (uint32_t stage = 0; stage < 3; ++stage) g_Device.SetTexture(stage, nullptr);
-    g_Device.SetSamplerState(2, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    g_Device.SetSamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
 }

@@ -9,6 +9,7 @@
 #include "app/TLogFile.h"
 #include "engine/TCamera.h"
 #include "engine/render/TRenderDevice.h"
+#include "engine/render/TSamplerAddressing.h"
 #include "platform/TextUtil.h"
 #include "scene/PropertyIO.h"
 #include "scene/RenderLayerList.h"
@@ -270,8 +271,9 @@ void TNode_Ocean::Render() {
     g_Textures.Bind(1, cubeTexture);
     g_Textures.Bind(2, reflection.colour);
     g_Textures.Bind(3, foamTexture);
-    g_Device.SetSamplerState(2, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    g_Device.SetSamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    // The ripples and the foam repeat over the surface, the mirror image
+    // stops at its edges; the addressing goes back as found.
+    const TSamplerAddressing ripples(0, D3DTADDRESS_WRAP), mirror(2, D3DTADDRESS_CLAMP), foam(3, D3DTADDRESS_WRAP);
     // How far the surface strays from its patch: the crests and the
     // horizontal chop, with room to spare.
     double crest = 0;
@@ -303,7 +305,5 @@ void TNode_Ocean::Render() {
     }
     g_Shaders.EndTechnique(effect);
     for (uint32_t stage = 0; stage < 4; ++stage) g_Device.SetTexture(stage, nullptr);
-    g_Device.SetSamplerState(2, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    g_Device.SetSamplerState(2, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
     g_Shaders.SetShaders(nullptr, nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
+#include "nodes/particles/TNode_ParticaleModelEmmiter.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TScene.h"
@@ -21,6 +22,17 @@ Plane TWaterReflection::ClipSpacePlane(const Plane& p, const Matrix& mirroredVie
     Matrix inv;
     if (!MatrixInverse(inv, mirroredView * projection)) return p;
     return PlaneTransform(p, MatrixTranspose(inv));
+}
+
+bool TWaterReflection::DrawsWithPrograms(TNode* node) {
+    TNode_Desc* desc = node->GetDesc();
+    const char* type = desc ? desc->GetTypeName() : "";
+    if (std::strcmp(type, "Model") == 0 || std::strcmp(type, "Terrain") == 0) return true;
+    // A model emitter draws copies of its model, or stand-in spheres on the
+    // fixed stage when it has none.
+    if (std::strcmp(type, "ParticaleModelEmmiter") == 0 || std::strcmp(type, "ParticaleModelBoxEmmiter") == 0)
+        return static_cast<TNode_ParticaleModelEmmiter*>(node)->Template() != nullptr;
+    return false;
 }
 
 void TWaterReflection::Render(uint32_t clearColour, float planeY, bool reflectionPassFlag) {
@@ -47,12 +59,7 @@ void TWaterReflection::Render(uint32_t clearColour, float planeY, bool reflectio
 
     if (std::vector<TNode*>* list = FindTypeIndex(kIndexName)) {
         for (TNode* node : *list) {
-            // Models and terrain draw with programs, whose planes are
-            // given in clip space; the fixed stage takes world planes.
-            TNode_Desc* desc = node->GetDesc();
-            const char* type = desc ? desc->GetTypeName() : "";
-            const bool programs = std::strcmp(type, "Model") == 0 || std::strcmp(type, "Terrain") == 0;
-            dev->SetClipPlane(0, programs ? &clip.a : &world.a);
+            dev->SetClipPlane(0, DrawsWithPrograms(node) ? &clip.a : &world.a);
             RenderNodeOnly(node, true);
             ++lastDrawn;
         }

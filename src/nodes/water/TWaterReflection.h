@@ -11,6 +11,8 @@
 #include "engine/render/TTextureManager.h"
 #include "platform/Math3D.h"
 
+class TNode;
+
 class TWaterReflection {
 public:
     static constexpr int kSize = 512;
@@ -26,6 +28,10 @@ public:
     // The plane handed to shader-drawn nodes: P in the clip space of the
     // mirrored view and the projection.
     static Plane ClipSpacePlane(const Plane& p, const Matrix& mirroredView, const Matrix& projection);
+    // Whether the node draws through programs, whose clip planes are given
+    // in clip space (models, terrain, a model emitter's copies), rather
+    // than on the fixed stage, which takes world planes.
+    static bool DrawsWithPrograms(TNode* node);
     // The view seen in the mirror of the plane y = 0.
     static Matrix MirroredView(const Matrix& view);
 
