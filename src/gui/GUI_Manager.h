@@ -19,6 +19,9 @@
 class GUI_Manager : public Base_Widget {
 public:
     static constexpr uint32_t kDoubleClickMs = 500;  // the usual desktop setting
+    // How far (back-buffer pixels, each way) a second press may land from
+    // the first and still make a double click.
+    static constexpr float kDoubleClickPixels = 4;
 
     // Kinds of widget the creators and the description files make.
     enum Kind {
@@ -122,6 +125,11 @@ public:
 
 private:
     void CreateBuiltInDialogs();
+    // One step of the mouse state machine with the buttons as given, and
+    // what the new state sends to the widgets.
+    static int NextMouseState(int old, bool left, bool right);
+    void MouseStep(bool left, bool right, float mx, float my, bool handle);
+    bool NearPress(float mx, float my) const;
     void PollBuiltIn();
     void CloseBuiltIn();
 
