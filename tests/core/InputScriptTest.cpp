@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/TInputScript.h"
+#include "engine/TInputDevices.h"
 #include "common/TestUtil.h"
 #include "platform/InputKeys.h"
 #include "platform/PlatformEvents.h"
@@ -48,6 +49,93 @@ TEST(InputScript, LinesBecomeEvents) {
     EXPECT_FLOAT_EQ(script.EndTime(), 2.0f);
 }
 
+// The characters the key events of a script type, Shift taken into account.
+static std::string Typed(const std::vector<TScriptEvent>& events) {
+    std::string out;
+    bool shift = false;
+    for (const TScriptEvent& e : events) {
+        if (e.key == DIK_LSHIFT) shift = e.kind == TScriptEvent::KeyDown;
+        else if (e.kind == TScriptEvent::KeyDown)
+            for (const TKeyCharEntry& k : TInputDevices::kCharTable)
+                if (k.key == e.key) out += shift ? k.shifted : k.normal;
+    }
+    return out;
+}
+
+TEST(InputScript, WidgetDragWheelSelectAndFileLines) {
+    TInputScript script;
+    std::string why;
+    ASSERT_TRUE(script.Parse("0 click IDB_OK\n1 click IDB right\n2 dclick LIST\n3 drag 10 20 60 -30 right\n"
+                             "4 wheel -2\n5 select IDC Two  words   # a comment\n6 file /tmp/a b#1.txt\n"
+                             "7 file cancel\n8 move IDB\n9 click right\n",
+                             why))
+        << why;
+    const auto& e = script.Events();
+    ASSERT_EQ(e.size(), 26u);
+    EXPECT_EQ(e[0].kind, TScriptEvent::MoveToWidget);
+    EXPECT_EQ(e[0].id, "IDB_OK");
+    EXPECT_EQ(e[1].kind, TScriptEvent::ButtonDown);
+    EXPECT_EQ(e[1].button, 0);
+    EXPECT_EQ(e[2].kind, TScriptEvent::ButtonUp);
+    EXPECT_EQ(e[3].id, "IDB");
+    EXPECT_EQ(e[4].button, 1);
+    EXPECT_EQ(e[5].button, 1);
+    // A double click: two clicks, each pressed and released in one frame.
+    EXPECT_EQ(e[6].id, "LIST");
+    for (int i = 7; i < 11; ++i) {
+        EXPECT_EQ(e[size_t(i)].kind, i % 2 ? TScriptEvent::ButtonDown : TScriptEvent::ButtonUp);
+        EXPECT_TRUE(e[size_t(i)].sameFrame);
+    }
+    // The drag: to the start, press, five steps each in a frame of its own, release.
+    EXPECT_EQ(e[11].kind, TScriptEvent::Move);
+    EXPECT_EQ(e[11].x, 10);
+    EXPECT_FALSE(e[11].endsFrame);
+    EXPECT_EQ(e[12].kind, TScriptEvent::ButtonDown);
+    EXPECT_EQ(e[12].button, 1);
+    for (int k = 1; k <= TInputScript::kDragSteps; ++k) {
+        const TScriptEvent& step = e[size_t(12 + k)];
+        EXPECT_EQ(step.kind, TScriptEvent::Move);
+        EXPECT_TRUE(step.endsFrame);
+        EXPECT_EQ(step.x, 10 + 50 * k / 5);
+        EXPECT_EQ(step.y, 20 - 50 * k / 5);
+    }
+    EXPECT_EQ(e[18].kind, TScriptEvent::ButtonUp);
+    EXPECT_EQ(e[18].button, 1);
+    EXPECT_EQ(e[19].kind, TScriptEvent::Wheel);
+    EXPECT_EQ(e[19].wheel, -2);
+    EXPECT_EQ(e[20].kind, TScriptEvent::SelectRow);
+    EXPECT_EQ(e[20].id, "IDC");
+    EXPECT_EQ(e[20].text, "Two  words");
+    EXPECT_EQ(e[20].line, 6);
+    EXPECT_EQ(e[21].kind, TScriptEvent::FileAnswer);
+    EXPECT_EQ(e[21].text, "/tmp/a b#1.txt");
+    EXPECT_EQ(e[22].text, "") << "cancel";
+    EXPECT_EQ(e[23].kind, TScriptEvent::MoveToWidget);
+    EXPECT_EQ(e[24].kind, TScriptEvent::ButtonDown) << "click right: at the pointer";
+    EXPECT_EQ(e[24].button, 1);
+}
+
+// A comment after text is not typed; a '#' inside a word is, and "\#"
+// types one where it would start a comment.
+TEST(InputScript, TextStopsAtItsComment) {
+    struct Case {
+        const char* line;
+        const char* typed;
+    } cases[] = {
+        {"0.5 text Hello, World!  # typed key by key", "Hello, World!"},
+        {"0 text aB#", "aB#"},
+        {"0 text \\#1 and a#b \\# # the rest", "#1 and a#b #"},
+        {"0 text ~`{}|?<>:\"", "~`{}|?<>:\""},
+        {"0 text a\t#b", "a"},  // a tab is a blank too
+    };
+    for (const Case& c : cases) {
+        TInputScript script;
+        std::string why;
+        ASSERT_TRUE(script.Parse(c.line, why)) << c.line << ": " << why;
+        EXPECT_EQ(Typed(script.Events()), c.typed) << c.line;
+    }
+}
+
 TEST(InputScript, BadLinesNameTheirLine) {
     struct Case {
         const char* text;
@@ -59,11 +147,39 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"0 move 1", "move needs the pixel X Y"},
         {"0 move 1 2 3", "move needs the pixel X Y"},
         {"0 move 1 99999", "move needs the pixel X Y"},
-        {"0 click sideways", "click takes left, right or middle"},
+        {"0 click IDB sideways", "click takes left, right or middle, not 'sideways'"},
+        {"0 down sideways", "down takes left, right or middle"},
+        {"0 click IDB right now", "click takes a widget's ID and a button, no more"},
+        {"0 dclick A B C", "dclick takes a widget's ID and a button, no more"},
+        {"0 move A B", "move needs the pixel X Y or a widget's ID"},
+        {"0 move 7", "move needs the pixel X Y or a widget's ID"},
+        {"0 move#x 1 2", "unknown command 'move#x'"},
+        {"0 drag 1 2 3", "drag needs the pixels X Y X2 Y2"},
+        {"0 drag 1 2 3 4 5 6", "drag needs the pixels X Y X2 Y2"},
+        {"0 drag 1 2 3 40000", "drag needs the pixels X Y X2 Y2"},
+        {"0 drag 1 2 3 4 sideways", "drag takes left, right or middle"},
+        {"0 wheel", "wheel needs a whole number"},
+        {"0 wheel 0", "wheel needs a whole number"},
+        {"0 wheel 1.5", "wheel needs a whole number"},
+        {"0 wheel 101", "wheel needs a whole number"},
+        {"0 wheel 1 2", "wheel needs a whole number"},
+        {"0 select", "select needs a widget's ID and the row's text"},
+        {"0 select LB   # no row", "select needs a widget's ID and the row's text"},
+        {"0 file", "file needs a path or cancel"},
+        {"0 file # a comment only", "file needs a path or cancel"},
+        {"0 text @", "no key types '@'"},
+        {"0 text a\tb", "no key types U+0009"},
+        {"0 text caf\xc3\xa9", "no key types '\xc3\xa9' (U+00E9)"},
+        {"0 text \xe2\x82\xac" "5", "no key types '\xe2\x82\xac' (U+20AC)"},
+        {"0 text ab\xc3", "the text is not UTF-8 (byte 0xC3)"},
+        {"0 text \xc0\xaf", "the text is not UTF-8 (byte 0xC0)"},
+        {"0 text \xed\xa0\x80", "the text is not UTF-8 (byte 0xED)"},
+        {"0 text \xf4\x90\x80\x80", "the text is not UTF-8 (byte 0xF4)"},
+        {"0 text \x80", "the text is not UTF-8 (byte 0x80)"},
+        {"0 text # only a comment", "text needs the characters"},
         {"0 key Frobnicator", "no key is named 'Frobnicator'"},
         {"0 key", "no key is named ''"},
         {"0 text", "text needs the characters"},
-        {"0 text caf\xc3\xa9", "no key types"},
         {"0 close now", "close takes nothing"},
         {"0 jump", "unknown command 'jump'"},
         {"0 move nan 2", "move needs the pixel X Y"},

@@ -24,6 +24,8 @@ public:
     int VisibleTabCount() const { return visibleCount; }
     void SetCurrentTab(int i);
     float HeaderHeight() const { return headerHeight; }
+    // The screen rectangle of tab i's header while it is in the strip.
+    bool HeaderRect(int i, GUI_Rect& out) const;
 
 private:
     void ShowCurrent();

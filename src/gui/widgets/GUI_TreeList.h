@@ -53,6 +53,11 @@ public:
     std::string RowText(int row) const;
     int SelectedRow() const { return selectedRow; }
     GUI_ScrollBar* ScrollBar() const;
+    // The screen rectangle of a row while it is shown; false when it is
+    // scrolled away (or there is no such row).
+    bool RowRect(int row, GUI_Rect& out) const;
+    // Scrolls so that the row is shown, as the user would with the bar.
+    void ScrollToRow(int row);
 
     struct Item {
         char name[kNameLength] = "";
