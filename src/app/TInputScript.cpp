@@ -361,7 +361,7 @@ void TInputScript::Feed(PlatformWindow* window, float seconds) {
                 return;
             case TScriptEvent::KeyDown:
             case TScriptEvent::KeyUp: InjectKey(window, e.key, e.kind == TScriptEvent::KeyDown); return;
-            case TScriptEvent::Wheel: InjectMouseWheel(window, e.wheel); break;
+            case TScriptEvent::Wheel: InjectMouseWheel(window, e.wheel); return;
             case TScriptEvent::FileAnswer: ScriptedFileAnswers::Push(e.text); break;
             case TScriptEvent::SelectRow: break;
             case TScriptEvent::Close:

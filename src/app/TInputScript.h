@@ -83,7 +83,7 @@ public:
     // Where the lines naming widgets look them up (none: such a line fails).
     void SetTargets(TScriptTargets* t) { targets = t; }
     // Hands the window every event due at `seconds` that has not been fed,
-    // stopping after a press, a release or a drag's step.
+    // stopping after a press, a release, a key, a wheel turn or a drag's step.
     void Feed(PlatformWindow* window, float seconds);
     bool Done() const { return next >= events.size() || Failed(); }
     bool Failed() const { return !failure.empty(); }

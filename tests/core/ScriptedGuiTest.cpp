@@ -2,6 +2,7 @@
 // editors' core loads a small description file, and a script run with
 // "--script" clicks, selects, types and answers file dialogs by ID, frame
 // by frame, at 25 frames a second and at 5.
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@ begin
   EditBox ED 700 140 300 40 ""
   TabControl TABS 40 420 500 250 ""
   TreeList TREE 600 420 380 250 ""
+  Slider SL 40 300 400 30 ""
 end
 )";
 
@@ -34,6 +36,8 @@ public:
     std::vector<std::string> commands;
     std::vector<std::string> answers;
     bool scriptedDuringRun = false;
+    int extraTabs = 0;
+    std::vector<int> sliderPositions;  // each change, frame by frame
 
     void InitApp() override {
         g_GUI.InitGUI();
@@ -44,6 +48,9 @@ public:
         for (const char* s : {"First", "Second", "Third"}) g_GUI.AddString("CB", s);
         g_GUI.AddTabSheet("TABS", "SHEET1", 0, 0, 0, 0)->SetText("One");
         g_GUI.AddTabSheet("TABS", "SHEET2", 0, 0, 0, 0)->SetText("Two");
+        for (int i = 0; i < extraTabs; ++i)
+            g_GUI.AddTabSheet("TABS", ("MORE" + std::to_string(i)).c_str(), 0, 0, 0, 0)->SetText("More");
+        g_GUI.SetRange("SL", 100);
         g_GUI.AddFolder("TREE", "Group");
         g_GUI.SetFolderOpen("TREE", "Group", 1);
         g_GUI.AddItem("TREE", "Group", "Leaf a", 1);
@@ -55,6 +62,8 @@ public:
         // The button and the double click open a file dialog, which takes
         // the script's answer instead of showing itself.
         scriptedDuringRun = scriptedDuringRun || ScriptedFileAnswers::IsScripted();
+        if (sliderPositions.empty() || sliderPositions.back() != g_GUI.GetPos("SL"))
+            sliderPositions.push_back(g_GUI.GetPos("SL"));
         std::string path;
         bool cancelled = false;
         if ((g_GUI.IsCommand("BTN", 2) || g_GUI.IsCommand("ST", 11)) && ScriptedFileAnswers::Take(path, cancelled))
@@ -139,6 +148,23 @@ TEST_P(ScriptedGuiRate, LinesNamingWidgetsDriveTheDialog) {
     EXPECT_FALSE(ScriptedFileAnswers::IsScripted()) << "the run's end switches scripted answers off";
 }
 
+// A drag presses, moves in steps over several frames and releases, so a
+// slider follows it; the wheel scrolls the focused list.
+TEST_P(ScriptedGuiRate, DragAndWheel) {
+    GuiCore core;
+    core.framePeriodMs = 1000 / GetParam();
+    // The slider spans pixels 12..137 across and 94..103 down in 320 x 240.
+    EXPECT_EQ(RunScript(core, "0 drag 13 98 200 98\n0 click LB\n0 wheel -2\n0 close\n"), 0);
+    ASSERT_GE(core.sliderPositions.size(), 4u);
+    EXPECT_EQ(core.sliderPositions.back(), 100);
+    EXPECT_TRUE(std::is_sorted(core.sliderPositions.begin(), core.sliderPositions.end()));
+    // One row selected by the click, then the wheel's (two notches down).
+    ASSERT_GE(core.commands.size(), 2u);
+    EXPECT_EQ(core.commands[core.commands.size() - 2], "LB:9");
+    EXPECT_EQ(core.commands.back(), "LB:9");
+    EXPECT_GT(core.listRow, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(FramesPerSecond, ScriptedGuiRate, ::testing::Values(25, 5),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "At" + std::to_string(info.param) + "fps";
@@ -157,9 +183,11 @@ TEST_F(ScriptedGui, UnreachableWidgetsAndRowsEndTheRunNamingThem) {
         {"0.1 select CB Fourth", "script.txt line 2: the list 'CB' has no row 'Fourth'"},
         {"0.1 select BTN Go", "script.txt line 2: the widget 'BTN' is no list, combo box or tree list"},
         {"0.1 dclick DLG_MISSING", "script.txt line 2: no widget has the ID 'DLG_MISSING'"},
+        {"0.1 click MORE5", "script.txt line 2: the header of the tab 'MORE5' is scrolled out of its strip"},
     };
     for (const Case& c : cases) {
         GuiCore core;
+        core.extraTabs = 6;
         EXPECT_EQ(RunScript(core, std::string("# the first line is a comment\n") + c.line + "\n0.2 click BTN\n"), 1)
             << c.line;
         const std::string log = ReadWholeFile(dir.File("Log.txt"));
