@@ -214,7 +214,10 @@ bool TInputScript::Parse(const std::string& text, std::string& why, const std::s
             if (words.size() > at + 1) return fail(command + " takes a widget's ID and a button, no more");
             e.button = Button(words.size() > at ? words[at] : "");
             if (e.button < 0) return fail(command + " takes left, right or middle, not '" + words[at] + "'");
-            if (!e.id.empty()) add(TScriptEvent::MoveToWidget);
+            if (!e.id.empty()) {
+                add(TScriptEvent::MoveToWidget);
+                e.id.clear();  // the ID travels with the move only
+            }
             // The clicks of a double click one frame apart, whatever the frame rate.
             e.sameFrame = command == "dclick";
             for (int n = command == "dclick" ? 2 : 1; n > 0; --n) {

@@ -2,6 +2,7 @@
 // (milliseconds), where the window system would hand them in, and the GUI
 // reads them once a frame, at 25 frames a second and at 5. What the user
 // did must come through whole whatever the frame rate.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -170,6 +171,34 @@ TEST_P(GuiFrameInput, DoubleClicksOnlyNearTheFirstPress) {
         {21 * p + 10, Button(0, false)},
     });
     EXPECT_EQ(twice, (std::vector<Seen>{{"ST", 11}}));
+}
+
+// Fast clicks at one place on a widget that has no use for double clicks
+// count one by one: four on a scroll arrow step it four times, two on a
+// button click it twice. A static still sees its double click.
+TEST_P(GuiFrameInput, FastClicksOnWidgetsWithoutDoubleClicksCountEach) {
+    Dialog();
+    Base_Widget* bar = g_GUI.AddWidget(GUI_Manager::K_ScrollBar, "DLG", "SB", 0.1f, 0.3f, 0.5f, 0.05f);
+    bar->SetRange(10);
+    g_GUI.AddWidget(GUI_Manager::K_Button, "DLG", "BTN", 0.1f, 0.5f, 0.2f, 0.1f);
+    const GUI_Rect r = bar->ScreenRect(false);
+    const int p = Period();
+    auto toRightArrow = [this, r] {
+        platform.OnMouseMove(int((r.x + r.w - 0.005f) * kW) - cursorX, int((r.y + r.h / 2) * kH) - cursorY);
+    };
+    std::vector<Step> steps = {{0, toRightArrow}};
+    for (int k = 0; k < 4; ++k) {
+        steps.push_back({(k + 1) * p + 5, Button(0, true)});
+        steps.push_back({(k + 1) * p + 15, Button(0, false)});
+    }
+    steps.push_back({10 * p, To("BTN")});
+    for (int k = 0; k < 2; ++k) {
+        steps.push_back({(k + 11) * p + 5, Button(0, true)});
+        steps.push_back({(k + 11) * p + 15, Button(0, false)});
+    }
+    const std::vector<Seen> seen = Play(std::move(steps));
+    EXPECT_EQ(bar->GetPos(), 4);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), Seen{"BTN", 2}), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(FramesPerSecond, GuiFrameInput, ::testing::Values(25, 5),
