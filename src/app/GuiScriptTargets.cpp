@@ -24,10 +24,18 @@ Base_Widget* GuiScriptTargets::Shown(const std::string& id, std::string& why) {
     return w;
 }
 
-bool GuiScriptTargets::Centre(float rx, float ry, float rw, float rh, const std::string& id, int& x, int& y,
-                              std::string& why) {
+bool GuiScriptTargets::Centre(const GUI_Rect& rect, const Base_Widget* owner, const std::string& id, int& x,
+                              int& y, std::string& why) {
+    // Only the part its parents do not clip away can be clicked.
+    GUI_Rect clip;
+    owner->GetClipRect(clip, false);
+    const GUI_Rect shown = Intersect(rect, clip);
+    if (shown.w <= 0 || shown.h <= 0) {
+        why = "the widget '" + id + "' is out of view (its parents clip it away)";
+        return false;
+    }
     const float width = float(g_Device.GetBackBufferWidth()), height = float(g_Device.GetBackBufferHeight());
-    const float cx = rx + rw / 2, cy = ry + rh / 2;
+    const float cx = shown.x + shown.w / 2, cy = shown.y + shown.h / 2;
     if (width <= 0 || height <= 0 || !(cx >= 0 && cx < 1 && cy >= 0 && cy < 1)) {
         why = "the widget '" + id + "' lies outside the window";
         return false;
@@ -46,10 +54,9 @@ bool GuiScriptTargets::WidgetPoint(const std::string& id, int& x, int& y, std::s
             why = "the header of the tab '" + id + "' is scrolled out of its strip";
             return false;
         }
-        return Centre(header.x, header.y, header.w, header.h, id, x, y, why);
+        return Centre(header, tabs, id, x, y, why);
     }
-    const GUI_Rect r = w->ScreenRect(false);
-    return Centre(r.x, r.y, r.w, r.h, id, x, y, why);
+    return Centre(w->ScreenRect(false), w, id, x, y, why);
 }
 
 TScriptTargets::RowStep GuiScriptTargets::RowPoint(const std::string& id, const std::string& text, int& x, int& y,
@@ -62,10 +69,7 @@ TScriptTargets::RowStep GuiScriptTargets::RowPoint(const std::string& id, const 
         for (int i = 0; i < combo->GetCount() && !found; ++i) {
             if (text != combo->GetString(i)) continue;
             found = true;
-            if (!combo->IsOpen()) {
-                const GUI_Rect r = combo->ScreenRect(false);
-                return Centre(r.x, r.y, r.w, r.h, id, x, y, why) ? RowOpen : RowFailed;
-            }
+            if (!combo->IsOpen()) return Centre(combo->ScreenRect(false), combo, id, x, y, why) ? RowOpen : RowFailed;
             combo->ScrollToRow(i);
             shown = combo->RowRect(i, row);
         }
@@ -96,5 +100,5 @@ TScriptTargets::RowStep GuiScriptTargets::RowPoint(const std::string& id, const 
         why = "the row '" + text + "' of '" + id + "' cannot be scrolled into view";
         return RowFailed;
     }
-    return Centre(row.x, row.y, row.w, row.h, id, x, y, why) ? RowClick : RowFailed;
+    return Centre(row, w, id, x, y, why) ? RowClick : RowFailed;
 }

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "app/TScriptTargets.h"
-
-class Base_Widget;
+#include "gui/Base_Widget.h"
 
 class GuiScriptTargets : public TScriptTargets {
 public:
@@ -15,8 +14,9 @@ public:
 private:
     // The widget with the ID when it and every parent are shown.
     static Base_Widget* Shown(const std::string& id, std::string& why);
-    // The centre of a rectangle of screen fractions in pixels; false when
-    // it lies outside the window.
-    static bool Centre(float rx, float ry, float rw, float rh, const std::string& id, int& x, int& y,
+    // The centre of the part of a rectangle (screen fractions) that the
+    // owner's parents leave visible, in pixels; false when nothing of it is
+    // visible or it lies outside the window.
+    static bool Centre(const GUI_Rect& rect, const Base_Widget* owner, const std::string& id, int& x, int& y,
                        std::string& why);
 };

@@ -26,6 +26,10 @@ begin
   TabControl TABS 40 420 500 250 ""
   TreeList TREE 600 420 380 250 ""
   Slider SL 40 300 400 30 ""
+  Panel PNL 40 700 100 40 ""
+  begin
+    Button CLIPPED 200 0 50 20 1 0 "Beyond"
+  end
 end
 )";
 
@@ -183,6 +187,7 @@ TEST_F(ScriptedGui, UnreachableWidgetsAndRowsEndTheRunNamingThem) {
         {"0.1 select CB Fourth", "script.txt line 2: the list 'CB' has no row 'Fourth'"},
         {"0.1 select BTN Go", "script.txt line 2: the widget 'BTN' is no list, combo box or tree list"},
         {"0.1 dclick DLG_MISSING", "script.txt line 2: no widget has the ID 'DLG_MISSING'"},
+        {"0.1 click CLIPPED", "script.txt line 2: the widget 'CLIPPED' is out of view (its parents clip it away)"},
         {"0.1 click MORE5", "script.txt line 2: the header of the tab 'MORE5' is scrolled out of its strip"},
     };
     for (const Case& c : cases) {

@@ -171,6 +171,16 @@ TEST_P(GuiFrameInput, DoubleClicksOnlyNearTheFirstPress) {
         {21 * p + 10, Button(0, false)},
     });
     EXPECT_EQ(twice, (std::vector<Seen>{{"ST", 11}}));
+    // Both clicks of a double click between two frames.
+    const std::vector<Seen> inOneFrame = Play({
+        {0, To("ST")},
+        {30 * p + 2, Button(0, true)},
+        {30 * p + 8, Button(0, false)},
+        {30 * p + 14, Button(0, true)},
+        {30 * p + 20, Button(0, false)},
+    });
+    EXPECT_EQ(inOneFrame, (std::vector<Seen>{{"ST", 11}}));
+    EXPECT_EQ(g_GUI.MouseState(), 0);
 }
 
 // Fast clicks at one place on a widget that has no use for double clicks
