@@ -191,6 +191,7 @@ void GUI_Manager::LoadPanel(const char* path, const char* parentId) {
 void GUI_Manager::ProcessMouse(float mx, float my, bool handle) {
     lastCommandCode = 0;
     lastCommandId[0] = 0;
+    mouseStepCount = 0;
     if (handle) OnMouseMove(mx, my);
     // Each press and release of the frame is one step of the state machine,
     // in order, so a click between two frames still comes down and up. A
@@ -241,7 +242,10 @@ bool GUI_Manager::NearPress(float mx, float my) const {
 
 void GUI_Manager::MouseStep(bool left, bool right, float mx, float my, bool handle) {
     mouseState = NextMouseState(mouseState, left, right);
-    if (!handle) return;
+    if (!handle) {
+        if (mouseStepCount < kMaxMouseSteps) mouseSteps[mouseStepCount++] = mouseState;
+        return;
+    }
     if (mouseState == 1) {
         const uint32_t t = now ? now() : 0;
         if (!pressedOnce || t - lastPress > kDoubleClickMs || !NearPress(mx, my) || ++pressCount > 3) {
@@ -265,6 +269,7 @@ void GUI_Manager::MouseStep(bool left, bool right, float mx, float my, bool hand
     } else if (mouseState == 6) {
         OnRButtonUp(mx, my);
     }
+    if (mouseStepCount < kMaxMouseSteps) mouseSteps[mouseStepCount++] = mouseState;
 }
 
 void GUI_Manager::ProcessKeys() {

@@ -14,6 +14,7 @@
 
 #include "gui/Base_Widget.h"
 #include "gui/CCommand.h"
+#include "engine/TInputDevices.h"
 #include "gui/GUI_Skin.h"
 
 class GUI_Manager : public Base_Widget {
@@ -117,7 +118,14 @@ public:
     // The text dialog writes the text into buffer (bufferSize bytes) on OK.
     void ShowEditBoxWin(const char* caption, char* buffer, size_t bufferSize, int style);
     int BuiltInMode() const { return builtInMode; }
+    // The state after this frame's last step of the mouse state machine.
     int MouseState() const { return mouseState; }
+    // Every step of this frame, in order (a press and its release between
+    // two frames are two steps: 1 then 3), so an editor that acts on the
+    // states misses none of them.
+    static constexpr int kMaxMouseSteps = TInputDevices::kMouseBufferSize + 1;
+    int MouseStepCount() const { return mouseStepCount; }
+    int MouseStepState(int i) const { return i >= 0 && i < mouseStepCount ? mouseSteps[i] : 0; }
 
     GUI_Skin& Skin() { return skin; }
     // Time source for double clicks (milliseconds); tests set their own.
@@ -138,6 +146,8 @@ private:
     char lastCommandId[kIdLength] = "";
     int lastCommandCode = 0;
     int mouseState = 0;
+    int mouseSteps[kMaxMouseSteps] = {};
+    int mouseStepCount = 0;
     int builtInMode = 0;
     float pickerBackup[3] = {};
     float* pickerTarget[3] = {};

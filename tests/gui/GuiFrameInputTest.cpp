@@ -211,6 +211,42 @@ TEST_P(GuiFrameInput, FastClicksOnWidgetsWithoutDoubleClicksCountEach) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), Seen{"BTN", 2}), 2);
 }
 
+// The mouse states of a frame's steps, for editors that act on them: a
+// click between two frames is a press and a release, in order, then idle.
+TEST_F(GuiTest, EveryMouseStepOfAFrameIsKept) {
+    auto states = [] {
+        std::vector<int> out;
+        for (int i = 0; i < g_GUI.MouseStepCount(); ++i) out.push_back(g_GUI.MouseStepState(i));
+        return out;
+    };
+    platform.OnMouseButton(0, true);
+    platform.OnMouseButton(0, false);
+    Frame();
+    EXPECT_EQ(states(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(g_GUI.MouseState(), 3);
+    Frame();
+    EXPECT_EQ(states(), (std::vector<int>{0}));
+    platform.OnMouseButton(1, true);
+    platform.OnMouseButton(1, false);
+    platform.OnMouseButton(0, true);
+    Frame();
+    EXPECT_EQ(states(), (std::vector<int>{4, 6, 1}));
+    Frame();
+    EXPECT_EQ(states(), (std::vector<int>{2}));
+    // Both buttons held at once: the left one leads, the right one waits.
+    platform.OnMouseButton(1, true);
+    Frame();
+    EXPECT_EQ(states(), (std::vector<int>{2}));
+    platform.OnMouseButton(0, false);
+    Frame();
+    EXPECT_EQ(states(), (std::vector<int>{3}));
+    Frame();
+    EXPECT_EQ(states(), (std::vector<int>{4}));
+    platform.OnMouseButton(1, false);
+    Frame();
+    EXPECT_EQ(states(), (std::vector<int>{6}));
+}
+
 INSTANTIATE_TEST_SUITE_P(FramesPerSecond, GuiFrameInput, ::testing::Values(25, 5),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "At" + std::to_string(info.param) + "fps";
