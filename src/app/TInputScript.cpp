@@ -72,6 +72,7 @@ bool KeyForChar(char c, uint8_t& key, bool& shift) {
     }
     return false;
 }
+
 // The line without its comment: a '#' at its start or after a blank.
 std::string WithoutComment(const std::string& raw) {
     for (size_t i = 0; i < raw.size(); ++i)
@@ -190,7 +191,9 @@ bool TInputScript::Parse(const std::string& text, std::string& why, const std::s
             e.kind = kind;
             parsed.push_back(e);
         };
-        const std::vector<std::string> words = Words(rest);
+        const bool worded = command == "move" || command == "click" || command == "dclick" || command == "drag" ||
+                            command == "wheel";
+        const std::vector<std::string> words = worded ? Words(rest) : std::vector<std::string>();
         if (command == "move") {
             if (words.size() == 1 && !LooksNumeric(words[0])) {
                 e.id = words[0];
