@@ -197,17 +197,18 @@ void GUI_Manager::ProcessMouse(float mx, float my, bool handle) {
     // in order, so a click between two frames still comes down and up. A
     // frame without any steps once on the buttons as they are (held, idle).
     bool left = g_Input.WasMouseButtonDown(0), right = g_Input.WasMouseButtonDown(1);
-    const int count = g_Input.MouseEventCount();
-    for (int i = 0; i < count; ++i) {
+    int steps = 0;
+    for (int i = 0; i < g_Input.MouseEventCount(); ++i) {
         const PlatformMouseEvent& e = g_Input.MouseEvent(i);
         if (e.button == 0) left = e.pressed;
         else if (e.button == 1) right = e.pressed;
-        else continue;
+        else continue;  // the middle and extra buttons have no states here
         MouseStep(left, right, mx, my, handle);
+        ++steps;
     }
     // Events beyond the buffer were lost: the buttons as they are now win.
     const bool leftNow = g_Input.IsMouseButtonDown(0), rightNow = g_Input.IsMouseButtonDown(1);
-    if (count == 0 || left != leftNow || right != rightNow) MouseStep(leftNow, rightNow, mx, my, handle);
+    if (steps == 0 || left != leftNow || right != rightNow) MouseStep(leftNow, rightNow, mx, my, handle);
     if (handle) {
         const float wheel = g_Input.MouseWheel();
         if (Base_Widget* f = Focused(); f && wheel != 0) f->OnMouseWheel(wheel * 0.01f);

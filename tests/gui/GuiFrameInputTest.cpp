@@ -245,6 +245,16 @@ TEST_F(GuiTest, EveryMouseStepOfAFrameIsKept) {
     platform.OnMouseButton(1, false);
     Frame();
     EXPECT_EQ(states(), (std::vector<int>{6}));
+    // The middle button has no states of its own; the others go on.
+    platform.OnMouseButton(0, true);
+    Frame();
+    platform.OnMouseButton(2, true);
+    Frame();
+    EXPECT_EQ(states(), (std::vector<int>{2}));
+    platform.OnMouseButton(0, false);
+    platform.OnMouseButton(2, false);
+    Frame();
+    EXPECT_EQ(states(), (std::vector<int>{3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(FramesPerSecond, GuiFrameInput, ::testing::Values(25, 5),
