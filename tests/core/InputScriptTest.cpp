@@ -11,6 +11,7 @@
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformInput.h"
 #include "platform/PlatformWindow.h"
+#include "platform/ScriptedFileAnswers.h"
 
 namespace {
 std::vector<PlatformMessage> TakeMessages(uint32_t only = 0) {
@@ -262,6 +263,98 @@ TEST(InputScript, FeedGoesThroughThePlatformInput) {
     EXPECT_EQ(closing[0].wParam, SC_CLOSE);
     EXPECT_TRUE(script.Done());
     input.Clear();
+    window.reset();
+    PlatformShutdown();
+}
+
+namespace {
+// Targets that answer from a table: a widget at a point, a list that opens
+// on its first click (or never).
+class FakeTargets : public TScriptTargets {
+public:
+    bool opens = true;
+    int openClicks = 0;
+    bool WidgetPoint(const std::string& id, int& x, int& y, std::string& why) override {
+        if (id != "BTN") {
+            why = "no widget has the ID '" + id + "'";
+            return false;
+        }
+        x = 30, y = 40;
+        return true;
+    }
+    RowStep RowPoint(const std::string& id, const std::string& text, int& x, int& y, std::string& why) override {
+        if (text != "Two") {
+            why = "the list '" + id + "' has no row '" + text + "'";
+            return RowFailed;
+        }
+        if (openClicks == 0 || !opens) {
+            ++openClicks;
+            x = 10, y = 10;
+            return RowOpen;
+        }
+        x = 10, y = 50;
+        return RowClick;
+    }
+};
+}  // namespace
+
+// Widget lines reach the window through the targets; a select opens its
+// widget, then clicks the row, a press or a release a step; the file
+// answers queue up; a line the targets cannot carry out stops the script.
+TEST(InputScript, FeedAsksTheTargetsWhenTheLineComes) {
+    PinSoftwareGlDriver();
+    ASSERT_TRUE(PlatformInit());
+    auto window = PlatformWindow::Create("script", 0, 0, 200, 100, PlatformWindow::kCaption, nullptr);
+    ASSERT_TRUE(window);
+    FlushPlatformMessages();
+    PlatformInput& input = PlatformInput::Get();
+    input.Clear();
+    ScriptedFileAnswers::Clear();
+    FakeTargets targets;
+    TInputScript script;
+    script.SetTargets(&targets);
+    std::string why;
+    ASSERT_TRUE(script.Parse("0 file /tmp/x.xml\n0 click BTN\n0 select LIST Two\n0 wheel 3\n0 click NOPE\n"
+                             "0 close\n",
+                             why, "s.txt"))
+        << why;
+    std::vector<std::pair<uint32_t, int>> seen;  // message, x
+    for (int step = 0; step < 12 && !script.Done(); ++step) {
+        script.Feed(window.get(), 1);
+        for (const PlatformMessage& m : TakeMessages())
+            if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP || m.message == WM_MOUSEWHEEL)
+                seen.push_back({m.message, m.message == WM_MOUSEWHEEL ? 0 : MouseY(m.lParam)});
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, int>>{{WM_LBUTTONDOWN, 40},
+                                                            {WM_LBUTTONUP, 40},
+                                                            {WM_LBUTTONDOWN, 10},
+                                                            {WM_LBUTTONUP, 10},
+                                                            {WM_LBUTTONDOWN, 50},
+                                                            {WM_LBUTTONUP, 50},
+                                                            {WM_MOUSEWHEEL, 0}}));
+    EXPECT_TRUE(script.Failed());
+    EXPECT_EQ(script.Failure(), "s.txt line 5: no widget has the ID 'NOPE'");
+    EXPECT_TRUE(TakeMessages(WM_SYSCOMMAND).empty()) << "nothing after the failed line";
+    std::string path;
+    bool cancelled = true;
+    ASSERT_TRUE(ScriptedFileAnswers::Take(path, cancelled));
+    EXPECT_EQ(path, "/tmp/x.xml");
+    EXPECT_FALSE(cancelled);
+
+    // A widget that never opens, and a script without targets.
+    targets.opens = false;
+    targets.openClicks = 0;
+    ASSERT_TRUE(script.Parse("0 select LIST Two\n", why, "s.txt")) << why;
+    for (int step = 0; step < 12 && !script.Done(); ++step) script.Feed(window.get(), 1);
+    EXPECT_EQ(script.Failure(), "s.txt line 1: the widget 'LIST' does not open");
+    EXPECT_EQ(targets.openClicks, TInputScript::kMaxOpenClicks + 1);
+    TInputScript bare;
+    ASSERT_TRUE(bare.Parse("0 move BTN\n", why, "s.txt")) << why;
+    bare.Feed(window.get(), 1);
+    EXPECT_EQ(bare.Failure(), "s.txt line 1: no GUI to find the widget 'BTN' in");
+    input.Clear();
+    TakeMessages();
+    ScriptedFileAnswers::Clear();
     window.reset();
     PlatformShutdown();
 }
