@@ -19,6 +19,7 @@
 #include "engine/render/TTextureManager.h"
 #include "platform/PlatformEvents.h"
 #include "platform/PlatformWindow.h"
+#include "platform/ScriptedFileAnswers.h"
 #include "scene/TScene.h"
 
 volatile std::sig_atomic_t g_TerminateRequested = 0;
@@ -40,7 +41,10 @@ void InstallTerminationHandlers() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-ICore::ICore() { g_Core = this; }
+ICore::ICore() {
+    g_Core = this;
+    script.SetTargets(&scriptTargets);
+}
 
 ICore::~ICore() {
     TearDown();
@@ -63,9 +67,11 @@ int ICore::ParseCommandLine(int argc, char** argv) {
                 "  --size WxH         the window's size instead of 800x600\n"
                 "  --script FILE      feed the timed input events of FILE, one a line:\n"
                 "                     TIME COMMAND [ARGUMENTS], TIME in seconds from the start;\n"
-                "                     move X Y | down/up/click [left|right|middle] |\n"
+                "                     move X Y | move ID | down/up/click [left|right|middle] |\n"
+                "                     click ID [right|middle] | dclick [ID] | drag X Y X2 Y2 [right] |\n"
+                "                     wheel N | select ID TEXT | file PATH | file cancel |\n"
                 "                     key/keydown/keyup NAME (A, Space, Escape, F1, Left Shift) |\n"
-                "                     text CHARACTERS | close; '#' starts a comment\n"
+                "                     text CHARACTERS | close; '#' after a blank starts a comment\n"
                 "  --help, --version  this text, the version\n"
                 "A timed run plays in a window of its own (offscreen with SDL_VIDEODRIVER=offscreen)\n"
                 "and ends with exit code 0; so does closing the window or SIGTERM.\n",
@@ -100,6 +106,9 @@ int ICore::ParseCommandLine(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", name, why.c_str());
             return 1;
         }
+        ScriptedFileAnswers::Clear();
+        ScriptedFileAnswers::SetScripted(true);
+        scriptedFiles = true;
     }
     if (!run.captureFolder.empty()) {
         std::string why;
@@ -231,7 +240,14 @@ float ICore::RunSeconds() const {
     return float(TimeGetTime() - runStart) * 0.001f;
 }
 
-void ICore::FeedScript() { script.Feed(window.get(), RunSeconds()); }
+void ICore::FeedScript() {
+    script.Feed(window.get(), RunSeconds());
+    if (!script.Failed()) return;
+    // A line that cannot be carried out ends the run: what follows it
+    // would act on the wrong thing.
+    Fail(1, "%s", script.Failure().c_str());
+    if (window && !window->IsDestroyed()) window->Destroy();
+}
 
 void ICore::CheckRunEnd() {
     if (!window || window->IsDestroyed()) return;
@@ -339,6 +355,10 @@ void ICore::ReleaseDevice() {
 void ICore::TearDown() {
     if (tornDown) return;
     tornDown = true;
+    if (scriptedFiles) {
+        ScriptedFileAnswers::Clear();
+        ScriptedFileAnswers::SetScripted(false);
+    }
     g_Log.CloseLog();
     if (deviceCreated && !IsUnattended()) g_Device.SaveVideoSettings();
     Shutdown();

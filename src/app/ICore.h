@@ -7,7 +7,8 @@
 // Unattended runs (tests, reviewers filming headless) take the options the
 // screensaver takes: "--seconds N", "--capture DIR", "--size WxH", and
 // "--script FILE", timed input fed through the platform's input layer
-// (TInputScript.h).
+// (TInputScript.h); a scripted run never shows a file dialog: they take
+// the script's "file" answers, or are cancelled.
 // Depends on the engine managers, the scene manager, the sound manager and
 // post-processing, and on the platform's window and message loop.
 #pragma once
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "app/GuiScriptTargets.h"
 #include "app/TFrameCapture.h"
 #include "app/TInputScript.h"
 #include "app/UnattendedOptions.h"
@@ -108,6 +110,8 @@ protected:
     TUnattendedOptions run;
     std::string scriptPath;
     TInputScript script;
+    // Where the script's lines naming widgets find them: the GUI.
+    GuiScriptTargets scriptTargets;
     TFrameCapture capture;
     bool deviceCreated = false;
 
@@ -120,6 +124,7 @@ private:
 
     int exitCode = 0;
     int renderedFrames = 0;
+    bool scriptedFiles = false;  // this run switched the file dialogs to scripted answers
     uint32_t runStart = 0;
     bool tornDown = false;
 };

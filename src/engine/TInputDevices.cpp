@@ -64,14 +64,17 @@ void TInputDevices::Activate(bool on) {
 void TInputDevices::Release() {
     Activate(false);
     keyboard = mouse = false;
-    eventCount = 0;
+    eventCount = mouseEventCount = 0;
     std::fill(keyState, keyState + 256, uint8_t(0));
+    std::fill(keyStateBefore, keyStateBefore + 256, uint8_t(0));
     mouseDx = mouseDy = mouseWheel = 0;
     std::fill(buttons, buttons + 4, uint8_t(0));
+    std::fill(buttonsBefore, buttonsBefore + 4, uint8_t(0));
 }
 
 void TInputDevices::ReadKeyboard() {
     eventCount = 0;
+    std::copy(keyState, keyState + 256, keyStateBefore);
     if (!keyboard) return;
     PlatformInput& input = PlatformInput::Get();
     input.Pump();
@@ -87,6 +90,8 @@ void TInputDevices::ReadKeyboard() {
 
 void TInputDevices::ReadMouse() {
     mouseDx = mouseDy = mouseWheel = 0;
+    mouseEventCount = 0;
+    std::copy(buttons, buttons + 4, buttonsBefore);
     std::fill(buttons, buttons + 4, uint8_t(0));
     if (!mouse) return;
     PlatformInput& input = PlatformInput::Get();
@@ -96,6 +101,7 @@ void TInputDevices::ReadMouse() {
         return;
     }
     input.TakeMouse(mouseDx, mouseDy, mouseWheel, buttons);
+    mouseEventCount = int(input.TakeMouseEvents(mouseEvents, kMouseBufferSize));
 }
 
 bool TInputDevices::IsKeyDown(int key) const {
@@ -112,16 +118,41 @@ bool TInputDevices::IsMouseButtonDown(int button) const {
     return mouse && button >= 0 && button < 4 && (buttons[button] & 0x80) != 0;
 }
 
-bool TInputDevices::ShiftDown() const { return IsKeyDown(DIK_LSHIFT) || IsKeyDown(DIK_RSHIFT); }
+bool TInputDevices::WasMouseButtonDown(int button) const {
+    return mouse && button >= 0 && button < 4 && (buttonsBefore[button] & 0x80) != 0;
+}
 
-int TInputDevices::KeyToChar() const {
-    if (eventCount == 0 || !events[0].pressed) return -1;
-    for (const TKeyCharEntry& e : kCharTable) {
-        if (e.key != events[0].key) continue;
-        bool letter = e.normal >= 'a' && e.normal <= 'z';
-        bool shifted = ShiftDown();
-        if (letter && PlatformInput::Get().CapsLock()) shifted = !shifted;
-        return static_cast<unsigned char>(shifted ? e.shifted : e.normal);
+bool TInputDevices::WasMouseButtonPressed(int button) const {
+    for (int i = 0; i < mouseEventCount; ++i)
+        if (mouseEvents[i].button == button && mouseEvents[i].pressed) return true;
+    return false;
+}
+
+bool TInputDevices::WasMouseButtonReleased(int button) const {
+    for (int i = 0; i < mouseEventCount; ++i)
+        if (mouseEvents[i].button == button && !mouseEvents[i].pressed) return true;
+    return false;
+}
+
+int TInputDevices::KeyEventChar(int i) const {
+    if (!keyboard || i < 0 || i >= eventCount || !events[i].pressed) return -1;
+    const TKeyCharEntry* entry = nullptr;
+    for (const TKeyCharEntry& e : kCharTable)
+        if (e.key == events[i].key) entry = &e;
+    if (!entry) return -1;
+    // Shift as it was when the key went down: the state before the frame
+    // with the frame's earlier events applied. Caps Lock as it is now,
+    // without the toggles that came after the key.
+    bool left = (keyStateBefore[DIK_LSHIFT] & 0x80) != 0, right = (keyStateBefore[DIK_RSHIFT] & 0x80) != 0;
+    for (int j = 0; j < i; ++j) {
+        if (events[j].key == DIK_LSHIFT) left = events[j].pressed;
+        if (events[j].key == DIK_RSHIFT) right = events[j].pressed;
     }
-    return -1;
+    bool caps = PlatformInput::Get().CapsLock();
+    for (int j = i + 1; j < eventCount; ++j)
+        if (events[j].key == DIK_CAPITAL && events[j].pressed) caps = !caps;
+    bool shifted = left || right;
+    const bool letter = entry->normal >= 'a' && entry->normal <= 'z';
+    if (letter && caps) shifted = !shifted;
+    return static_cast<unsigned char>(shifted ? entry->shifted : entry->normal);
 }

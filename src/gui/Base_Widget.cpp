@@ -329,7 +329,7 @@ void Base_Widget::OnMouseMove(float px, float py) {
     if (under->enabled) under->OnMouseMove(px, py);
 }
 
-void Base_Widget::RouteButton(Button which, float px, float py) {
+bool Base_Widget::RouteButton(Button which, float px, float py) {
     if (modalChild && modalChild != this) {
         switch (which) {
             case Button::LeftDown: modalChild->OnLButtonDown(px, py); break;
@@ -338,7 +338,7 @@ void Base_Widget::RouteButton(Button which, float px, float py) {
             case Button::RightUp: modalChild->OnRButtonUp(px, py); break;
             case Button::Double: modalChild->OnDoubleClick(px, py); break;
         }
-        return;
+        return true;
     }
     if ((which == Button::LeftDown || which == Button::RightDown) && CanTakeFocus() && !focused) SetFocus(true);
     // A copy: a handler may bring its dialog to the front and so reorder.
@@ -353,15 +353,18 @@ void Base_Widget::RouteButton(Button which, float px, float py) {
             case Button::RightUp: c->OnRButtonUp(px, py); break;
             case Button::Double: c->OnDoubleClick(px, py); break;
         }
-        return;
+        return true;
     }
+    return false;
 }
 
 void Base_Widget::OnLButtonDown(float px, float py) { RouteButton(Button::LeftDown, px, py); }
 void Base_Widget::OnLButtonUp(float px, float py) { RouteButton(Button::LeftUp, px, py); }
 void Base_Widget::OnRButtonDown(float px, float py) { RouteButton(Button::RightDown, px, py); }
 void Base_Widget::OnRButtonUp(float px, float py) { RouteButton(Button::RightUp, px, py); }
-void Base_Widget::OnDoubleClick(float px, float py) { RouteButton(Button::Double, px, py); }
+void Base_Widget::OnDoubleClick(float px, float py) {
+    if (!RouteButton(Button::Double, px, py)) OnLButtonDown(px, py);
+}
 
 void Base_Widget::OnKillFocus(Base_Widget*) {
     if (s_focused == this) s_focused = nullptr;

@@ -174,6 +174,8 @@ public:
     virtual void OnLButtonUp(float px, float py);
     virtual void OnRButtonDown(float px, float py);
     virtual void OnRButtonUp(float px, float py);
+    // A widget without a meaning for double clicks takes the second press
+    // as a press (a scroll arrow steps again, a button clicks again).
     virtual void OnDoubleClick(float px, float py);
     virtual void OnTripleClick(float px, float py) { OnLButtonDown(px, py); }
     // Unused wheel movement goes up to the parent (a collector scrolls).
@@ -197,7 +199,8 @@ protected:
     // The widget's caption colour with its alpha.
     uint32_t WithAlpha(uint32_t rgb) const;
     enum class Button { LeftDown, LeftUp, RightDown, RightUp, Double };
-    void RouteButton(Button which, float px, float py);
+    // True when a capture holder or a child under the point took it.
+    bool RouteButton(Button which, float px, float py);
     // Clears the hot flag of this widget and everything below it.
     void ClearHot();
     // Every ancestor (and this widget) forgets modal children and waiting

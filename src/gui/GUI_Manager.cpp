@@ -202,51 +202,86 @@ void GUI_Manager::ProcessMouse(float mx, float my, bool handle) {
     lastCommandCode = 0;
     lastCommandId[0] = 0;
     BeginMouseFrame();
-    const bool left = g_Input.IsMouseButtonDown(0), right = g_Input.IsMouseButtonDown(1);
-    int next = 0;
-    // A press may follow a release in the very next frame.
-    if ((mouseState == 0 || mouseState == 3 || mouseState == 6) && left) next = 1;
-    else if ((mouseState == 1 || mouseState == 2) && left) next = 2;
-    // A press and release within one frame still ends in a release.
-    else if ((mouseState == 1 || mouseState == 2 || mouseState == 7 || mouseState == 8) && !left) next = 3;
-    else if (mouseState == 0 && right) next = 4;
-    else if ((mouseState == 4 || mouseState == 5) && right) next = 5;
-    else if (mouseState == 5 && !right) next = 6;
-    // A double or triple click holds the button like a press: keep tracking it.
-    else if ((mouseState == 7 || mouseState == 8) && left) next = 2;
-    mouseState = next;
+    mouseStepCount = 0;
+    if (handle) OnMouseMove(mx, my);
+    // Each press and release of the frame is one step of the state machine,
+    // in order, so a click between two frames still comes down and up. A
+    // frame without any steps once on the buttons as they are (held, idle).
+    bool left = g_Input.WasMouseButtonDown(0), right = g_Input.WasMouseButtonDown(1);
+    int steps = 0;
+    for (int i = 0; i < g_Input.MouseEventCount(); ++i) {
+        const PlatformMouseEvent& e = g_Input.MouseEvent(i);
+        if (e.button == 0) left = e.pressed;
+        else if (e.button == 1) right = e.pressed;
+        else continue;  // the middle and extra buttons have no states here
+        MouseStep(left, right, mx, my, handle);
+        ++steps;
+    }
+    // Events beyond the buffer were lost: the buttons as they are now win.
+    const bool leftNow = g_Input.IsMouseButtonDown(0), rightNow = g_Input.IsMouseButtonDown(1);
+    if (steps == 0 || left != leftNow || right != rightNow) MouseStep(leftNow, rightNow, mx, my, handle);
     if (handle) {
-        OnMouseMove(mx, my);
-        if (mouseState == 1) {
-            const uint32_t t = now ? now() : 0;
-            if (!pressedOnce || t - lastPress > kDoubleClickMs) {
-                pressCount = 1;
-                pressX = mx, pressY = my;
-            } else if (++pressCount > 3) {
-                pressCount = 1;
-                pressX = mx, pressY = my;
-            }
-            pressedOnce = true;
-            lastPress = t;
-            if (pressCount == 2) {
-                OnDoubleClick(mx, my);
-                mouseState = 7;
-            } else if (pressCount == 3) {
-                OnTripleClick(mx, my);
-                mouseState = 8;
-            }
-            if (mouseState == 1) OnLButtonDown(mx, my);
-        } else if (mouseState == 3) {
-            OnLButtonUp(mx, my);
-        } else if (mouseState == 4) {
-            OnRButtonDown(mx, my);
-        } else if (mouseState == 6) {
-            OnRButtonUp(mx, my);
-        }
         const float wheel = g_Input.MouseWheel();
         if (Base_Widget* f = Focused(); f && wheel != 0) f->OnMouseWheel(wheel * 0.01f);
     }
     if (builtInMode) PollBuiltIn();
+}
+
+int GUI_Manager::NextMouseState(int old, bool left, bool right) {
+    // A press may follow a release in the very next step, of either button.
+    const bool idle = old == 0 || old == 3 || old == 6;
+    if (idle && left) return 1;
+    if ((old == 1 || old == 2) && left) return 2;
+    // A press and release in consecutive steps still ends in a release.
+    if ((old == 1 || old == 2 || old == 7 || old == 8) && !left) return 3;
+    if (idle && right) return 4;
+    if ((old == 4 || old == 5) && right) return 5;
+    if ((old == 4 || old == 5) && !right) return 6;
+    // A double or triple click holds the button like a press: keep tracking it.
+    if ((old == 7 || old == 8) && left) return 2;
+    return 0;
+}
+
+bool GUI_Manager::NearPress(float mx, float my) const {
+    // Within a few pixels of the first press, as desktops have it.
+    float width = 1024, height = 768;
+    if (g_Device.GetDevice()) {
+        width = float(g_Device.GetBackBufferWidth());
+        height = float(g_Device.GetBackBufferHeight());
+    }
+    return std::fabs(mx - pressX) * width <= kDoubleClickPixels && std::fabs(my - pressY) * height <= kDoubleClickPixels;
+}
+
+void GUI_Manager::MouseStep(bool left, bool right, float mx, float my, bool handle) {
+    mouseState = NextMouseState(mouseState, left, right);
+    if (!handle) {
+        if (mouseStepCount < kMaxMouseSteps) mouseSteps[mouseStepCount++] = mouseState;
+        return;
+    }
+    if (mouseState == 1) {
+        const uint32_t t = now ? now() : 0;
+        if (!pressedOnce || t - lastPress > kDoubleClickMs || !NearPress(mx, my) || ++pressCount > 3) {
+            pressCount = 1;
+            pressX = mx, pressY = my;
+        }
+        pressedOnce = true;
+        lastPress = t;
+        if (pressCount == 2) {
+            OnDoubleClick(mx, my);
+            mouseState = 7;
+        } else if (pressCount == 3) {
+            OnTripleClick(mx, my);
+            mouseState = 8;
+        }
+        if (mouseState == 1) OnLButtonDown(mx, my);
+    } else if (mouseState == 3) {
+        OnLButtonUp(mx, my);
+    } else if (mouseState == 4) {
+        OnRButtonDown(mx, my);
+    } else if (mouseState == 6) {
+        OnRButtonUp(mx, my);
+    }
+    if (mouseStepCount < kMaxMouseSteps) mouseSteps[mouseStepCount++] = mouseState;
 }
 
 void GUI_Manager::ProcessKeys() {

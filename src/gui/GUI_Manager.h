@@ -14,6 +14,7 @@
 
 #include "gui/Base_Widget.h"
 #include "gui/CCommand.h"
+#include "engine/TInputDevices.h"
 #include "gui/GUI_Skin.h"
 
 class GuiDescription;
@@ -21,6 +22,9 @@ class GuiDescription;
 class GUI_Manager : public Base_Widget {
 public:
     static constexpr uint32_t kDoubleClickMs = 500;  // the usual desktop setting
+    // How far (back-buffer pixels, each way) a second press may land from
+    // the first and still make a double click.
+    static constexpr float kDoubleClickPixels = 4;
 
     // Kinds of widget the creators and the description files make.
     enum Kind {
@@ -127,7 +131,14 @@ public:
     // The text dialog writes the text into buffer (bufferSize bytes) on OK.
     void ShowEditBoxWin(const char* caption, char* buffer, size_t bufferSize, int style);
     int BuiltInMode() const { return builtInMode; }
+    // The state after this frame's last step of the mouse state machine.
     int MouseState() const { return mouseState; }
+    // Every step of this frame, in order (a press and its release between
+    // two frames are two steps: 1 then 3), so an editor that acts on the
+    // states misses none of them.
+    static constexpr int kMaxMouseSteps = TInputDevices::kMouseBufferSize + 1;
+    int MouseStepCount() const { return mouseStepCount; }
+    int MouseStepState(int i) const { return i >= 0 && i < mouseStepCount ? mouseSteps[i] : 0; }
 
     GUI_Skin& Skin() { return skin; }
     // Time source for double clicks (milliseconds); tests set their own.
@@ -142,6 +153,11 @@ private:
     void NotePress(float px, float py);
     // Over a shown dialog or the open drop-down of a shown combo box.
     bool OverDialogs(float px, float py) const;
+    // One step of the mouse state machine with the buttons as given, and
+    // what the new state sends to the widgets.
+    static int NextMouseState(int old, bool left, bool right);
+    void MouseStep(bool left, bool right, float mx, float my, bool handle);
+    bool NearPress(float mx, float my) const;
     void PollBuiltIn();
     void CloseBuiltIn();
 
@@ -150,6 +166,8 @@ private:
     char lastCommandId[kIdLength] = "";
     int lastCommandCode = 0;
     int mouseState = 0;
+    int mouseSteps[kMaxMouseSteps] = {};
+    int mouseStepCount = 0;
     int builtInMode = 0;
     float pickerBackup[3] = {};
     float* pickerTarget[3] = {};

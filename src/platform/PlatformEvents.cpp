@@ -267,6 +267,15 @@ void InjectMouseButton(PlatformWindow* window, int button, bool down) {
     Translate(e);
 }
 
+void InjectMouseWheel(PlatformWindow* window, int notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = window ? window->Id() : 0;
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    Translate(e);
+}
+
 bool InjectKey(PlatformWindow* window, uint8_t key, bool down) {
     if (key == 0) return false;
     for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc) {

@@ -52,5 +52,7 @@ void ShowSystemCursor(bool show);
 void InjectMouseMove(PlatformWindow* window, int x, int y);
 // Buttons 0 left, 1 right, 2 middle, at the last injected position.
 void InjectMouseButton(PlatformWindow* window, int button, bool down);
+// Wheel notches (positive: away from the user) over the window.
+void InjectMouseWheel(PlatformWindow* window, int notches);
 // key is a key code of InputKeys.h; false when no key of the keyboard has it.
 bool InjectKey(PlatformWindow* window, uint8_t key, bool down);

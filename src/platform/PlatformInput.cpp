@@ -33,6 +33,13 @@ void PlatformInput::TakeMouse(int& dx, int& dy, int& w, uint8_t b[4]) {
     mouseDx = mouseDy = wheel = 0;
 }
 
+size_t PlatformInput::TakeMouseEvents(PlatformMouseEvent* out, size_t max) {
+    size_t n = std::min(max, mouseQueued);
+    std::copy(mouseQueue, mouseQueue + n, out);
+    mouseQueued = 0;
+    return n;
+}
+
 bool PlatformInput::CapsLock() const {
     return SDL_WasInit(SDL_INIT_VIDEO) && (SDL_GetModState() & KMOD_CAPS) != 0;
 }
@@ -52,6 +59,7 @@ void PlatformInput::Clear() {
     queued = 0;
     mouseDx = mouseDy = wheel = 0;
     std::fill(buttons, buttons + 4, uint8_t(0));
+    mouseQueued = 0;
 }
 
 void PlatformInput::OnKey(uint8_t key, bool pressed, uint32_t time) {
@@ -66,7 +74,13 @@ void PlatformInput::OnMouseMove(int dx, int dy) {
 }
 
 void PlatformInput::OnMouseButton(int button, bool down) {
-    if (button >= 0 && button < 4) buttons[button] = down ? 0x80 : 0;
+    if (button < 0 || button >= 4) return;
+    const uint8_t state = down ? 0x80 : 0;
+    // A repeated report of the state the button is in is no event.
+    if (buttons[button] == state) return;
+    buttons[button] = state;
+    if (mouseQueued < kQueueLimit) mouseQueue[mouseQueued++] = {uint8_t(button), down, sequence};
+    ++sequence;
 }
 
 void PlatformInput::OnWheel(int delta) { wheel += delta; }

@@ -1,6 +1,7 @@
 // Keyboard and mouse as the loop sees them: a key-state array by key code
-// (InputKeys.h), a queue of key events, and mouse movement, wheel and
-// buttons accumulated since the last read. The message loop feeds it from
+// (InputKeys.h), a queue of key events, mouse movement and wheel
+// accumulated since the last read, and the buttons with a queue of their
+// presses and releases. The message loop feeds it from
 // SDL's events; the engine's input devices read it once per frame.
 // Depends on SDL2 (in the .cpp only).
 #pragma once
@@ -12,6 +13,12 @@ struct PlatformKeyEvent {
     uint8_t key = 0;      // key code
     bool pressed = false;
     uint32_t time = 0;    // ms, TimeGetTime
+    uint32_t sequence = 0;
+};
+
+struct PlatformMouseEvent {
+    uint8_t button = 0;   // 0 left, 1 right, 2 middle, 3 extra
+    bool pressed = false;
     uint32_t sequence = 0;
 };
 
@@ -31,6 +38,9 @@ public:
     // Movement and wheel since the last call (wheel in 120ths of a notch);
     // buttons 0 left, 1 right, 2 middle, 3 extra: 0x80 = down.
     void TakeMouse(int& dx, int& dy, int& wheel, uint8_t buttons[4]);
+    // Takes up to `max` queued button presses and releases, oldest first;
+    // any beyond that are lost, as with a full device buffer.
+    size_t TakeMouseEvents(PlatformMouseEvent* out, size_t max);
     bool CapsLock() const;
     // Sets the Caps Lock state as the window system keeps it.
     void SetCapsLock(bool on);
@@ -40,7 +50,7 @@ public:
     // Drops the queued key events / the movement and wheel gathered so far;
     // key and button states stay, as they describe the devices now.
     void DropKeyEvents() { queued = 0; }
-    void DropMouseMotion() { mouseDx = mouseDy = wheel = 0; }
+    void DropMouseMotion() { mouseDx = mouseDy = wheel = 0, mouseQueued = 0; }
 
     // Fed by the loop (and by tests).
     void OnKey(uint8_t key, bool pressed, uint32_t time);
@@ -61,4 +71,6 @@ private:
     uint32_t sequence = 0;
     int mouseDx = 0, mouseDy = 0, wheel = 0;
     uint8_t buttons[4] = {};
+    PlatformMouseEvent mouseQueue[kQueueLimit];
+    size_t mouseQueued = 0;
 };

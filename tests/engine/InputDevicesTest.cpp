@@ -190,3 +190,69 @@ TEST(InputTable, SixtyThreeDistinctKeys) {
         for (int j = i + 1; j < TInputDevices::kCharTableSize; ++j)
             EXPECT_NE(TInputDevices::kCharTable[i].key, TInputDevices::kCharTable[j].key) << i << " " << j;
 }
+
+TEST_F(Input, ButtonPressesAndReleasesOfAFrameAreKeptInOrder) {
+    platform.OnMouseButton(0, true);
+    platform.OnMouseButton(0, false);
+    platform.OnMouseButton(1, true);
+    platform.OnMouseButton(1, true);  // a repeated report is no event
+    Frame();
+    ASSERT_EQ(input.MouseEventCount(), 3);
+    EXPECT_EQ(input.MouseEvent(0).button, 0);
+    EXPECT_TRUE(input.MouseEvent(0).pressed);
+    EXPECT_FALSE(input.MouseEvent(1).pressed);
+    EXPECT_EQ(input.MouseEvent(2).button, 1);
+    EXPECT_TRUE(input.WasMouseButtonPressed(0));
+    EXPECT_TRUE(input.WasMouseButtonReleased(0));
+    EXPECT_FALSE(input.IsMouseButtonDown(0)) << "the click is over, but it was seen";
+    EXPECT_FALSE(input.WasMouseButtonDown(1));
+    Frame();
+    EXPECT_EQ(input.MouseEventCount(), 0);
+    EXPECT_TRUE(input.WasMouseButtonDown(1));
+    EXPECT_TRUE(input.IsMouseButtonDown(1));
+    // A full buffer keeps the first events; the state stays the real one.
+    for (int i = 0; i < 12; ++i) {
+        platform.OnMouseButton(0, true);
+        platform.OnMouseButton(0, false);
+    }
+    Frame();
+    EXPECT_EQ(input.MouseEventCount(), TInputDevices::kMouseBufferSize);
+    EXPECT_FALSE(input.IsMouseButtonDown(0));
+    // Inactive, the buffer takes nothing.
+    input.Activate(false);
+    platform.OnMouseButton(2, true);
+    Frame();
+    input.Activate(true);
+    Frame();
+    EXPECT_EQ(input.MouseEventCount(), 0);
+    platform.OnMouseButton(2, false);
+    platform.OnMouseButton(1, false);
+}
+
+// Each key press of a frame has its character, Shift taken as it was when
+// the key went down.
+TEST_F(Input, EveryKeyPressOfAFrameHasItsCharacter) {
+    platform.SetCapsLock(false);
+    const struct {
+        uint8_t key;
+        bool down;
+    } events[] = {{DIK_A, true}, {DIK_LSHIFT, true}, {DIK_B, true}, {DIK_A, false}, {DIK_1, true},
+                  {DIK_LSHIFT, false}, {DIK_2, true}, {DIK_F1, true}};
+    for (const auto& e : events) Key(e.key, e.down);
+    Frame();
+    std::string typed;
+    for (int i = 0; i < input.EventCount(); ++i)
+        if (input.KeyEventChar(i) >= 0) typed += char(input.KeyEventChar(i));
+    EXPECT_EQ(typed, "aB!2");
+    EXPECT_EQ(input.KeyToChar(), 'a');
+    EXPECT_EQ(input.KeyEventChar(3), -1) << "a release types nothing";
+    EXPECT_EQ(input.KeyEventChar(99), -1);
+    EXPECT_EQ(input.KeyEventKey(7), DIK_F1);
+    // Shift held since an earlier frame counts.
+    Key(DIK_RSHIFT, true);
+    Frame();
+    Key(DIK_C, true);
+    Frame();
+    EXPECT_EQ(input.KeyToChar(), 'C');
+    for (uint8_t k : {DIK_B, DIK_1, DIK_2, DIK_F1, DIK_C, DIK_RSHIFT}) Key(k, false);
+}

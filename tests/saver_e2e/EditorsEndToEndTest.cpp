@@ -117,3 +117,27 @@ TEST(EditorsEndToEnd, ABadScriptIsOneLineAndExitOne) {
         EXPECT_FALSE(fs::exists(dir.File("Log.txt"))) << "nothing started";
     }
 }
+
+// A script plays in a window on the display too, so a user can watch it;
+// a line naming a widget the editor does not show ends it with exit code 1
+// and one line naming the script's line and the widget.
+TEST(EditorsEndToEnd, AScriptPlaysOnTheDisplayAndStopsAtAMissingWidget) {
+    for (const Editor& e : kEditors) {
+        TempDir dir;
+        CopyDemoTree(dir.Path().string());
+        WriteWholeFile(dir.File("user.txt"),
+                       "0 move 40 40\n0.1 click\n0.2 text ok  # a comment\n0.3 click IDD_Nowhere\n0.4 close\n");
+        pid_t pid = StartProgram(e.program, dir, {"--size", "160x120", "--script", "user.txt"}, "x11", true);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(WaitExit(pid, 120s), 1) << e.program << ": " << Stderr(dir);
+        int named = 0;
+        for (const std::string& line : Lines(Stderr(dir))) {
+            if (line.find("no audio device") != std::string::npos) continue;
+            EXPECT_NE(line.find("user.txt line 4: no widget has the ID 'IDD_Nowhere'"), std::string::npos)
+                << e.program << ": " << line;
+            ++named;
+        }
+        EXPECT_EQ(named, 1) << e.program << ": " << Stderr(dir);
+        EXPECT_EQ(LastLogLine(dir, "Log.txt"), "Log finished") << e.program;
+    }
+}

@@ -38,6 +38,17 @@ void GUI_ComboBox::Relayout() {
     if (open && max >= 1) bar->Show(); else bar->Hide();
 }
 
+bool GUI_ComboBox::RowRect(int row, GUI_Rect& out) const {
+    if (!open || row < 0 || row >= int(items.size())) return false;
+    const int first = FirstRow(), rows = std::max(1, int(kDropHeight / rowHeight));
+    if (row < first || row >= first + rows) return false;
+    const GUI_Rect r = ScreenRect(false);
+    float width = r.w - marginLeft - marginRight;
+    if (ScrollBar() && ScrollBar()->IsVisible()) width -= scrollWidth;
+    out = {r.x + marginLeft, r.y + boxHeight + float(row - first) * rowHeight, width, rowHeight};
+    return true;
+}
+
 void GUI_ComboBox::GetClipRect(GUI_Rect& rect, bool inner) const {
     if (!open) {
         Base_Widget::GetClipRect(rect, inner);

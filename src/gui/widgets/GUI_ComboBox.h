@@ -29,6 +29,8 @@ public:
     void Relayout() override;
 
     bool IsOpen() const { return open; }
+    // Rows are shown only in the open drop-down.
+    bool RowRect(int row, GUI_Rect& out) const override;
     // Draws the open drop-down on top (called by the manager).
     void RenderOpen(GUI_Skin& skin);
     void Close();

@@ -76,30 +76,36 @@ bool GUI_EditBox::Accepts(int c) const {
 
 void GUI_EditBox::OnKeys() {
     if (!focused || style == kReadOnly) return;
-    int n = int(std::strlen(text));
-    if (caret < 0 || caret > n) caret = n;
-    if (g_Input.WasKeyPressed(DIK_RETURN) || g_Input.WasKeyPressed(DIK_NUMPADENTER)) {
-        Raise(5);
-        SetFocus(false);
-        return;
-    }
-    if (g_Input.WasKeyPressed(DIK_BACK)) {
-        if (caret > 0) {
-            std::memmove(text + caret - 1, text + caret, size_t(n - caret) + 1);
-            --caret;
+    // Every key press of the frame, in the order it came: fast typing
+    // between two frames keeps all its characters and edits.
+    for (int i = 0; i < g_Input.EventCount(); ++i) {
+        if (!g_Input.KeyEventPressed(i)) continue;
+        int n = int(std::strlen(text));
+        if (caret < 0 || caret > n) caret = n;
+        switch (g_Input.KeyEventKey(i)) {
+            case DIK_RETURN:
+            case DIK_NUMPADENTER:
+                Raise(5);
+                SetFocus(false);
+                return;
+            case DIK_BACK:
+                if (caret > 0) {
+                    std::memmove(text + caret - 1, text + caret, size_t(n - caret) + 1);
+                    --caret;
+                }
+                continue;
+            case DIK_DELETE:
+                if (caret < n) std::memmove(text + caret, text + caret + 1, size_t(n - caret));
+                continue;
+            case DIK_LEFT: caret = caret > 0 ? caret - 1 : 0; continue;
+            case DIK_RIGHT: caret = caret < n ? caret + 1 : n; continue;
+            case DIK_HOME: caret = 0; continue;
+            case DIK_END: caret = n; continue;
+            default: break;
         }
-        return;
+        const int c = g_Input.KeyEventChar(i);
+        if (c < 0 || !Accepts(c) || n + 1 >= kTextLength) continue;
+        std::memmove(text + caret + 1, text + caret, size_t(n - caret) + 1);
+        text[caret++] = char(c);
     }
-    if (g_Input.WasKeyPressed(DIK_DELETE)) {
-        if (caret < n) std::memmove(text + caret, text + caret + 1, size_t(n - caret));
-        return;
-    }
-    if (g_Input.WasKeyPressed(DIK_LEFT)) caret = caret > 0 ? caret - 1 : 0;
-    if (g_Input.WasKeyPressed(DIK_RIGHT)) caret = caret < n ? caret + 1 : n;
-    if (g_Input.WasKeyPressed(DIK_HOME)) caret = 0;
-    if (g_Input.WasKeyPressed(DIK_END)) caret = n;
-    const int c = g_Input.KeyToChar();
-    if (c < 0 || !Accepts(c) || n + 1 >= kTextLength) return;
-    std::memmove(text + caret + 1, text + caret, size_t(n - caret) + 1);
-    text[caret++] = char(c);
 }

@@ -52,6 +52,23 @@ int GUI_ListBox::FirstRow() const {
     return bar && bar->IsVisible() ? bar->GetPos() : 0;
 }
 
+bool GUI_ListBox::RowRect(int row, GUI_Rect& out) const {
+    if (row < 0 || row >= int(items.size())) return false;
+    const int first = FirstRow();
+    if (row < first || row >= first + VisibleRows()) return false;
+    GUI_Rect in = ScreenRect(true);
+    if (ScrollBar() && ScrollBar()->IsVisible()) in.w -= scrollWidth;
+    out = {in.x, in.y + float(row - first) * rowHeight, in.w, rowHeight};
+    return true;
+}
+
+void GUI_ListBox::ScrollToRow(int row) {
+    GUI_Rect shown;
+    GUI_ScrollBar* bar = ScrollBar();
+    if (!bar || !bar->IsVisible() || RowRect(row, shown)) return;
+    bar->SetPos(row);  // the row on top, or as near as the range goes
+}
+
 void GUI_ListBox::AddString(const char* s) {
     if (items.size() >= kMaxItems) return;
     std::string item = s ? s : "";

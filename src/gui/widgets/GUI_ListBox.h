@@ -38,6 +38,11 @@ public:
     virtual void Relayout();
 
     GUI_ScrollBar* ScrollBar() const;
+    // The screen rectangle of a row while it is shown; false when it is
+    // scrolled away (or there is no such row).
+    virtual bool RowRect(int row, GUI_Rect& out) const;
+    // Scrolls so that the row is shown, as the user would with the bar.
+    void ScrollToRow(int row);
     int VisibleRows() const;
     int FirstRow() const;
     float RowHeight() const { return rowHeight; }

@@ -58,6 +58,15 @@ void GUI_TabControl::Draw(GUI_Skin& skin) {
                          headerHeight, clip, white);
 }
 
+bool GUI_TabControl::HeaderRect(int i, GUI_Rect& out) const {
+    if (i < firstVisible || i >= GetChildCount()) return false;
+    const GUI_Rect r = ScreenRect(false);
+    const float hx = r.x + float(i - firstVisible) * kTabWidth;
+    if (hx >= r.x + r.w - arrowWidth) return false;
+    out = {hx, r.y, std::min(kTabWidth, r.x + r.w - arrowWidth - hx), headerHeight};
+    return true;
+}
+
 void GUI_TabControl::OnLButtonDown(float px, float py) {
     const GUI_Rect r = ScreenRect(false);
     if (py >= r.y + headerHeight) {

@@ -28,6 +28,8 @@ public:
     float HeaderHeight() const { return headerHeight; }
     // Whether there are more tabs than fit, so the scroll arrows show.
     bool Arrows() const { return GetChildCount() > visibleCount; }
+    // The screen rectangle of tab i's header while it is in the strip.
+    bool HeaderRect(int i, GUI_Rect& out) const;
 
 private:
     void ShowCurrent();

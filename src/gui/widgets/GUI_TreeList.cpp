@@ -323,6 +323,22 @@ void GUI_TreeList::Draw(GUI_Skin& skin) {
     skin.DrawElement(23, r.x, r.y, r.w, r.h, clip, WithAlpha(0xFFFFFF));
 }
 
+bool GUI_TreeList::RowRect(int row, GUI_Rect& out) const {
+    const int first = FirstRow();
+    if (row < 0 || row >= RowCount() || row < first || row >= first + VisibleRows()) return false;
+    GUI_Rect in = ScreenRect(true);
+    if (ScrollBar() && ScrollBar()->IsVisible()) in.w -= scrollWidth;
+    out = {in.x, in.y + float(row - first) * rowHeight, in.w, rowHeight};
+    return true;
+}
+
+void GUI_TreeList::ScrollToRow(int row) {
+    GUI_Rect shown;
+    GUI_ScrollBar* bar = ScrollBar();
+    if (!bar || !bar->IsVisible() || RowRect(row, shown)) return;
+    bar->SetPos(row);
+}
+
 int GUI_TreeList::RowAt(float py) const {
     const float top = ScreenRect(true).y;
     return FirstRow() + int(std::floor((py - top) / rowHeight));

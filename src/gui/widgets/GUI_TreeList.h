@@ -66,6 +66,11 @@ public:
     // Folders and items held.
     size_t EntryCount() const { return entries; }
     GUI_ScrollBar* ScrollBar() const;
+    // The screen rectangle of a row while it is shown; false when it is
+    // scrolled away (or there is no such row).
+    bool RowRect(int row, GUI_Rect& out) const;
+    // Scrolls so that the row is shown, as the user would with the bar.
+    void ScrollToRow(int row);
 
     struct Item {
         char name[kNameLength] = "";
