@@ -643,7 +643,8 @@ void Converter::AddLocators() {
         if (a.bone >= 0) {
             // Placed relative to its bone as the bone rests, carried to the bone's bind pose.
             const BoneInfo& b = bones[a.bone];
-            local = convert * b.bind * nodes[b.node].rest.Inverse() * info.rest * convertInverse;
+            // Inverse() inverts in place: on a copy, so the next locator finds the node unchanged.
+            local = convert * b.bind * aiMatrix4x4(nodes[b.node].rest).Inverse() * info.rest * convertInverse;
         }
         if (!Finite(local)) continue;
         Placement(Rigid(local), a.rotation, a.position);
