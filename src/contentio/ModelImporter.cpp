@@ -3,7 +3,6 @@
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <assimp/DefaultIOSystem.h>
@@ -18,6 +17,7 @@
 #include <set>
 
 #include "contentio/GltfPreflight.h"
+#include "contentio/ImportedTextures.h"
 #include "contentio/ModelWriters.h"
 #include "engine/MathHelpers.h"
 #include "engine/files/DataFileLimits.h"
@@ -143,37 +143,6 @@ bool ReadSmallFile(const fs::path& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
     bytes.resize(size);
     return in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)).good() || size == 0;
-}
-
-// Formats the engine's texture loader reads as they stand, and only when
-// its decoder reads the whole picture: a header that reads says nothing of
-// a damaged body.
-bool EngineReadsFormat(const std::vector<uint8_t>& bytes, const std::string& extension) {
-    static const std::set<std::string> kExtensions = {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".dds"};
-    if (!kExtensions.count(extension)) return false;
-    TImageData image;
-    return DecodeImage(bytes.data(), bytes.size(), image);
-}
-
-// Pixels of any image stb reads, as 0xAARRGGBB rows top first.
-bool DecodeToArgb(const uint8_t* data, size_t size, std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) {
-    if (size == 0 || size > kMaxDataFileBytes) return false;
-    int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &n)) return false;
-    if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide ||
-        size_t(w) * size_t(h) * 4 > kMaxImageBytes)
-        return false;
-    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);
-    if (!pixels) return false;
-    argb.resize(size_t(w) * size_t(h));
-    for (size_t i = 0; i < argb.size(); ++i) {
-        const stbi_uc* p = pixels + i * 4;
-        argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-    stbi_image_free(pixels);
-    width = uint32_t(w);
-    height = uint32_t(h);
-    return true;
 }
 
 // Whether path, with links and ".." resolved, lies in folder (itself canonical).
@@ -331,15 +300,12 @@ bool Converter::AddFileTexture(const std::string& reference, std::string& file) 
         const std::string stem = SafeName(candidate.stem().string(), 80);
         TImportedTexture t;
         t.origin = candidate.string();
-        if (EngineReadsFormat(bytes, extension)) {
-            t.file = Unique(stem, textureNames, extension == ".jpeg" ? ".jpg" : extension);
-            t.bytes = std::move(bytes);
-        } else if (DecodeToArgb(bytes.data(), bytes.size(), t.argb, t.width, t.height)) {
-            t.file = Unique(stem, textureNames, ".png");
-        } else {
+        std::string written;
+        if (!ReadModelTexture(std::move(bytes), extension, t, written)) {
             Warn("texture " + reference + " cannot be decoded; its material draws in its colour");
             return false;
         }
+        t.file = Unique(stem, textureNames, written);
         file = t.file;
         textureBySource[fs::weakly_canonical(candidate, ec).string()] = file;
         out.textures.push_back(std::move(t));
