@@ -4,12 +4,14 @@
 // of (a signal, an abort, its time or memory running out), the caller gets
 // one line and goes on.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -27,6 +29,7 @@ namespace {
 // editor or the machine.
 constexpr rlim_t kChildSeconds = 600;
 constexpr rlim_t kChildAddressSpace = rlim_t{8} << 30;
+constexpr int kChildWallSeconds = 900;
 // The most the child may hand back.
 constexpr size_t kMaxHandBack = size_t{2} << 30;
 constexpr uint32_t kHandBackMagic = 0x564D4931;  // "VMI1"
@@ -251,8 +254,20 @@ bool ImportModel(const std::string& path, const TImportOptions& options, TImport
     close(fds[1]);
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
-    bool tooMuch = false;
+    bool tooMuch = false, late = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildWallSeconds);
     for (;;) {
+        // A child that waits on something rather than computing is not
+        // stopped by its processor limit.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = left.count() > 0 ? poll(&p, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            late = true;
+            kill(child, SIGKILL);
+            break;
+        }
         const ssize_t n = read(fds[0], chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -266,6 +281,10 @@ bool ImportModel(const std::string& path, const TImportOptions& options, TImport
     close(fds[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (late) {
+        error = "took too long to read";
+        return false;
     }
     if (tooMuch) {
         error = "converts to more than a model may hold";
