@@ -345,20 +345,59 @@ TEST_F(ImportFaults, AModelsClipFilesAreKeptFreeToo) {
     EXPECT_EQ(ReadWholeFile(out + "/Anims/skinned_2_bend.esa"), "someone else's");
 }
 
+namespace {
+// A blue triangle whose material has the given opacity, as OBJ (d) or as
+// 3ds Max writes Collada (<transparency> under an A_ONE <transparent>).
+std::pair<std::string, std::string> GlassTriangle(const std::string& format, const std::string& opacity,
+                                                  const TempDir& dir) {
+    if (format == "obj") {
+        WriteWholeFile(dir.File("tri.mtl"), "newmtl glass\nKd 0 0 1\nd " + opacity + "\n");
+        return {"tri.obj", "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl glass\nf 1 2 3\n"};
+    }
+    return {"tri.dae",
+            R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <library_effects><effect id="glass-fx"><profile_COMMON><technique sid="common"><phong>
+    <diffuse><color>0 0 1 1</color></diffuse>
+    <transparent opaque="A_ONE"><color>1 1 1 1</color></transparent>
+    <transparency><float>)" + opacity + R"(</float></transparency>
+  </phong></technique></profile_COMMON></effect></library_effects>
+  <library_materials><material id="glass" name="glass"><instance_effect url="#glass-fx"/></material></library_materials>
+  <library_geometries><geometry id="tri" name="tri"><mesh>
+    <source id="tri-pos"><float_array id="tri-pos-array" count="9">0 0 0 1 0 0 0 1 0</float_array>
+      <technique_common><accessor source="#tri-pos-array" count="3" stride="3">
+        <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+      </accessor></technique_common></source>
+    <vertices id="tri-vtx"><input semantic="POSITION" source="#tri-pos"/></vertices>
+    <triangles count="1" material="glass"><input semantic="VERTEX" source="#tri-vtx" offset="0"/><p>0 1 2</p></triangles>
+  </mesh></geometry></library_geometries>
+  <library_visual_scenes><visual_scene id="scene"><node id="n" name="n"><instance_geometry url="#tri">
+    <bind_material><technique_common><instance_material symbol="glass" target="#glass"/></technique_common></bind_material>
+  </instance_geometry></node></visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>)"};
+}
+}  // namespace
+
 // Opacity reaches the stand-in picture as alpha, so the model draws
 // blended; an opacity of 0 (3ds Max writes <transparency>0 for a solid
 // material) would leave nothing drawn and is read as opaque, and said.
 TEST_F(ImportFaults, OpacityComesAlongAndZeroMeansOpaque) {
     const struct {
+        const char* format;
         const char* opacity;
         uint32_t alpha;
         const char* says;
-    } cases[] = {{"1", 0xFF, nullptr}, {"0.5", 0x80, nullptr}, {"0", 0xFF, "opacity 0 read as opaque"}};
+    } cases[] = {{"obj", "1", 0xFF, nullptr},
+                 {"obj", "0.5", 0x80, nullptr},
+                 {"obj", "0", 0xFF, "opacity 0 read as opaque"},
+                 {"dae", "0.5", 0x80, nullptr},
+                 {"dae", "0", 0xFF, "opacity 0 read as opaque"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.opacity);
-        WriteWholeFile(dir.File("tri.mtl"), std::string("newmtl glass\nKd 0 0 1\nd ") + c.opacity + "\n");
-        const TImportedModel m =
-            Import("tri.obj", "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl glass\nf 1 2 3\n");
+        SCOPED_TRACE(std::string(c.format) + " " + c.opacity);
+        const auto [file, text] = GlassTriangle(c.format, c.opacity, dir);
+        const TImportedModel m = Import(file, text);
         ASSERT_EQ(m.textures.size(), 1u);
         EXPECT_EQ(FirstPixel(m.textures[0]), c.alpha << 24 | 0x0000FF);
         EXPECT_FALSE(Said(m, "transparency dropped")) << Warnings(m);
