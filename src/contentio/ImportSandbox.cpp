@@ -224,7 +224,7 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 std::string HowItEnded(int status) {
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
-        if (sig == SIGXCPU || sig == SIGKILL) return "took too long to read";
+        if (sig == SIGXCPU) return "took too long to read";
         return std::string("crashed the model reader (") + strsignal(sig) + ")";
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
