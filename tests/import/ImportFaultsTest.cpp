@@ -164,7 +164,7 @@ TEST_F(ImportFaults, FilesTheReaderCrashesOnAreRefusedInOneLine) {
                     "</geometry></library_geometries></COLLADA>"},
         {"skin.dae", bindCount},
         // A skin with neither joints nor bind matrices.
-        {"skin.gltf", ReadWholeFile(VELMOR_SOURCE_DIR "/fuzz/corpus/import/F1-import-gltf-minimised.gltf")},
+        {"skin.gltf", ReadWholeFile(VELMOR_SOURCE_DIR "/fuzz/corpus/import/gltf_skin_without_joints.gltf")},
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(c.text.empty()) << c.file;
