@@ -467,6 +467,98 @@ TEST_F(ImportFaults, TextureTransformsMoveTheCoordinates) {
     }
 }
 
+// Other formats' texture transforms are not applied: said, not passed over.
+TEST_F(ImportFaults, OtherFormatsSayTheirTextureTransformIsDropped) {
+    ASSERT_TRUE(WritePngFile(dir.File("wood.png"), {0xFF0A141E}, 1, 1));
+    const std::string fbx = R"(; FBX 7.4.0 project file
+FBXHeaderExtension:  {
+ FBXHeaderVersion: 1003
+ FBXVersion: 7400
+}
+GlobalSettings:  {
+ Version: 1000
+ Properties70:  {
+  P: "UnitScaleFactor", "double", "Number", "",100
+ }
+}
+Objects:  {
+ Geometry: 1000, "Geometry::tri", "Mesh" {
+  Vertices: *9 {
+   a: 0,0,0,1,0,0,0,1,0
+  }
+  PolygonVertexIndex: *3 {
+   a: 0,1,-3
+  }
+  LayerElementUV: 0 {
+   Version: 101
+   Name: "map1"
+   MappingInformationType: "ByPolygonVertex"
+   ReferenceInformationType: "Direct"
+   UV: *6 {
+    a: 0,0,1,0,0,1
+   }
+  }
+  LayerElementMaterial: 0 {
+   Version: 101
+   Name: ""
+   MappingInformationType: "AllSame"
+   ReferenceInformationType: "IndexToDirect"
+   Materials: *1 {
+    a: 0
+   }
+  }
+  Layer: 0 {
+   Version: 100
+   LayerElement:  {
+    Type: "LayerElementMaterial"
+    TypedIndex: 0
+   }
+   LayerElement:  {
+    Type: "LayerElementUV"
+    TypedIndex: 0
+   }
+  }
+ }
+ Model: 2000, "Model::tri", "Mesh" {
+  Version: 232
+ }
+ Material: 3000, "Material::wood", "" {
+  Version: 102
+  ShadingModel: "phong"
+  Properties70:  {
+   P: "DiffuseColor", "Color", "", "A",1,1,1
+  }
+ }
+ Texture: 4000, "Texture::wood", "" {
+  Type: "TextureVideoClip"
+  Version: 202
+  TextureName: "Texture::wood"
+  FileName: "wood.png"
+  RelativeFilename: "wood.png"
+  ModelUVTranslation: 0.5,0
+  ModelUVScaling: 2,1
+ }
+}
+Connections:  {
+ C: "OO",1000,2000
+ C: "OO",2000,0
+ C: "OO",3000,2000
+ C: "OP",4000,3000, "DiffuseColor"
+}
+)";
+    for (const auto& [translation, scaling, says] :
+         {std::tuple{"0.5,0", "2,1", true}, std::tuple{"0,0", "1,1", false}}) {
+        SCOPED_TRACE(translation);
+        std::string text = fbx;
+        text.replace(text.find("ModelUVTranslation: 0.5,0") + 20, 5, translation);
+        text.replace(text.find("ModelUVScaling: 2,1") + 16, 3, scaling);
+        const TImportedModel m = Import("tex.fbx", text);
+        ASSERT_EQ(m.textures.size(), 1u);
+        EXPECT_EQ(m.textures[0].file, "wood.png");
+        EXPECT_EQ(Said(m, "material wood: texture transform dropped"), says) << Warnings(m);
+    }
+}
+
 // A picture whose header reads and whose body is damaged is not copied
 // for the engine to fail on: the material draws in its colour, and says so.
 TEST_F(ImportFaults, ADamagedPictureIsNotPassedOn) {
