@@ -200,7 +200,7 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
     }
-    rlimit cpu{kChildSeconds, kChildSeconds};
+    rlimit cpu{kChildSeconds, kChildSeconds + 10};  // SIGXCPU first, SIGKILL if it is ignored
     setrlimit(RLIMIT_CPU, &cpu);
     // The address sanitizer reserves terabytes of shadow: no limit under it.
     if (!kSanitized) {
