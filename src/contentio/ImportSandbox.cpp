@@ -24,12 +24,11 @@
 #include "engine/mesh/EsaReader.h"
 
 namespace {
-// Seconds of processor time, and bytes of address space, the child may
-// take: a model that needs more is refused rather than left to stall the
-// editor or the machine.
-constexpr rlim_t kChildSeconds = 600;
+// Bytes of address space the child may take: a model that needs more is
+// refused rather than left to take the machine's memory (its time limit
+// comes with the options).
 constexpr rlim_t kChildAddressSpace = rlim_t{8} << 30;
-constexpr int kChildWallSeconds = 900;
+constexpr int kMaxSeconds = 86400;
 // The most the child may hand back.
 constexpr size_t kMaxHandBack = size_t{2} << 30;
 constexpr uint32_t kHandBackMagic = 0x564D4931;  // "VMI1"
@@ -200,7 +199,8 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
     }
-    rlimit cpu{kChildSeconds, kChildSeconds + 10};  // SIGXCPU first, SIGKILL if it is ignored
+    const rlim_t seconds = static_cast<rlim_t>(options.seconds);
+    rlimit cpu{seconds, seconds + 10};  // SIGXCPU first, SIGKILL if it is ignored
     setrlimit(RLIMIT_CPU, &cpu);
     // The address sanitizer reserves terabytes of shadow: no limit under it.
     if (!kSanitized) {
@@ -235,6 +235,10 @@ std::string HowItEnded(int status) {
 
 bool ImportModel(const std::string& path, const TImportOptions& options, TImportedModel& out, std::string& error) {
     out = TImportedModel();
+    if (options.seconds < 1 || options.seconds > kMaxSeconds) {
+        error = "time limit must be between 1 and " + std::to_string(kMaxSeconds) + " seconds";
+        return false;
+    }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         error = std::string("cannot start the model reader: ") + std::strerror(errno);
@@ -255,7 +259,7 @@ bool ImportModel(const std::string& path, const TImportOptions& options, TImport
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     bool tooMuch = false, late = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildWallSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * options.seconds);
     for (;;) {
         // A child that waits on something rather than computing is not
         // stopped by its processor limit.

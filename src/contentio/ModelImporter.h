@@ -25,6 +25,9 @@ struct TImportOptions {
     float scale = 1;         // on top of the file's own units
     char up = 0;             // 'y' or 'z' when the file does not say (0: as the importer reads it)
     int maxBones = kSkinningPaletteBones;
+    // Processor seconds the read may take (the wall clock allows twice as
+    // many): a model that takes longer is refused as too slow to read.
+    int seconds = 600;
 };
 
 struct TImportedClip {

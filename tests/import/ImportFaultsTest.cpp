@@ -7,6 +7,7 @@
 // with a JSON writer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -179,6 +180,34 @@ TEST_F(ImportFaults, FilesTheReaderCrashesOnAreRefusedInOneLine) {
     std::string error;
     EXPECT_TRUE(ImportModel(VELMOR_SOURCE_DIR "/fuzz/corpus/import/five_weights.dae", {}, m, error)) << error;
     EXPECT_EQ(m.mesh.bones.size(), 5u);
+}
+
+// A read that takes longer than the options allow is stopped and refused
+// in one line: here a grid of 1.6 million triangles given a second.
+TEST_F(ImportFaults, AReadThatTakesTooLongIsStopped) {
+    const int n = 900;
+    std::string obj;
+    obj.reserve(size_t(48) * n * n);
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j) obj += "v " + std::to_string(i) + " 0 " + std::to_string(j) + "\n";
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int a = i * (n + 1) + j + 1;
+            obj += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 2) + " " +
+                   std::to_string(a + n + 1) + "\n";
+        }
+    WriteWholeFile(dir.File("grid.obj"), obj);
+    TImportOptions options;
+    options.seconds = 1;
+    TImportedModel m;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ImportModel(dir.File("grid.obj"), options, m, error));
+    EXPECT_EQ(error, "took too long to read");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    options.seconds = 0;
+    EXPECT_FALSE(ImportModel(dir.File("grid.obj"), options, m, error));
+    EXPECT_NE(error.find("time limit"), std::string::npos) << error;
 }
 
 // Missing inverse bind matrices are identity: the skin binds where the
