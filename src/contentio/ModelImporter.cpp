@@ -232,7 +232,7 @@ private:
     bool NeedsBones() const;
     bool AddObject(int node, const aiMesh& mesh, bool skinnedModel, std::string& error);
     int Material(unsigned index);
-    std::string TextureFor(const aiMaterial& material, const std::string& materialName);
+    std::string TextureFor(const aiMaterial& material, unsigned index, const std::string& materialName);
     bool AddFileTexture(const std::string& reference, std::string& file);
     void AddLocators();
     void AddClip(const aiAnimation& animation, int index, std::set<std::string>& clipNames);
@@ -315,7 +315,7 @@ bool Converter::AddFileTexture(const std::string& reference, std::string& file) 
     return false;
 }
 
-std::string Converter::TextureFor(const aiMaterial& material, const std::string& materialName) {
+std::string Converter::TextureFor(const aiMaterial& material, unsigned index, const std::string& materialName) {
     static const std::pair<aiTextureType, const char*> kDropped[] = {
         {aiTextureType_NORMALS, "normal map"},        {aiTextureType_HEIGHT, "height map"},
         {aiTextureType_EMISSIVE, "emissive map"},     {aiTextureType_SPECULAR, "specular map"},
@@ -357,9 +357,10 @@ std::string Converter::TextureFor(const aiMaterial& material, const std::string&
         // The texture's own alpha is kept; the material's is not.
         if (colour.a < 0.999f) Warn("material " + materialName + ": transparency dropped");
         // glTF's transform is applied to the coordinates (see AddObject);
-        // other formats' are not.
+        // other formats' are not, nor one our look at the glTF missed.
+        const bool applied = transforms && index < transforms->size() && (*transforms)[index];
         aiUVTransform transform;
-        if (!transforms && material.Get(AI_MATKEY_UVTRANSFORM(type, 0), transform) == AI_SUCCESS &&
+        if (!applied && material.Get(AI_MATKEY_UVTRANSFORM(type, 0), transform) == AI_SUCCESS &&
             (std::fabs(transform.mTranslation.x) + std::fabs(transform.mTranslation.y) +
                  std::fabs(transform.mScaling.x - 1) + std::fabs(transform.mScaling.y - 1) +
                  std::fabs(transform.mRotation) >
@@ -440,7 +441,7 @@ int Converter::Material(unsigned index) {
         std::string materialName = material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length
                                        ? name.C_Str()
                                        : "material" + std::to_string(index);
-        const std::string file = TextureFor(material, materialName);
+        const std::string file = TextureFor(material, index, materialName);
         m.textureCount = 1;
         CopyText(m.textures[0].name, file.c_str());
         int mode = aiTextureMapMode_Wrap;

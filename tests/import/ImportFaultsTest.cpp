@@ -487,6 +487,7 @@ TEST_F(ImportFaults, TextureTransformsMoveTheCoordinates) {
     g.doc["extensionsUsed"] = {"KHR_texture_transform"};
     ASSERT_TRUE(WritePngFile(dir.File("card.png"), {0xFF808080}, 1, 1));
     const TImportedModel m = Import("card.gltf", g.Text());
+    EXPECT_FALSE(Said(m, "texture transform dropped")) << Warnings(m);
     const std::vector<TSourceVertex>& v = m.mesh.objects.at(0).sourceVertices;
     ASSERT_EQ(v.size(), 3u);
     const float want[3][2] = {{0.5f, 0.25f}, {0.5f, -1.75f}, {3.5f, 0.25f}};
