@@ -4,7 +4,8 @@
 // animation graph and the textures the materials name. Everything is
 // converted to the engine's conventions on the way: left-handed, y up,
 // clockwise front faces, texture rows top first, the file's units times the
-// chosen scale. Depends on the model writers, the image codec and assimp.
+// chosen scale. Depends on the model writers, the image codec, assimp and
+// the JSON library (glTF files are looked at before assimp reads them).
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,7 @@ struct TImportedModel {
 bool ImportModel(const std::string& path, const TImportOptions& options, TImportedModel& out, std::string& error);
 
 // The same read in this process, with nothing to catch a crash of the
-// reader: what the child process runs.
+// reader and no time limit: what the child process runs.
 bool ImportModelInProcess(const std::string& path, const TImportOptions& options, TImportedModel& out,
                           std::string& error);
 
@@ -86,6 +87,7 @@ void BuildStarterGraph(TImportedModel& model);
 // with a one-line *error, when a file cannot be written.
 bool WriteImportedModel(TImportedModel& model, const std::string& dir, std::string& error);
 
-// The one-screen summary: the model's name, meshes, vertices, triangles, bones, clips with
-// their durations, textures; then the warnings, one a line.
+// The one-screen summary: the model's name, meshes, vertices, triangles,
+// bones, locators, clips with their durations, textures; then the
+// warnings, one a line.
 std::string ImportSummary(const TImportedModel& model);
