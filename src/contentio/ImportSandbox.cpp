@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -192,6 +193,11 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 }
 
 [[noreturn]] void RunChild(int fd, const std::string& path, const TImportOptions& options) {
+    // A crash here is the reader's and is the parent's to report: handlers
+    // the caller installed (a sanitizer's, a fuzzer's) would report it as
+    // the caller's own.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU})
+        std::signal(sig, SIG_DFL);
     // Nothing of the reader's reaches the caller's terminal: the caller
     // reports in one line.
     const int null = open("/dev/null", O_WRONLY);
