@@ -2,7 +2,11 @@
 // below 16 picks the file's extension (so each of assimp's readers is
 // reached) and is not part of the file; otherwise a file that opens with '{'
 // is a .gltf, one that opens with '<' a Collada .dae, anything else an .obj.
-// What imports is written out and read back with our own decoders.
+// The read runs as the tool and the editor run it, in a child process, so
+// what crashes assimp is refused in one line; what the child imports is
+// converted once more in this process, where the converter's edges are
+// seen, and both must agree. What imports is written out and read back
+// with our own decoders.
 #include <unistd.h>
 
 #include <cstdint>
@@ -50,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TImportedModel model;
     std::string error;
     if (ImportModel(path, {}, model, error)) {
+        TImportedModel here;
+        std::string hereError;
+        if (!ImportModelInProcess(path, {}, here, hereError) || here.vertices != model.vertices ||
+            here.triangles != model.triangles || here.mesh.bones.size() != model.mesh.bones.size() ||
+            here.clips.size() != model.clips.size() || here.textures.size() != model.textures.size())
+            std::abort();
         const std::vector<uint8_t> emd = WriteEmd(model.mesh);
         TMeshData mesh;
         if (!DecodeEmd(emd.data(), emd.size(), "fuzz", "", mesh)) std::abort();

@@ -11,15 +11,17 @@
 # New inputs go to build/fuzz/corpus/NAME, findings to build/fuzz/findings/NAME/.
 # A finding is replayed with `build/fuzz/fuzz/fuzz_NAME FILE`; once fixed, the
 # minimised input (-minimize_crash=1) belongs in fuzz/corpus/NAME, which the
-# test suite replays. Memory is held to 512 MB (FUZZ_RSS_MB changes it), so an
-# allocation out of proportion to the input is a finding.
+# test suite replays. Memory is held to 512 MB (more for the model importer;
+# FUZZ_RSS_MB changes it), so an allocation out of proportion to the input is
+# a finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD=build/fuzz
 
-# Per target: the largest input (bytes) and the time one input may take
-# (seconds, under the sanitizers). Text formats have a dictionary of their
+# Per target: the largest input (bytes), the time one input may take
+# (seconds, under the sanitizers) and the memory it may hold (MB; 512
+# unless told). Text formats have a dictionary of their
 # tokens in fuzz/dict/NAME.dict, picked up by name (the XML nesting scan
 # shares the scene's).
 dict_of() {
@@ -39,8 +41,10 @@ limits() {
         scene | xml_nesting) echo "32768 10" ;;
         sound) echo "32768 10" ;;
         image | height_image | emd | esa) echo "65536 10" ;;
-        # Models go through assimp, which is not instrumented and slower.
-        import) echo "65536 20" ;;
+        # Models go through assimp, which is not instrumented, slower, and
+        # holds well over 512 MB for a large model in its own structures.
+        import) echo "65536 20 2048" ;;
+        import_texture) echo "65536 10 1024" ;;
         # Compressed entries may unpack to many megabytes, checked against libunarr.
         rar) echo "65536 25" ;;
         *) echo "4096 10" ;;
@@ -87,10 +91,10 @@ case "${1:-}" in
     "") usage 1 ;;
     --list)
         for t in $(targets); do
-            read -r len timeout <<<"$(limits "$t")"
+            read -r len timeout rss <<<"$(limits "$t")"
             dict=-
             [ -f "$(dict_of "$t")" ] && dict=$(dict_of "$t")
-            printf '%-14s max_len %-6s timeout %-3s dict %s\n' "$t" "$len" "$timeout" "$dict"
+            printf '%-14s max_len %-6s timeout %-3s rss %-5s dict %s\n' "$t" "$len" "$timeout" "${FUZZ_RSS_MB:-${rss:-512}}" "$dict"
         done
         exit 0
         ;;
@@ -102,12 +106,12 @@ case "${1:-}" in
         name=${2:-}
         is_target "$name" || { echo "fuzz.sh: no fuzz target '$name' (see --list)" >&2; exit 1; }
         build "fuzz_$name"
-        read -r len timeout <<<"$(limits "$name")"
+        read -r len timeout rss <<<"$(limits "$name")"
         mkdir -p "$BUILD/corpus/$name" "fuzz/corpus/$name"
         # The fewest files that reach the new edges (hit counts aside): the
         # committed corpus stays a few dozen small files the suite replays quickly.
         "$BUILD/fuzz/fuzz_$name" -set_cover_merge=1 -use_counters=0 -max_len="$len" -timeout="$timeout" \
-            -rss_limit_mb="${FUZZ_RSS_MB:-512}" "fuzz/corpus/$name" "$BUILD/corpus/$name"
+            -rss_limit_mb="${FUZZ_RSS_MB:-${rss:-512}}" "fuzz/corpus/$name" "$BUILD/corpus/$name"
         exit 0
         ;;
     -*)
@@ -123,8 +127,8 @@ seconds=${2:-60}
 shift $(($# < 2 ? $# : 2))
 
 build "fuzz_$name"
-read -r len timeout <<<"$(limits "$name")"
-flags=(-max_total_time="$seconds" -max_len="$len" -timeout="$timeout" -rss_limit_mb="${FUZZ_RSS_MB:-512}"
+read -r len timeout rss <<<"$(limits "$name")"
+flags=(-max_total_time="$seconds" -max_len="$len" -timeout="$timeout" -rss_limit_mb="${FUZZ_RSS_MB:-${rss:-512}}"
     -artifact_prefix="$BUILD/findings/$name/" -print_final_stats=1)
 [ -f "$(dict_of "$name")" ] && flags+=(-dict="$(dict_of "$name")")
 mkdir -p "$BUILD/corpus/$name" "$BUILD/findings/$name"

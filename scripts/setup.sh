@@ -12,7 +12,7 @@ PACKAGES=(
   libstb-dev libgtk-3-dev libunarr-dev libvorbis-dev libogg-dev libasound2-dev libx11-dev
   # the peer engine the benchmarks compare with
   libirrlicht-dev
-  # model import (assimp); JSON for the import tests' own glTF reader
+  # model import (assimp); JSON for the importer's look at glTF files and the import tests' own glTF reader
   libassimp-dev nlohmann-json3-dev
   # fonts rasterised into the demo data
   fonts-dejavu-core

@@ -3,11 +3,11 @@
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
+#include <assimp/MemoryIOWrapper.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +16,8 @@
 #include <map>
 #include <set>
 
+#include "contentio/GltfPreflight.h"
+#include "contentio/ImportedTextures.h"
 #include "contentio/ModelWriters.h"
 #include "engine/MathHelpers.h"
 #include "engine/files/DataFileLimits.h"
@@ -143,35 +145,6 @@ bool ReadSmallFile(const fs::path& path, std::vector<uint8_t>& bytes) {
     return in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)).good() || size == 0;
 }
 
-// Formats the engine's texture loader reads as they stand.
-bool EngineReadsFormat(const std::vector<uint8_t>& bytes, const std::string& extension) {
-    static const std::set<std::string> kExtensions = {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".dds"};
-    if (!kExtensions.count(extension)) return false;
-    TImageInfo info;
-    return ReadImageInfo(bytes.data(), bytes.size(), info);
-}
-
-// Pixels of any image stb reads, as 0xAARRGGBB rows top first.
-bool DecodeToArgb(const uint8_t* data, size_t size, std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) {
-    if (size == 0 || size > kMaxDataFileBytes) return false;
-    int w = 0, h = 0, n = 0;
-    if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &n)) return false;
-    if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide ||
-        size_t(w) * size_t(h) * 4 > kMaxImageBytes)
-        return false;
-    stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);
-    if (!pixels) return false;
-    argb.resize(size_t(w) * size_t(h));
-    for (size_t i = 0; i < argb.size(); ++i) {
-        const stbi_uc* p = pixels + i * 4;
-        argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-    stbi_image_free(pixels);
-    width = uint32_t(w);
-    height = uint32_t(h);
-    return true;
-}
-
 // Whether path, with links and ".." resolved, lies in folder (itself canonical).
 bool Inside(const fs::path& folder, const fs::path& path) {
     std::error_code ec;
@@ -185,17 +158,29 @@ bool Inside(const fs::path& folder, const fs::path& path) {
 // read only from the model's folder and below it, only regular files and
 // never larger than a data file may be: a model names what it likes, and a
 // path out of its folder or to a device must not end up in our meshes.
+// The model file itself may be served from memory, as the preflight
+// completed it.
 class ConfinedIOSystem : public Assimp::DefaultIOSystem {
 public:
-    explicit ConfinedIOSystem(fs::path f) : folder(std::move(f)) {}
-    bool Exists(const char* file) const override { return Allowed(file) && DefaultIOSystem::Exists(file); }
+    ConfinedIOSystem(fs::path f, fs::path model, const std::vector<uint8_t>* bytes)
+        : folder(std::move(f)), modelPath(std::move(model)), modelBytes(bytes) {}
+    bool Exists(const char* file) const override {
+        if (Served(file)) return true;
+        return Allowed(file) && DefaultIOSystem::Exists(file);
+    }
     Assimp::IOStream* Open(const char* file, const char* mode = "rb") override {
         if (!mode || std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+')) return nullptr;
+        if (Served(file))
+            return new Assimp::MemoryIOStream(modelBytes->data(), modelBytes->size(), false);
         return Allowed(file) ? DefaultIOSystem::Open(file, mode) : nullptr;
     }
 
 private:
-    fs::path folder;
+    fs::path folder, modelPath;
+    const std::vector<uint8_t>* modelBytes;
+    bool Served(const char* file) const {
+        return file && modelBytes && !modelBytes->empty() && fs::path(file) == modelPath;
+    }
     bool Allowed(const char* file) const {
         if (!file) return false;
         std::error_code ec;
@@ -215,8 +200,9 @@ uint8_t Channel(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v,
 
 class Converter {
 public:
-    Converter(const aiScene& s, const std::string& p, const TImportOptions& o, TImportedModel& m)
-        : scene(s), path(p), options(o), out(m) {}
+    Converter(const aiScene& s, const std::string& p, const TImportOptions& o, float units,
+              const std::vector<std::optional<TTextureTransform>>* t, TImportedModel& m)
+        : scene(s), path(p), options(o), unitScale(units), transforms(t), out(m) {}
 
     bool Run(std::string& error);
 
@@ -224,11 +210,14 @@ private:
     const aiScene& scene;
     std::string path;
     const TImportOptions& options;
+    float unitScale;  // metres in one of the file's units, where the file says
+    const std::vector<std::optional<TTextureTransform>>* transforms;  // by material, glTF only
     TImportedModel& out;
     aiMatrix4x4 convert, convertInverse;
     std::vector<NodeInfo> nodes;
     std::map<std::string, int> nodeByName;
     std::vector<BoneInfo> bones;
+    std::set<int> idleJoints;  // nodes a skin names that move no vertex
     std::map<unsigned, int> materialOf;  // the file's material -> ours
     std::set<std::string> textureNames;
     std::map<std::string, std::string> textureBySource;  // a file read once, whatever names it
@@ -243,11 +232,10 @@ private:
     bool NeedsBones() const;
     bool AddObject(int node, const aiMesh& mesh, bool skinnedModel, std::string& error);
     int Material(unsigned index);
-    std::string TextureFor(const aiMaterial& material, const std::string& materialName);
+    std::string TextureFor(const aiMaterial& material, unsigned index, const std::string& materialName);
     bool AddFileTexture(const std::string& reference, std::string& file);
     void AddLocators();
     void AddClip(const aiAnimation& animation, int index, std::set<std::string>& clipNames);
-    void BuildGraph();
     void BindMatrices();
 };
 
@@ -312,15 +300,12 @@ bool Converter::AddFileTexture(const std::string& reference, std::string& file) 
         const std::string stem = SafeName(candidate.stem().string(), 80);
         TImportedTexture t;
         t.origin = candidate.string();
-        if (EngineReadsFormat(bytes, extension)) {
-            t.file = Unique(stem, textureNames, extension == ".jpeg" ? ".jpg" : extension);
-            t.bytes = std::move(bytes);
-        } else if (DecodeToArgb(bytes.data(), bytes.size(), t.argb, t.width, t.height)) {
-            t.file = Unique(stem, textureNames, ".png");
-        } else {
-            Warn("texture " + reference + " is in a format we cannot read; its material draws untextured");
+        std::string written;
+        if (!ReadModelTexture(std::move(bytes), extension, t, written)) {
+            Warn("texture " + reference + " cannot be decoded; its material draws in its colour");
             return false;
         }
+        t.file = Unique(stem, textureNames, written);
         file = t.file;
         textureBySource[fs::weakly_canonical(candidate, ec).string()] = file;
         out.textures.push_back(std::move(t));
@@ -330,7 +315,7 @@ bool Converter::AddFileTexture(const std::string& reference, std::string& file) 
     return false;
 }
 
-std::string Converter::TextureFor(const aiMaterial& material, const std::string& materialName) {
+std::string Converter::TextureFor(const aiMaterial& material, unsigned index, const std::string& materialName) {
     static const std::pair<aiTextureType, const char*> kDropped[] = {
         {aiTextureType_NORMALS, "normal map"},        {aiTextureType_HEIGHT, "height map"},
         {aiTextureType_EMISSIVE, "emissive map"},     {aiTextureType_SPECULAR, "specular map"},
@@ -341,11 +326,23 @@ std::string Converter::TextureFor(const aiMaterial& material, const std::string&
     for (const auto& [type, what] : kDropped)
         if (material.GetTextureCount(type) > 0) Warn("material " + materialName + ": " + what + " dropped");
 
+    // A specular-glossiness material keeps its colour as the diffuse one;
+    // assimp fills its base colour with white.
     aiColor4D colour(1, 1, 1, 1);
-    if (material.Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS) material.Get(AI_MATKEY_COLOR_DIFFUSE, colour);
+    float glossiness = 0;
+    const bool specularGlossiness = material.Get(AI_MATKEY_GLOSSINESS_FACTOR, glossiness) == AI_SUCCESS;
+    if (specularGlossiness || material.Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS)
+        material.Get(AI_MATKEY_COLOR_DIFFUSE, colour);
     float opacity = 1;
-    if (material.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS) colour.a *= opacity;
-    if (colour.a < 0.999f) Warn("material " + materialName + ": transparency dropped");
+    if (material.Get(AI_MATKEY_OPACITY, opacity) == AI_SUCCESS && std::isfinite(opacity))
+        colour.a *= std::clamp(opacity, 0.0f, 1.0f);
+    if (!(colour.a > 0)) {
+        // Nothing of it would draw. Tools that write transparency where
+        // they mean opacity (3ds Max's Collada: <transparency>0 for a solid
+        // material) are what leave such a material behind.
+        Warn("material " + materialName + ": opacity 0 read as opaque");
+        colour.a = 1;
+    }
 
     aiString reference;
     aiTextureType type = aiTextureType_DIFFUSE;
@@ -357,7 +354,30 @@ std::string Converter::TextureFor(const aiMaterial& material, const std::string&
         if (material.GetTextureCount(type) > 1) Warn("material " + materialName + ": layered textures dropped");
         if (std::fabs(colour.r - 1) + std::fabs(colour.g - 1) + std::fabs(colour.b - 1) > 0.01f)
             Warn("material " + materialName + ": colour factor on its texture dropped");
-        if (const aiTexture* embedded = scene.GetEmbeddedTexture(reference.C_Str())) {
+        // The texture's own alpha is kept; the material's is not.
+        if (colour.a < 0.999f) Warn("material " + materialName + ": transparency dropped");
+        // glTF's transform is applied to the coordinates (see AddObject);
+        // other formats' are not, nor one our look at the glTF missed.
+        const bool applied = transforms && index < transforms->size() && (*transforms)[index];
+        aiUVTransform transform;
+        if (!applied && material.Get(AI_MATKEY_UVTRANSFORM(type, 0), transform) == AI_SUCCESS &&
+            (std::fabs(transform.mTranslation.x) + std::fabs(transform.mTranslation.y) +
+                 std::fabs(transform.mScaling.x - 1) + std::fabs(transform.mScaling.y - 1) +
+                 std::fabs(transform.mRotation) >
+             1e-5f))
+            Warn("material " + materialName + ": texture transform dropped");
+        const aiTexture* embedded = scene.GetEmbeddedTexture(reference.C_Str());
+        // One picture, one file, however many materials use it.
+        std::string key;
+        if (embedded && embedded->pcData) {
+            const size_t size = embedded->mHeight == 0 ? embedded->mWidth
+                                                       : size_t(embedded->mWidth) * embedded->mHeight * sizeof(aiTexel);
+            if (size <= kMaxDataFileBytes)
+                key = "embedded:" + std::string(reinterpret_cast<const char*>(embedded->pcData), size);
+            if (auto known = textureBySource.find(key); !key.empty() && known != textureBySource.end())
+                return known->second;
+        }
+        if (embedded) {
             TImportedTexture t;
             t.origin = std::string("embedded ") + reference.C_Str();
             bool ok = false;
@@ -376,11 +396,14 @@ std::string Converter::TextureFor(const aiMaterial& material, const std::string&
                 ok = true;
             }
             if (ok) {
-                std::string stem = embedded->mFilename.length ? fs::path(embedded->mFilename.C_Str()).stem().string()
-                                                              : "";
+                // Names written on Windows keep their folders after '\'.
+                std::string given = embedded->mFilename.C_Str();
+                std::replace(given.begin(), given.end(), '\\', '/');
+                std::string stem = given.empty() ? "" : fs::path(given).stem().string();
                 stem = SafeName(stem.empty() ? out.name + "_texture" : out.name + "_" + stem, 80);
                 t.file = Unique(stem, textureNames, ".png");
                 const std::string file = t.file;
+                if (!key.empty()) textureBySource[key] = file;
                 out.textures.push_back(std::move(t));
                 return file;
             }
@@ -397,8 +420,12 @@ std::string Converter::TextureFor(const aiMaterial& material, const std::string&
     t.width = t.height = kColourTextureSide;
     const uint32_t pixel = uint32_t(Channel(colour.a)) << 24 | uint32_t(Channel(colour.r)) << 16 |
                            uint32_t(Channel(colour.g)) << 8 | Channel(colour.b);
+    // Materials of one name and one colour share their picture.
+    const std::string key = "colour:" + std::to_string(pixel) + ":" + materialName;
+    if (auto known = textureBySource.find(key); known != textureBySource.end()) return known->second;
     t.argb.assign(size_t(t.width) * t.height, pixel);
     t.file = Unique(SafeName(out.name + "_" + materialName, 80), textureNames, ".png");
+    textureBySource[key] = t.file;
     const std::string file = t.file;
     out.textures.push_back(std::move(t));
     return file;
@@ -414,7 +441,7 @@ int Converter::Material(unsigned index) {
         std::string materialName = material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length
                                        ? name.C_Str()
                                        : "material" + std::to_string(index);
-        const std::string file = TextureFor(material, materialName);
+        const std::string file = TextureFor(material, index, materialName);
         m.textureCount = 1;
         CopyText(m.textures[0].name, file.c_str());
         int mode = aiTextureMapMode_Wrap;
@@ -450,6 +477,9 @@ bool Converter::AddObject(int node, const aiMesh& mesh, bool skinnedModel, std::
     const unsigned n = mesh.mNumVertices;
     object.sourceVertices.resize(n);
     const bool hasUv = mesh.HasTextureCoords(0);
+    const TTextureTransform* uvTransform = nullptr;
+    if (transforms && mesh.mMaterialIndex < transforms->size() && (*transforms)[mesh.mMaterialIndex])
+        uvTransform = &*(*transforms)[mesh.mMaterialIndex];
     if (mesh.GetNumUVChannels() > 1) Warn("mesh " + info.name + ": texture coordinates past the first set dropped");
     if (mesh.GetNumColorChannels() > 0) Warn("mesh " + info.name + ": vertex colours dropped");
     if (mesh.mNumAnimMeshes > 0) Warn("mesh " + info.name + ": morph targets dropped");
@@ -460,7 +490,11 @@ bool Converter::AddObject(int node, const aiMesh& mesh, bool skinnedModel, std::
         aiVector3D normal = mesh.HasNormals() ? normalMatrix * mesh.mNormals[v] : aiVector3D(0, 1, 0);
         normal.NormalizeSafe();
         s.normals.push_back({normal.x, normal.y, normal.z});
-        if (hasUv) s.uvSets.push_back({Vec2{mesh.mTextureCoords[0][v].x, 1 - mesh.mTextureCoords[0][v].y}});
+        if (hasUv) {
+            float u = mesh.mTextureCoords[0][v].x, t = 1 - mesh.mTextureCoords[0][v].y;
+            if (uvTransform) ApplyTextureTransform(*uvTransform, u, t);
+            s.uvSets.push_back({Vec2{u, t}});
+        }
     }
 
     if (skinnedModel) {
@@ -471,6 +505,17 @@ bool Converter::AddObject(int node, const aiMesh& mesh, bool skinnedModel, std::
             const auto found = nodeByName.find(bone->mName.C_Str());
             if (found == nodeByName.end()) {
                 Warn(std::string("bone ") + bone->mName.C_Str() + " names no node; its vertices follow their mesh");
+                continue;
+            }
+            // A joint that moves no vertex takes no place in the palette:
+            // glTF skins list every joint of a rig, and assimp gives each a
+            // bone with a weight of 0. It becomes a locator instead.
+            bool weighs = false;
+            for (unsigned w = 0; w < bone->mNumWeights && !weighs; ++w)
+                weighs = bone->mWeights[w].mVertexId < n && std::isfinite(bone->mWeights[w].mWeight) &&
+                         bone->mWeights[w].mWeight > 0;
+            if (!weighs) {
+                idleJoints.insert(found->second);
                 continue;
             }
             const aiMatrix4x4 bind = info.rest * aiMatrix4x4(bone->mOffsetMatrix).Inverse();
@@ -548,10 +593,13 @@ bool Converter::AddObject(int node, const aiMesh& mesh, bool skinnedModel, std::
 }
 
 void Converter::AddLocators() {
-    // Named empty leaves: what authors place to mark a hand or a muzzle.
+    // Named empty leaves: what authors place to mark a hand or a muzzle;
+    // and the joints of a skin that move no vertex (a rig's end joints).
     for (size_t i = 1; i < nodes.size(); ++i) {
         const NodeInfo& info = nodes[i];
-        if (info.node->mNumMeshes > 0 || info.node->mNumChildren > 0 || info.name.empty()) continue;
+        const bool idleJoint = idleJoints.count(static_cast<int>(i)) > 0;
+        if (info.name.empty() || (!idleJoint && (info.node->mNumMeshes > 0 || info.node->mNumChildren > 0)))
+            continue;
         bool isBone = false;
         for (const BoneInfo& b : bones) isBone |= b.node == static_cast<int>(i);
         if (isBone) continue;
@@ -562,7 +610,8 @@ void Converter::AddLocators() {
         if (a.bone >= 0) {
             // Placed relative to its bone as the bone rests, carried to the bone's bind pose.
             const BoneInfo& b = bones[a.bone];
-            local = convert * b.bind * nodes[b.node].rest.Inverse() * info.rest * convertInverse;
+            // Inverse() inverts in place: on a copy, so the next locator finds the node unchanged.
+            local = convert * b.bind * aiMatrix4x4(nodes[b.node].rest).Inverse() * info.rest * convertInverse;
         }
         if (!Finite(local)) continue;
         Placement(Rigid(local), a.rotation, a.position);
@@ -714,8 +763,11 @@ void Converter::BindMatrices() {
     }
 }
 
-void Converter::BuildGraph() {
+}  // namespace
+
+void BuildStarterGraph(TImportedModel& out) {
     TAnimGraphFile& g = out.graph;
+    g = TAnimGraphFile();
     if (out.clips.empty()) return;
     std::set<std::string> nodeNames;
     std::vector<std::string> names;
@@ -750,13 +802,15 @@ void Converter::BuildGraph() {
     g.counter = static_cast<int32_t>(g.nodes.size());
 }
 
+namespace {
+
 bool Converter::Run(std::string& error) {
     bool zUp = options.up == 'z';
     if (options.up == 0 && scene.mMetaData) {
         int32_t axis = 1;
         if (scene.mMetaData->Get("UpAxis", axis) && axis == 2) zUp = true;
     }
-    convert = Conversion(options.scale, zUp);
+    convert = Conversion(options.scale * unitScale, zUp);
     convertInverse = aiMatrix4x4(convert).Inverse();
     CollectNodes(scene.mRootNode);
     const bool skinnedModel = NeedsBones();
@@ -787,7 +841,7 @@ bool Converter::Run(std::string& error) {
     std::set<std::string> clipNames;
     for (unsigned a = 0; a < scene.mNumAnimations; ++a)
         if (scene.mAnimations[a]) AddClip(*scene.mAnimations[a], static_cast<int>(a), clipNames);
-    BuildGraph();
+    BuildStarterGraph(out);
     for (TMeshObject& o : out.mesh.objects) BuildObjectVertices(o, static_cast<int>(out.mesh.bones.size()));
     ComputeMeshBoxes(out.mesh);
     if (scene.mNumCameras > 0 || scene.mNumLights > 0) Warn("cameras and lights dropped");
@@ -810,7 +864,8 @@ bool ValidName(const std::string& name) {
 }
 }  // namespace
 
-bool ImportModel(const std::string& path, const TImportOptions& options, TImportedModel& out, std::string& error) {
+bool ImportModelInProcess(const std::string& path, const TImportOptions& options, TImportedModel& out,
+                          std::string& error) {
     out = TImportedModel();
     out.name = BaseName(path, options.name);
     if (!ValidName(out.name)) {
@@ -834,13 +889,24 @@ bool ImportModel(const std::string& path, const TImportOptions& options, TImport
         error = "is larger than a model file may be";
         return false;
     }
-    Assimp::Importer importer;
     std::error_code canonicalError;
     const fs::path modelPath = fs::weakly_canonical(path, canonicalError);
-    importer.SetIOHandler(new ConfinedIOSystem(modelPath.parent_path()));  // the importer owns it
+    const std::string extension = ToLowerCopy(modelPath.extension().string());
+    TGltfPreflight preflight;
+    const bool gltf = extension == ".gltf" || extension == ".glb";
+    if (gltf) {
+        std::vector<uint8_t> bytes;
+        if (!ReadSmallFile(modelPath, bytes)) {
+            error = "cannot be read";
+            return false;
+        }
+        PreflightGltf(bytes, extension == ".glb", preflight);
+    }
+    Assimp::Importer importer;
+    // The importer owns the IO system.
+    importer.SetIOHandler(new ConfinedIOSystem(modelPath.parent_path(), modelPath, &preflight.patched));
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     importer.SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT, kMaxObjectCorners - 1);
-    importer.SetPropertyBool(AI_CONFIG_FBX_CONVERT_TO_M, true);
     unsigned flags = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure |
                      aiProcess_SplitLargeMeshes | aiProcess_GenSmoothNormals;
     if (!KeepsItsVertices(path)) flags |= aiProcess_JoinIdenticalVertices;
@@ -850,65 +916,20 @@ bool ImportModel(const std::string& path, const TImportOptions& options, TImport
         error = "not a readable model" + (reason.empty() ? std::string() : ": " + reason);
         return false;
     }
-    Converter converter(*scene, path, options, out);
-    return converter.Run(error);
-}
-
-bool WriteImportedModel(const TImportedModel& model, const std::string& dir, std::string& error) {
-    const fs::path root(dir);
-    std::error_code ec;
-    for (const char* sub : {"Meshes", "Anims", "Textures"}) {
-        fs::create_directories(root / sub, ec);
-        if (!fs::is_directory(root / sub, ec)) {
-            error = (root / sub).string() + ": cannot be made";
-            return false;
-        }
+    // FBX keeps centimetres and says how many a unit holds; assimp 5.2.5
+    // leaves the vertices in the file's units whatever it is asked.
+    float unitScale = 1;
+    if (extension == ".fbx" && scene->mMetaData) {
+        float factor = 0;
+        double factorDouble = 0;
+        if (!scene->mMetaData->Get("UnitScaleFactor", factor) && scene->mMetaData->Get("UnitScaleFactor", factorDouble))
+            factor = static_cast<float>(factorDouble);
+        unitScale = factor > 0 && std::isfinite(factor) && factor < 1e6f ? factor / 100 : 0.01f;
     }
-    auto fail = [&](const fs::path& p) {
-        error = p.string() + ": cannot be written";
-        return false;
-    };
-    const fs::path emd = root / "Meshes" / (model.name + ".emd");
-    if (!WriteBinaryFile(emd.c_str(), WriteEmd(model.mesh, kEmdVersion306))) return fail(emd);
-    for (const TImportedClip& c : model.clips) {
-        const fs::path esa = root / "Anims" / c.file;
-        if (!WriteBinaryFile(esa.c_str(), WriteEsa(c.clip))) return fail(esa);
-    }
-    if (!model.clips.empty()) {
-        const fs::path eap = root / "Meshes" / (model.name + ".eap");
-        if (!WriteAnimGraphFile(eap.c_str(), model.graph)) return fail(eap);
-    }
-    for (const TImportedTexture& t : model.textures) {
-        const fs::path file = root / "Textures" / t.file;
-        const bool ok = t.bytes.empty() ? WritePngFile(file.string(), t.argb, t.width, t.height)
-                                        : WriteBinaryFile(file.c_str(), t.bytes);
-        if (!ok) return fail(file);
-    }
+    Converter converter(*scene, path, options, unitScale, gltf ? &preflight.transforms : nullptr, out);
+    if (!converter.Run(error)) return false;
+    if (preflight.skinsCompleted > 0)
+        out.warnings.push_back("a skin without inverse bind matrices was read with identity ones");
     return true;
 }
 
-std::string ImportSummary(const TImportedModel& model) {
-    std::string s;
-    char line[512];
-    std::snprintf(line, sizeof line, "meshes: %d (%zu vertices, %zu triangles, %zu materials)\n", model.meshes,
-                  model.vertices, model.triangles, model.mesh.materials.size());
-    s += line;
-    std::snprintf(line, sizeof line, "bones: %zu, locators: %zu\n", model.mesh.bones.size(),
-                  model.mesh.attachments.size());
-    s += line;
-    std::snprintf(line, sizeof line, "clips: %zu\n", model.clips.size());
-    s += line;
-    for (const TImportedClip& c : model.clips) {
-        std::snprintf(line, sizeof line, "  %s: %.3f s (%s)\n", Printable(c.name).c_str(), c.clip.length / 1000.0,
-                      c.file.c_str());
-        s += line;
-    }
-    std::snprintf(line, sizeof line, "textures: %zu\n", model.textures.size());
-    s += line;
-    for (const TImportedTexture& t : model.textures) {
-        std::snprintf(line, sizeof line, "  %s (%s)\n", t.file.c_str(), Printable(t.origin).c_str());
-        s += line;
-    }
-    for (const std::string& w : model.warnings) s += "warning: " + w + "\n";
-    return s;
-}

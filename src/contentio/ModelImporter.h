@@ -4,7 +4,8 @@
 // animation graph and the textures the materials name. Everything is
 // converted to the engine's conventions on the way: left-handed, y up,
 // clockwise front faces, texture rows top first, the file's units times the
-// chosen scale. Depends on the model writers, the image codec and assimp.
+// chosen scale. Depends on the model writers, the image codec, assimp and
+// the JSON library (glTF files are looked at before assimp reads them).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,9 @@ struct TImportOptions {
     float scale = 1;         // on top of the file's own units
     char up = 0;             // 'y' or 'z' when the file does not say (0: as the importer reads it)
     int maxBones = kSkinningPaletteBones;
+    // Processor seconds the read may take (the wall clock allows twice as
+    // many): a model that takes longer is refused as too slow to read.
+    int seconds = 600;
 };
 
 struct TImportedClip {
@@ -57,16 +61,33 @@ struct TImportedModel {
 
 // Reads the model file and converts it. False, with a one-line *error, when
 // the file cannot be read, holds no triangles or needs more bones than
-// options.maxBones (or the palette) allows.
+// options.maxBones (or the palette) allows. The file is read in a child
+// process: assimp crashes, aborts or runs out of time or memory on some
+// damaged (and a few legal) files, and such a file is refused like any
+// unreadable one while the caller (the tool, the editor) carries on.
 bool ImportModel(const std::string& path, const TImportOptions& options, TImportedModel& out, std::string& error);
+
+// The same read in this process, with nothing to catch a crash of the
+// reader and no time limit: what the child process runs.
+bool ImportModelInProcess(const std::string& path, const TImportOptions& options, TImportedModel& out,
+                          std::string& error);
+
+// The starter graph of a model from its clips: one looped node a clip, the
+// first one starting, links to every other clip on the clip's name.
+void BuildStarterGraph(TImportedModel& model);
 
 // Writes DIR/Meshes/NAME.emd with the graph NAME.eap beside it (the model
 // node looks for its graph in its mesh's folder), DIR/Anims/NAME_<clip>.esa
 // and DIR/Textures/<texture>, making the folders. The graph names its clips
-// in "\Data\Anims\", so DIR is meant to be a scene's Data folder. False,
+// in "\Data\Anims\", so DIR is meant to be a scene's Data folder. No file
+// the folder holds is overwritten: a model name taken there (by its mesh,
+// graph or a clip file) and a texture name taken by another picture get a
+// number (NAME_2), a texture already there with the same picture is
+// shared; model says what was written, with a warning a renaming. False,
 // with a one-line *error, when a file cannot be written.
-bool WriteImportedModel(const TImportedModel& model, const std::string& dir, std::string& error);
+bool WriteImportedModel(TImportedModel& model, const std::string& dir, std::string& error);
 
-// The one-screen summary: meshes, vertices, triangles, bones, clips with
-// their durations, textures; then the warnings, one a line.
+// The one-screen summary: the model's name, meshes, vertices, triangles,
+// bones, locators, clips with their durations, textures; then the
+// warnings, one a line.
 std::string ImportSummary(const TImportedModel& model);

@@ -28,6 +28,21 @@ grep -q '^  paint.tga (' <<<"$out" || fail "obj texture: $out"
 cmp -s paint.tga Data/Textures/paint.tga || fail "texture not copied as it stands"
 "$tool" emd info Data/Meshes/Quad.emd | grep -q '1 textures: "paint.tga"' || fail "material names another texture"
 
+# A second model of that name, with another picture of that name, into the
+# same folder: both get free names, and the first model's files stay.
+mkdir other
+printf 'newmtl paint\nmap_Kd paint.tga\n' >other/quad.mtl
+cp quad.obj other/quad.obj
+printf '\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\40\10\0\377\0\377' >other/paint.tga
+cp Data/Meshes/Quad.emd first.emd
+out=$("$tool" import other/quad.obj --out "$tmp/Data" --name Quad 2>"$tmp/err") || fail "second import exited $?: $(cat "$tmp/err")"
+grep -q '^model: Quad_2$' <<<"$out" || fail "second model's name: $out"
+grep -q '^warning: the folder holds another paint.tga already; written as paint_2.tga$' <<<"$out" || fail "texture: $out"
+cmp -s first.emd Data/Meshes/Quad.emd || fail "the first mesh was overwritten"
+cmp -s paint.tga Data/Textures/paint.tga || fail "the first texture was overwritten"
+cmp -s other/paint.tga Data/Textures/paint_2.tga || fail "second texture"
+"$tool" emd info Data/Meshes/Quad_2.emd | grep -q '1 textures: "paint_2.tga"' || fail "second material"
+
 # Bad command lines: exit 2.
 for args in "import" "import quad.obj" "import quad.obj --out" "import quad.obj --out d --scale -1" \
     "import quad.obj --out d --scale x" "import quad.obj --out d --up x" "import quad.obj --out d --max-bones 0" \
@@ -55,6 +70,9 @@ check_error() {
 }
 check_error missing.gltf "cannot be read"
 check_error junk.gltf "not a readable model"
+# A file assimp aborts on: the reader's crash is the model's refusal.
+printf '<COLLADA><library_geometries><geometry><mesh><triangles count="1"></triangles></mesh></geometry></library_geometries></COLLADA>' >fan.dae
+check_error fan.dae "crashed the model reader"
 check_error quad.obj "must be letters" --name ../up
 [ ! -e "$tmp/up.emd" ] || fail "name climbed out of the folder"
 
