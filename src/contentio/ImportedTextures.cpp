@@ -9,34 +9,19 @@
 #include "platform/ImageCodec.h"
 
 namespace {
-// Whether every chunk of a PNG fits in the bytes there are. stb_image
-// grows its buffer to the length a chunk declares before it reads the
-// chunk, so a few hostile bytes would ask for gigabytes.
-bool PngChunksFit(const uint8_t* data, size_t size) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;  // not a PNG
-    for (size_t at = 8; at + 8 <= size;) {
-        const uint64_t length = uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 |
-                                uint64_t(data[at + 2]) << 8 | data[at + 3];
-        if (length + 12 > size - at) return false;
-        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
-        at += static_cast<size_t>(length) + 12;
-    }
-    return true;
-}
 // Formats the engine's texture loader reads as they stand, and only when
 // its decoder reads the whole picture: a header that reads says nothing of
 // a damaged body.
 bool EngineReads(const std::vector<uint8_t>& bytes, const std::string& extension) {
     static const std::set<std::string> kExtensions = {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".dds"};
-    if (!kExtensions.count(extension) || !PngChunksFit(bytes.data(), bytes.size())) return false;
+    if (!kExtensions.count(extension) || !PngChunksFitFile(bytes.data(), bytes.size())) return false;
     TImageData image;
     return DecodeImage(bytes.data(), bytes.size(), image);
 }
 }  // namespace
 
 bool DecodeToArgb(const uint8_t* data, size_t size, std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) {
-    if (!data || size == 0 || size > kMaxDataFileBytes || !PngChunksFit(data, size)) return false;
+    if (!data || size == 0 || size > kMaxDataFileBytes || !PngChunksFitFile(data, size)) return false;
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &n)) return false;
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide ||

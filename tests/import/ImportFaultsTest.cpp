@@ -596,7 +596,8 @@ TEST_F(ImportFaults, ADamagedPictureIsNotPassedOn) {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000 | uint32_t(i * 2654435761u >> 8);
     std::string png = PngBytes(dir, pixels, 64, 64);
     ASSERT_GT(png.size(), 200u);
-    png.resize(png.size() / 2);
+    // The picture's data spoilt in the middle, every chunk still its length.
+    for (size_t i = png.size() / 2; i < png.size() - 16; ++i) png[i] = '\xff';
     TImageInfo info;
     ASSERT_TRUE(ReadImageInfo(png.data(), png.size(), info));
     WriteWholeFile(dir.File("paint.png"), png);
