@@ -262,6 +262,9 @@ TExportReport TSaverExport::ExportSaver(const std::string& settingsFile, const s
         r.error = "SaverFileName \"" + name + "\"" + where + " is not a plain file name";
         return r;
     }
+    // Folders that exist in another letter case are the ones meant, as
+    // everywhere the engine opens a data path.
+    out = ResolvePath(out.c_str());
     r.outFolder = out.string();
     if (const std::string why = UnsafeOutputFolder(r.outFolder, settingsPath); !why.empty()) {
         r.error = "refused to empty the output folder " + r.outFolder + ": " + why;
@@ -371,7 +374,7 @@ TExportReport TSaverExport::ExportData() const {
         r.error = "no scene is loaded";
         return r;
     }
-    r.outFolder = (fs::path(project) / kDataOutFolder).string();
+    r.outFolder = ResolvePath((fs::path(project) / kDataOutFolder).c_str());
     if (const std::string why = UnsafeOutputFolder(r.outFolder, ""); !why.empty()) {
         r.error = "refused to empty the output folder " + r.outFolder + ": " + why;
         return r;
