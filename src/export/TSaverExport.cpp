@@ -141,9 +141,10 @@ std::string TSaverExport::FindSaverProgram() const {
 
 std::string TSaverExport::UnsafeOutputFolder(const std::string& out, const std::string& settingsFile) const {
     const fs::path o = Real(out), p = Real(project);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(out, ec)) && !fs::is_directory(o, ec)) return "it is a file, not a folder";
     if (o == p) return "it is the project folder";
     if (IsWithin(p, o)) return "it holds the project folder";
-    std::error_code ec;
     for (const auto& entry : fs::directory_iterator(p, ec)) {
         std::string name = entry.path().filename().string();
         for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));

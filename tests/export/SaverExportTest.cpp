@@ -208,6 +208,7 @@ TEST_F(SaverExport, RefusesOutputFoldersWhoseEmptyingLosesWork) {
     ExportProject moved(home / "user");
     setenv("HOME", (home / "user").c_str(), 1);
     fs::create_directories(home / "user" / "Elsewhere");
+    moved.Write("SaverData/notes.txt", "the author's notes");
     fs::create_symlink(home / "user" / "Data", home / "user" / "Elsewhere" / "link");
     const struct {
         std::string outDirectory, override, why;
@@ -219,6 +220,7 @@ TEST_F(SaverExport, RefusesOutputFoldersWhoseEmptyingLosesWork) {
         {"../Elsewhere/link", "", "it is in the project's Data tree"},
         {".", "", "it holds the settings file"},
         {"../bin", "", "it holds the saver program"},
+        {"notes.txt", "", "it is a file, not a folder"},
         {"/tmp/velmor-out", "", "is an absolute path"},
         {"\\tmp\\velmor-out", "", "is an absolute path"},
         {"C:\\Saver", "", "is an absolute path"},
@@ -236,6 +238,7 @@ TEST_F(SaverExport, RefusesOutputFoldersWhoseEmptyingLosesWork) {
         EXPECT_TRUE(fs::exists(moved.Path("Data/Meshes/rock.emd")));
         EXPECT_TRUE(fs::exists(moved.Path("SaverData/export.ini")));
         EXPECT_TRUE(fs::exists(moved.Path("bin/saver")));
+        EXPECT_TRUE(fs::exists(moved.Path("SaverData/notes.txt")));
     }
     if (previousHome)
         setenv("HOME", savedHome.c_str(), 1);
