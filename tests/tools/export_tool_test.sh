@@ -33,7 +33,8 @@ settings=$proj/SaverData/demo.ini
 "$tool" export "$proj/Data/Scenes/demo.xml" 2>/dev/null; [ $? -eq 2 ] || fail "no settings: not a usage error"
 
 cd "$tmp"
-"$tool" export proj/Data/Scenes/demo.xml --settings proj/SaverData/demo.ini --saver "$saver" >out.txt 2>err.txt ||
+# Without --saver: the saver the build made, found from the tool's own place.
+"$tool" export proj/Data/Scenes/demo.xml --settings proj/SaverData/demo.ini >out.txt 2>err.txt ||
   fail "export exited $?: $(cat err.txt)"
 program=$proj/Export/demo-saver
 grep -q "^wrote $program (archive of [0-9]* files, [0-9]* bytes)" out.txt || fail "report: $(cat out.txt)"
@@ -46,7 +47,21 @@ grep -Eq '^ICON +224 ' <<<"$res" || fail "no ICON 224: $res"
 cp "$program" first
 "$tool" export proj/Data/Scenes/demo.xml --settings proj/SaverData/demo.ini --saver "$saver" >/dev/null 2>&1 ||
   fail "second export"
-cmp -s first "$program" || fail "two exports differ"
+cmp -s first "$program" || fail "two exports differ (or --saver names another saver)"
+
+# It installs as the demo saver does, with its own icon for the desktop entry.
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share
+mkdir -p "$HOME"
+printf 'programs:\t\t\t\\\n\t\t\t\tmaze -root\t\t\t\t    \\n\\\n\n' >"$HOME/.xscreensaver"
+"$tool" install-saver "$program" >/dev/null 2>err.txt || fail "install-saver: $(cat err.txt)"
+grep -q "\"demo-saver\"  $program -root" "$HOME/.xscreensaver" || fail "not installed: $(cat "$HOME/.xscreensaver")"
+desktop=$XDG_DATA_HOME/applications/screensavers/demo-saver.desktop
+grep -qx "Exec=$program -root" "$desktop" || fail "desktop entry: $(cat "$desktop" 2>&1)"
+icon=$XDG_DATA_HOME/icons/velmor/demo-saver.png
+grep -qx "Icon=$icon" "$desktop" || fail "no icon in the desktop entry: $(cat "$desktop")"
+cmp -s "$icon" "$proj/Data/Bitmap/Icon.png" || fail "the icon is not the settings file's"
+"$tool" install-saver --uninstall "$program" >/dev/null || fail "uninstall"
+[ -e "$icon" ] && fail "icon left behind"
 
 # The archive's files are the scene's: a check of the extracted tree passes.
 "$tool" rar extract "$program" ext >/dev/null || fail "extract"
