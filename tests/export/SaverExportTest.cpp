@@ -299,3 +299,19 @@ TEST_F(SaverExport, ExportDataCopiesIntoOutWithNothingPacked) {
     EXPECT_EQ(ExportProject::Tree(project.Path("Out")), expected);
     EXPECT_EQ(r.written.size(), expected.size());
 }
+
+// The saver to copy: a project's own Data/Bin/Saver.scr first, else the
+// plain saver the build made (found from the running program's folder).
+TEST_F(SaverExport, FindsTheSaverProgramOfTheProjectFirst) {
+    TSaverExport e(dir.Path().string());
+    const std::string built = e.FindSaverProgram();
+    if (!built.empty()) {
+        EXPECT_EQ(fs::path(built).filename(), TSaverExport::kSaverProgramName);
+    }
+    project.Write("Data/bin/saver.SCR", "a project's own saver");
+    EXPECT_EQ(e.FindSaverProgram(), project.Path("Data/bin/saver.SCR"));
+
+    TSaverExport none = project.Exporter();
+    none.saverProgram = project.Path("bin/nothing");
+    EXPECT_NE(none.ExportSaver(project.Path("SaverData/export.ini")).error.find("no saver program"), std::string::npos);
+}
