@@ -14,6 +14,7 @@
 #include <set>
 
 #include "engine/archive/TRarWriter.h"
+#include "engine/files/DataFiles.h"
 #include "export/TExportSettings.h"
 #include "platform/PathResolver.h"
 #include "platform/TResourceBundle.h"
@@ -192,18 +193,9 @@ public:
         }
         Add(ResolvePath((project + "/" + path).c_str()), target, namedBy, optional);
     }
+    // Relative, no ".." component, no drive letter of a Windows path.
     static bool StaysInsideProject(const std::string& path) {
-        if (path.empty() || path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':')) return false;
-        std::string part;
-        for (size_t i = 0; i <= path.size(); ++i) {
-            if (i == path.size() || path[i] == '/' || path[i] == '\\') {
-                if (part == "..") return false;
-                part.clear();
-            } else {
-                part += path[i];
-            }
-        }
-        return true;
+        return !path.empty() && StaysInsideTree(path.c_str()) && !(path.size() > 1 && path[1] == ':');
     }
 
     std::map<std::string, TExportItem> items;
