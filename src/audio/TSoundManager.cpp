@@ -1,5 +1,6 @@
 #include "audio/TSoundManager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +92,13 @@ bool TSoundManager::ReadPackedFile(const char* path, std::vector<uint8_t>& out) 
     return ReadFromArchive(OwnMediaArchive(), path, out);
 }
 
+void TSoundManager::NoteRequested(const char* path) {
+    if (path && *path && std::find(requested.begin(), requested.end(), path) == requested.end())
+        requested.push_back(path);
+}
+
 int TSoundManager::LoadSample(const char* path, uint32_t flags) {
+    NoteRequested(path);
     if (!enabled || !path) return -1;
     if (IsPacked) {
         std::vector<uint8_t> data;
@@ -123,6 +130,7 @@ int TSoundManager::LoadSampleFromMemory(const void* data, uint32_t length, uint3
 }
 
 int TSoundManager::LoadStream(const char* path, uint32_t flags) {
+    NoteRequested(path);
     if (!enabled || !path) return -1;
     if (IsPacked) {
         auto data = std::make_unique<std::vector<uint8_t>>();

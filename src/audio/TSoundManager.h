@@ -103,6 +103,11 @@ public:
     // user that goes away is never called back.
     void RemoveStreamSync(int index, SyncProc callback, void* user);
 
+    // Every sound file path a load was asked for, samples and streams, each
+    // once, in the order first asked; also without an audio device (the
+    // export ships them).
+    const std::vector<std::string>& RequestedFiles() const { return requested; }
+
     int GetSampleCount() const;
     int GetStreamCount() const;
     const char* GetSampleName(int i) const;
@@ -146,6 +151,8 @@ private:
     PackedReader packedReader;
     // Guards the stream table against the back end's callback thread.
     mutable std::mutex streamLock;
+    void NoteRequested(const char* path);
+    std::vector<std::string> requested;
     // Archive data that packed streams play from, freed at CloseAudio.
     std::vector<std::unique_ptr<std::vector<uint8_t>>> streamData;
 };

@@ -55,7 +55,7 @@ TEST(Programs, HelpVersionAndUnknownOptions) {
         {VELMOR_TOOL, {}},           {VELMOR_TOOL, {"scene"}},     {VELMOR_TOOL, {"rar"}},
         {VELMOR_TOOL, {"resources"}}, {VELMOR_TOOL, {"emd"}},      {VELMOR_TOOL, {"esa"}},
         {VELMOR_TOOL, {"eap"}},      {VELMOR_TOOL, {"sound"}},     {VELMOR_TOOL, {"texture"}},
-        {VELMOR_TOOL, {"shaders"}},  {VELMOR_TOOL, {"install-saver"}},
+        {VELMOR_TOOL, {"shaders"}},  {VELMOR_TOOL, {"install-saver"}}, {VELMOR_TOOL, {"export"}},
     };
     for (const Program& p : programs) {
         const std::string name = fs::path(p.path).filename().string() + (p.group.empty() ? "" : " " + p.group[0]);

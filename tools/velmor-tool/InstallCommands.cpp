@@ -208,15 +208,23 @@ bool EditProgramsList(std::string& text, const std::string& program, const std::
     return true;
 }
 
-std::string DesktopEntry(const std::string& program, const std::string& name) {
+std::string DesktopEntry(const std::string& program, const std::string& name, const std::string& icon) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" + name + "\n"
            "Comment=A Velmor 3D screensaver\n"
            "Exec=" + program + " -root\n"
-           "TryExec=" + program + "\n"
+           "TryExec=" + program + "\n" +
+           (icon.empty() ? "" : "Icon=" + icon + "\n") +
            "Categories=Screensaver;\n"
            "NoDisplay=true\n";
+}
+
+// Where the desktop entry's icon goes: the program's icon resource (an .ico
+// or a PNG) written out under the data home, named after the program.
+std::string IconFile(const std::string& home, const std::string& name, const TResourceBundle::Entry& icon) {
+    const bool png = icon.size >= 4 && std::memcmp(icon.data, "\x89PNG", 4) == 0;
+    return DataHome(home) + "/icons/velmor/" + name + (png ? ".png" : ".ico");
 }
 
 int Install(const char* saver, bool uninstall) {
@@ -230,14 +238,20 @@ int Install(const char* saver, bool uninstall) {
     struct stat st;
     if (!uninstall && (stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(program.c_str(), X_OK) != 0))
         return ToolError("%s: not an executable program", program.c_str());
+    const std::string home = HomeFolder();
+    if (home.empty()) return ToolError("no home folder");
+    TResourceBundle bundle;
+    std::string iconPath;
+    std::string iconBytes;
     if (!uninstall) {
-        TResourceBundle bundle;
         if (!bundle.Open(program.c_str()) || !bundle.Find("MEDIADATA", 455))
             std::fprintf(stderr, "velmor-tool: warning: %s carries no Data archive; it will show no scene\n",
                          program.c_str());
+        if (const TResourceBundle::Entry* icon = bundle.Find(kResourceTypeIcon, kResourceIdIcon); icon && icon->size) {
+            iconPath = IconFile(home, name, *icon);
+            iconBytes.assign(reinterpret_cast<const char*>(icon->data), icon->size);
+        }
     }
-    const std::string home = HomeFolder();
-    if (home.empty()) return ToolError("no home folder");
 
     // A ~/.xscreensaver kept elsewhere through a link stays a link.
     std::string list = home + "/.xscreensaver";
@@ -262,14 +276,23 @@ int Install(const char* saver, bool uninstall) {
     const std::string folder = DataHome(home) + "/applications/screensavers";
     const std::string desktop = folder + "/" + name + ".desktop";
     if (uninstall) {
+        for (const char* ext : {".png", ".ico"})
+            std::remove((DataHome(home) + "/icons/velmor/" + name + ext).c_str());
         if (std::remove(desktop.c_str()) == 0)
             std::printf("removed %s\n", desktop.c_str());
         else if (errno != ENOENT)
             return ToolError("cannot remove %s: %s", desktop.c_str(), std::strerror(errno));
         return 0;
     }
+    if (!iconPath.empty()) {
+        fs::create_directories(fs::path(iconPath).parent_path(), ec);
+        if (!WriteAtomically(iconPath, iconBytes, error)) {
+            std::fprintf(stderr, "velmor-tool: warning: cannot write the icon %s: %s\n", iconPath.c_str(), error.c_str());
+            iconPath.clear();
+        }
+    }
     fs::create_directories(folder, ec);
-    if (!WriteAtomically(desktop, DesktopEntry(program, name), error))
+    if (!WriteAtomically(desktop, DesktopEntry(program, name, iconPath), error))
         return ToolError("cannot write %s: %s", desktop.c_str(), error.c_str());
     std::printf("wrote %s\n", desktop.c_str());
     return 0;

@@ -1,5 +1,6 @@
 #include "engine/mesh/TAnimGraphManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -30,6 +31,8 @@ bool TAnimGraphManager::LoadGraph(const char* name, const char* folder, TAnimGra
 }
 
 bool TAnimGraphManager::LoadClip(const char* name, const char* folder, TAnimGraph& graph) {
+    const std::string file = std::string(folder ? folder : "") + (name ? name : "");
+    if (std::find(clipFiles.begin(), clipFiles.end(), file) == clipFiles.end()) clipFiles.push_back(file);
     if (!IsPacked) return graph.LoadClip(name, folder, nullptr);
     std::string path = std::string(folder ? folder : "") + (name ? name : "");
     if (!path.empty() && IsPathSeparator(path[0])) path.erase(0, 1);

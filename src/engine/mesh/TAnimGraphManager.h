@@ -3,6 +3,7 @@
 // Depends on the animation graph and the model file access.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/mesh/AnimClip.h"
@@ -26,11 +27,15 @@ public:
     bool LoadClip(const char* name, const char* folder, TAnimGraph& graph);
 
     const std::vector<TAnimGraphRecord>& Records() const { return records; }
+    // Every clip file asked for (folder + name as the graph gives them,
+    // loaded or not), each once, in the order first asked.
+    const std::vector<std::string>& ClipFiles() const { return clipFiles; }
 
     bool IsPacked = false;
 
 private:
     std::vector<TAnimGraphRecord> records;
+    std::vector<std::string> clipFiles;
 };
 
 extern TAnimGraphManager g_AnimGraphs;

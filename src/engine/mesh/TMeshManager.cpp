@@ -52,3 +52,10 @@ TMesh* TMeshManager::Get(int index) {
 }
 
 void TMeshManager::Clear() { entries.clear(); }
+
+const char* TMeshManager::NameOf(int index) const {
+    return index >= 0 && index < Count() ? entries[index].name : "";
+}
+const char* TMeshManager::FolderOf(int index) const {
+    return index >= 0 && index < Count() ? entries[index].folder : "";
+}

@@ -30,6 +30,9 @@ public:
     // The mesh of a loaded entry, or null (owned by the cache).
     TMesh* Get(int index);
     int Count() const { return static_cast<int>(entries.size()); }
+    // The file an entry was asked for, loaded or not.
+    const char* NameOf(int index) const;
+    const char* FolderOf(int index) const;
     // Forgets every entry: handles given out before name nothing afterwards
     // (for a device or data tree that goes away for good).
     void Clear();

@@ -79,6 +79,7 @@ void TShaderManager::Fail(const char* name, const std::string& message) {
 
 void TShaderManager::AddShader(bool vertex, const char* name, const char* folder, const std::string& source,
                                bool readable) {
+    files.push_back(std::string(folder) + name);
     std::vector<ShaderEntry>& list = vertex ? vertexShaders : pixelShaders;
     ShaderEntry e;
     CopyText(e.name, name);
@@ -93,6 +94,7 @@ void TShaderManager::AddShader(bool vertex, const char* name, const char* folder
 }
 
 void TShaderManager::AddEffect(const char* name, const char* folder, const std::string& source, bool readable) {
+    files.push_back(std::string(folder) + name);
     EffectEntry e;
     CopyText(e.name, name);
     CopyText(e.folder, folder);
@@ -298,6 +300,7 @@ void TShaderManager::Clear() {
     pixelShaders.clear();
     effects.clear();
     failures.clear();
+    files.clear();
     saved.clear();
     currentVertex = currentPixel = currentEffect = currentTechnique = -1;
     passCount = nextPass = 0;

@@ -113,6 +113,9 @@ public:
     GfxShader* PixelShader(int index) const;
     TEffect* Effect(int index) const;
     const std::vector<TShaderFailure>& Failures() const { return failures; }
+    // Every program and effect file read, as folder + name, in load order;
+    // also those that did not compile (the export ships them all).
+    const std::vector<std::string>& Files() const { return files; }
 
     bool IsPacked = false;
 
@@ -142,6 +145,7 @@ private:
     std::vector<ShaderEntry> vertexShaders, pixelShaders;
     std::vector<EffectEntry> effects;
     std::vector<TShaderFailure> failures;
+    std::vector<std::string> files;
     int currentVertex = -1, currentPixel = -1;
     int currentEffect = -1, currentTechnique = -1, passCount = 0, nextPass = 0;
     std::vector<SavedState> saved;

@@ -459,6 +459,8 @@ void TTextureManager::PopRenderTarget() {
 }
 
 bool TTextureManager::IsLoaded(int i) const { return i >= 0 && i < Count() && entries[i].loaded; }
+const char* TTextureManager::NameOf(int i) const { return i >= 0 && i < Count() ? entries[i].name : ""; }
+const char* TTextureManager::FolderOf(int i) const { return i >= 0 && i < Count() ? entries[i].folder : ""; }
 TTextureKind TTextureManager::KindOf(int i) const { return i >= 0 && i < Count() ? entries[i].kind : TK_Texture; }
 GfxTexture* TTextureManager::Texture(int i) const { return i >= 0 && i < Count() ? entries[i].texture.get() : nullptr; }
 GfxDepthSurface* TTextureManager::DepthSurface(int i) const {

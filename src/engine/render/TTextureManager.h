@@ -97,6 +97,10 @@ public:
     // What the cache holds (for tests and tools).
     int Count() const { return int(entries.size()); }
     bool IsLoaded(int index) const;
+    // The file an entry was asked for: name and folder as the caller gave
+    // them; both empty for render targets and other made entries.
+    const char* NameOf(int index) const;
+    const char* FolderOf(int index) const;
     TTextureKind KindOf(int index) const;
     // The entry's own object (an animated list has none); owned by the cache.
     GfxTexture* Texture(int index) const;
