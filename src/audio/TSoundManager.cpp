@@ -19,6 +19,12 @@ constexpr float kKeepFactor = -1.0f;
 constexpr float kRolloff = 1.0f;
 
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+
+// ": why" for a log line about a sound that did not load, when known.
+std::string Reason(const TAudioBackend& audio) {
+    std::string why = audio.LoadProblem();
+    return why.empty() ? why : ": " + why;
+}
 }  // namespace
 
 TSoundManager::~TSoundManager() { CloseAudio(); }
@@ -106,7 +112,7 @@ int TSoundManager::LoadSample(const char* path, uint32_t flags) {
     CopyText(s.name, path);
     s.handle = audio.SampleLoad(false, DiskPath(path).c_str(), 0, 0, 1, flags);
     s.loaded = s.handle != 0;
-    if (!s.loaded) g_Log.WriteLine("Sound: cannot load sample %s", path);
+    if (!s.loaded) g_Log.WriteLine("Sound: cannot load sample %s%s", path, Reason(audio).c_str());
     samples.push_back(s);
     return static_cast<int>(samples.size()) - 1;
 }
@@ -117,7 +123,7 @@ int TSoundManager::LoadSampleFromMemory(const void* data, uint32_t length, uint3
     CopyText(s.name, "Sample");
     s.handle = audio.SampleLoad(true, data, 0, length, 1, flags);
     s.loaded = s.handle != 0;
-    if (!s.loaded) g_Log.WriteLine("Sound: cannot decode a sample of %u bytes", length);
+    if (!s.loaded) g_Log.WriteLine("Sound: cannot decode a sample of %u bytes%s", length, Reason(audio).c_str());
     samples.push_back(s);
     return static_cast<int>(samples.size()) - 1;
 }
@@ -144,7 +150,7 @@ int TSoundManager::LoadStream(const char* path, uint32_t flags) {
     CopyText(s.name, path);
     s.handle = audio.StreamCreateFile(false, DiskPath(path).c_str(), 0, 0, flags);
     s.loaded = s.handle != 0;
-    if (!s.loaded) g_Log.WriteLine("Sound: cannot load stream %s", path);
+    if (!s.loaded) g_Log.WriteLine("Sound: cannot load stream %s%s", path, Reason(audio).c_str());
     std::lock_guard<std::mutex> guard(streamLock);
     streams.push_back(s);
     return static_cast<int>(streams.size()) - 1;
@@ -156,7 +162,7 @@ int TSoundManager::LoadStreamFromMemory(const void* data, uint32_t length, uint3
     CopyText(s.name, "Stream");
     s.handle = audio.StreamCreateFile(true, data, 0, length, flags);
     s.loaded = s.handle != 0;
-    if (!s.loaded) g_Log.WriteLine("Sound: cannot decode a stream of %u bytes", length);
+    if (!s.loaded) g_Log.WriteLine("Sound: cannot decode a stream of %u bytes%s", length, Reason(audio).c_str());
     std::lock_guard<std::mutex> guard(streamLock);
     streams.push_back(s);
     return static_cast<int>(streams.size()) - 1;
