@@ -31,7 +31,8 @@ dict_of() {
 
 limits() {
     case "$1" in
-        ifl | profile | saver_config | input_script | brushes) echo "4096 5" ;;
+        ifl | profile | saver_config | input_script | brushes | settings_profile) echo "4096 5" ;;
+        resource_bundle) echo "16384 5" ;;
         video_ini) echo "2048 5" ;;
         effect) echo "16384 5" ;;
         gui_description | gui_skin) echo "16384 5" ;;
