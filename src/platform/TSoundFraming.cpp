@@ -28,18 +28,19 @@ bool PrintableId(const uint8_t* p) {
     return true;
 }
 
-std::string IdText(const uint8_t* p) {
-    std::string s;
+// "'LIST' chunk": the id quoted, unprintable bytes in hex, then what it is.
+std::string Named(const uint8_t* p, const char* what) {
+    char text[64];
+    size_t n = 0;
+    text[n++] = '\'';
     for (int i = 0; i < 4; ++i) {
-        if (p[i] >= 0x20 && p[i] <= 0x7E) {
-            s += static_cast<char>(p[i]);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", p[i]);
-            s += hex;
-        }
+        if (p[i] >= 0x20 && p[i] <= 0x7E)
+            text[n++] = static_cast<char>(p[i]);
+        else
+            n += static_cast<size_t>(std::snprintf(text + n, sizeof text - n, "\\x%02X", p[i]));
     }
-    return s;
+    std::snprintf(text + n, sizeof text - n, "' %s", what);
+    return text;
 }
 
 std::string Claim(const char* what, uint64_t at, uint64_t claimed, uint64_t room) {
@@ -124,7 +125,7 @@ bool TSoundFraming::CheckRiff(uint64_t base, bool bigEndian, bool rf64) {
         }
         uint64_t length = load32(h + 4);
         const uint64_t room = size - pos - kChunkHeader;
-        const std::string what = "'" + IdText(h) + "' chunk";
+        const std::string what = Named(h, "chunk");
         if (rf64 && Is(h, "ds64")) {
             uint8_t ds[16];
             if (length < sizeof ds || length > room) return Refuse(Claim(what.c_str(), pos - base, length, room));
@@ -158,7 +159,7 @@ bool TSoundFraming::CheckRiffList(uint64_t start, uint64_t end) {
         const uint64_t length = LoadLE32(h + 4);
         const uint64_t room = end - pos - kChunkHeader;
         if (length > room) {
-            const std::string what = "'" + IdText(h) + "' entry of a list";
+            const std::string what = Named(h, "entry of a list");
             return Refuse(Claim(what.c_str(), pos, length, room));
         }
         pos = AfterPad(pos + kChunkHeader + length, length);
@@ -186,7 +187,7 @@ bool TSoundFraming::CheckAiff(uint64_t base) {
         const uint64_t room = size - pos - kChunkHeader;
         if (length > room) {
             if (Is(h, "SSND")) return true;
-            const std::string what = "'" + IdText(h) + "' chunk";
+            const std::string what = Named(h, "chunk");
             return Refuse(Claim(what.c_str(), pos - base, length, room));
         }
         const uint64_t next = pos + kChunkHeader + length + (length & 1);
