@@ -36,7 +36,9 @@ std::string WithSlashes(std::string name) {
 // the history of the entry before.
 bool Comparable(const TRarEntryInfo& e, bool solidArchive) {
     std::string error;
-    if (!TRarDecoder::CanUnpack(e, error) || e.unpackedSize > kOracleMaxEntry) return false;
+    if (!TRarDecoder::CanUnpack(e, error) || e.unpackedSize > kOracleMaxEntry ||
+        e.unpackedSize > TRarDecoder::kMaxEntrySize)
+        return false;
     if (e.method < rar::kMethodStored || e.method > kLastMethod) return false;
     if (e.method == rar::kMethodStored) return true;
     return e.unpackVersion == kUnpackVersion20 && (solidArchive || !e.ContinuesSolid());
