@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* f = std::fopen(out.c_str(), "rb");
     if (!f) __builtin_trap();
     std::vector<uint8_t> program(size_t(written.ProgramSize()));
-    const bool same = std::fread(program.data(), 1, program.size(), f) == program.size() &&
-                      std::memcmp(program.data(), data, program.size()) == 0;
+    const bool same = program.empty() || (std::fread(program.data(), 1, program.size(), f) == program.size() &&
+                                          std::memcmp(program.data(), data, program.size()) == 0);
     std::fclose(f);
     if (!same) __builtin_trap();
     return 0;
