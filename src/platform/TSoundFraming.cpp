@@ -140,8 +140,12 @@ bool TSoundFraming::CheckRiff(uint64_t base, bool bigEndian, bool rf64) {
         } else if (length > room) {
             return Refuse(Claim(what.c_str(), pos - base, length, room));
         }
-        if (Is(h, "LIST") && !CheckRiffList(pos + kChunkHeader, pos + kChunkHeader + length)) return false;
-        const uint64_t next = AfterPad(pos + kChunkHeader + length, length);
+        uint64_t next = AfterPad(pos + kChunkHeader + length, length);
+        if (Is(h, "LIST") || Is(h, "INFO")) {
+            if (!CheckRiffList(pos + kChunkHeader, pos + kChunkHeader + length)) return false;
+            // The library goes on where its own walk over the list ended.
+            if (!FollowListParse(pos + kChunkHeader, uint32_t(length), bigEndian, next)) return false;
+        }
         if (next > size) break;
         pos = next;
     }
@@ -165,6 +169,84 @@ bool TSoundFraming::CheckRiffList(uint64_t start, uint64_t end) {
         pos = AfterPad(pos + kChunkHeader + length, length);
     }
     return true;
+}
+
+// The codec library's own walk over a list, step by step: it reads each
+// entry's size as a 32-bit number and skips it with a signed one, so an
+// entry of 2 GiB or more sends it backwards over what it has read, round
+// and round. Such a list is refused; otherwise next is where the library
+// goes on reading chunks.
+bool TSoundFraming::FollowListParse(uint64_t start, uint32_t length, bool bigEndian, uint64_t& next) {
+    constexpr uint32_t kTextBuffer = 2048;  // the library's limit for a text entry
+    static const char* const kTextIds[] = {"ISFT", "ICOP", "IARL", "IART", "ICMT", "ICRD", "IENG",
+                                           "IGNR", "INAM", "IPRD", "ISBJ", "ISRC", "IAUT", "ITRK"};
+    uint64_t pos = start;
+    uint32_t done = 0;  // bytes of the list the library has read, as it counts them
+    auto read32 = [&](uint8_t* id, uint32_t& value) {
+        if (!Read(pos, id, 4)) return false;
+        value = bigEndian ? LoadBE32(id) : LoadLE32(id);
+        pos += 4;
+        done += 4;
+        return true;
+    };
+    auto skip = [&](uint32_t n) {
+        if (static_cast<int32_t>(n) < 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, "an entry of the list at byte %llu skips %u bytes back",
+                          static_cast<unsigned long long>(start - kChunkHeader), 0u - n);
+            return Refuse(text);
+        }
+        pos += n;
+        done += n;
+        return true;
+    };
+    auto end = [&] {
+        next = length > done ? start + length : pos;
+        return true;
+    };
+    if (length <= kChunkHeader) {
+        next = start + length;
+        return true;
+    }
+    uint8_t id[4], raw[4];
+    uint32_t marker, value;
+    while (done < length) {
+        if (!read32(id, marker)) break;
+        if (Is(id, "adtl") || Is(id, "INFO")) continue;
+        // Its own walk only moves forward, to about the end of the list.
+        if (Is(id, "exif")) return end();
+        // Backs out and reads the rest as chunks.
+        if (Is(id, "data")) {
+            next = pos - 4;
+            return true;
+        }
+        if (marker == 0) return end();
+        if (!read32(raw, value)) break;
+        uint32_t entry = value + (value & 1);
+        bool text = false;
+        for (const char* t : kTextIds) text = text || Is(id, t);
+        if (text) {
+            if (entry >= kTextBuffer || entry >= length) return end();
+            if (!skip(entry)) return false;
+        } else if (Is(id, "labl")) {
+            if (!read32(raw, marker)) break;
+            entry = value - 4;
+            entry += entry & 1;
+            if (entry < 1 || entry >= kTextBuffer || entry >= length) return end();
+            if (!skip(entry)) return false;
+        } else if (Is(id, "DISP") || Is(id, "ltxt") || Is(id, "note")) {
+            return end();
+        } else if (done + entry > length) {
+            if (!skip(length - done + 4)) return false;
+        } else {
+            if (!skip(entry)) return false;
+            if (entry >= length) {
+                next = pos;
+                return true;
+            }
+        }
+    }
+    return end();
 }
 
 // A pad byte follows an odd chunk; some writers leave it out, which shows

@@ -34,6 +34,7 @@ private:
     bool CheckAt(uint64_t base, int depth);
     bool CheckRiff(uint64_t base, bool bigEndian, bool rf64);
     bool CheckRiffList(uint64_t start, uint64_t end);
+    bool FollowListParse(uint64_t start, uint32_t length, bool bigEndian, uint64_t& next);
     uint64_t AfterPad(uint64_t end, uint64_t length) const;
     bool CheckAiff(uint64_t base);
     bool CheckFlac(uint64_t base);

@@ -115,14 +115,15 @@ std::string FlacBlock(bool last, int type, uint32_t length) {
 }
 }  // namespace
 
-// Framing that claims more than the file or list holding it: the codec
-// library loops on such a file (the first three never return from its
-// open) or reads far past what is there.
+// Framing that claims more than the file or list holding it, or lists the
+// codec library would walk backwards: it loops on such a file (those with
+// a list never return from its open) or reads far past what is there.
 TEST(SoundDecoder, RefusesFramingThatRunsPastItsBounds) {
     const std::string listPastEnd =
         ReadBytes(std::string(VELMOR_SOURCE_DIR) + "/fuzz/corpus/sound/list-chunk-past-end.wav");
     ASSERT_EQ(listPastEnd.size(), 158u);
     const std::string wrappingEntry = "INFO" "ISFT" + Le32(0xFFFFFFF7u) + std::string(24, '\xFF');
+    const std::string backwards = "\xF7\xFF\xFF\xFF" + Le32(8) + std::string(8, '\x01');
     TempDir dir;
     std::string flac = dir.File("a.flac");
     ASSERT_TRUE(WriteTone(flac, ToneFormat::Flac, 0.1, 440));
@@ -144,6 +145,15 @@ TEST(SoundDecoder, RefusesFramingThatRunsPastItsBounds) {
         {"list entry past its list", Riff(Fmt() + Chunk("LIST", wrappingEntry) + Data()), "'ISFT' entry of a list"},
         {"LIST past the end after the data",
          Riff(Fmt() + Data() + "LIST" + Le32(0xFFFF0000u) + wrappingEntry), "'LIST' chunk"},
+        // The library reads these lists' entries as sizes of 2 GiB and more.
+        {"an entry of a list of an unknown type", Riff(Fmt() + Chunk("LIST", "abcd" + backwards) + Data()),
+         "skips 8 bytes back"},
+        {"an INFO marker inside an INFO list", Riff(Fmt() + Chunk("LIST", "INFOINFO" + Le32(8) + backwards.substr(0, 8)) + Data()),
+         "skips 8 bytes back"},
+        // The library leaves a list at a "data" inside it and reads on from there.
+        {"a list behind a data marker in a list",
+         Riff(Fmt() + Chunk("LIST", "INFOdata" + Le32(0) + Chunk("LIST", "abcd" + backwards)) + Data()),
+         "skips 8 bytes back"},
         {"unknown chunk past the end", Riff(Fmt() + "junk" + Le32(5000) + "xy" + Data()), "'junk' chunk"},
         {"fmt chunk past the end", Riff("fmt " + Le32(0x7FFFFFF0u) + std::string(16, '\x01')), "'fmt ' chunk"},
         {"ID3 tag past the end", Id3(100000) + std::string(200, '\xFF'), "ID3 tag"},
