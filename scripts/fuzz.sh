@@ -91,7 +91,7 @@ case "${1:-}" in
             read -r len timeout <<<"$(limits "$t")"
             dict=-
             [ -f "$(dict_of "$t")" ] && dict=$(dict_of "$t")
-            printf '%-14s max_len %-6s timeout %-3s dict %s\n' "$t" "$len" "$timeout" "$dict"
+            printf '%-16s max_len %-6s timeout %-3s dict %s\n' "$t" "$len" "$timeout" "$dict"
         done
         exit 0
         ;;
