@@ -298,17 +298,14 @@ bool TSoundFraming::CheckFlac(uint64_t base) {
     }
 }
 
+// Pages follow each other; what lies between them is skipped by the Ogg
+// library, which looks for the next page itself: the walk ends there.
 bool TSoundFraming::CheckOgg(uint64_t base) {
     uint64_t pos = base;
     while (pos < size) {
         uint8_t h[kOggPageHeader];
         // A last page cut short: the stream ends there.
-        if (!Read(pos, h, kOggPageHeader)) return true;
-        if (!Is(h, "OggS")) {
-            char text[64];
-            std::snprintf(text, sizeof text, "no Ogg page at byte %llu", static_cast<unsigned long long>(pos - base));
-            return Refuse(text);
-        }
+        if (!Read(pos, h, kOggPageHeader) || !Is(h, "OggS")) return true;
         if (h[4] != 0) return Refuse("an Ogg page of an unknown version");
         const size_t segments = h[26];
         uint8_t table[255];

@@ -2,11 +2,13 @@
 // it: the chunk sizes of RIFF, RIFX and RF64 WAV files and of AIFF files,
 // the metadata block lengths of FLAC, the page structure of Ogg and the
 // size of ID3v2 tags. A file whose framing lies about its own extent (a
-// chunk that runs past the end of the file or of the list holding it) is
-// refused: the codec library loops or reads far out on such files.
+// chunk that runs past the end of the file or of the list holding it), or
+// with a list that the codec library, reading it its own way, would walk
+// backwards, is refused: the library loops or reads far out on such files.
 // Sample data cut short is not a lie: a WAV "data" or AIFF "SSND" chunk and
-// a last Ogg page may be cut by the end of the file. Containers of other
-// kinds are left to the codec library. No dependencies.
+// a last Ogg page may be cut by the end of the file, and what lies between
+// Ogg pages is skipped. Containers of other kinds are left to the codec
+// library. No dependencies.
 #pragma once
 
 #include <cstddef>

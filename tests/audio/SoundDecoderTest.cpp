@@ -164,8 +164,7 @@ TEST(SoundDecoder, RefusesFramingThatRunsPastItsBounds) {
         {"FLAC block of type 127", flacBytes.substr(0, 42) + FlacBlock(true, 127, 4) + flacBytes.substr(46),
          "type 127"},
         {"FLAC without stream info first", "fLaC" + FlacBlock(true, 4, 8) + std::string(8, 'x'), "stream info"},
-        {"Ogg page followed by junk", oggBytes.substr(0, 58) + std::string(64, 'j') + oggBytes.substr(58),
-         "no Ogg page at byte 58"},
+        {"Ogg page of an unknown version", oggBytes.substr(0, 4) + "\x01" + oggBytes.substr(5), "unknown version"},
         {"AIFF chunk past the end",
          aiffBytes.substr(0, 12) + "COMT" + Be32(0x10000000u) + "\x00\x01" + aiffBytes.substr(12), "'COMT' chunk"},
     };
@@ -211,6 +210,7 @@ TEST(SoundDecoder, KeepsFilesWhoseFramingHolds) {
         // The library counts the tag into the data's length.
         {"an ID3 tag in front", Id3(20) + std::string(20, '\0') + Riff(Fmt() + Data()), 0},
         {"a last Ogg page cut short", oggBytes.substr(0, oggBytes.size() - 10), kOpens},
+        {"bytes between Ogg pages", oggBytes.substr(0, 58) + std::string(64, 'j') + oggBytes.substr(58), kOpens},
         {"an AIFF cut in its sound data", aiffBytes.substr(0, aiffBytes.size() - 100), 0},
     };
     for (const Case& c : cases) {
