@@ -14,6 +14,8 @@ constexpr uint64_t kChunkHeader = 8;  // id, size
 constexpr uint64_t kOggPageHeader = 27;
 constexpr uint64_t kId3Header = 10;
 constexpr uint32_t kRf64SizeInDs64 = 0xFFFFFFFFu;
+// The codec library stops reading chunks at an unknown chunk this long.
+constexpr uint32_t kLibraryGivesUpAt = 0xFFFF0000u;
 
 uint32_t LoadBE32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -115,10 +117,12 @@ bool TSoundFraming::CheckRiff(uint64_t base, bool bigEndian, bool rf64) {
         uint8_t h[kChunkHeader];
         if (!Read(pos, h, kChunkHeader)) return Refuse("cannot read the file");
         if (!PrintableId(h)) {
-            // The library steps a byte at a time to the next multiple of
-            // four and ends its walk there.
-            if (((pos - base) & 3) != 0) {
-                ++pos;
+            // The library ends its walk at a size it cannot take; otherwise,
+            // having read id and size, it steps back three bytes unless it
+            // stands on a multiple of four, and ends its walk there.
+            if (load32(h + 4) >= kLibraryGivesUpAt) return true;
+            if (((pos - base + kChunkHeader) & 3) != 0) {
+                pos += kChunkHeader - 3;
                 continue;
             }
             return true;

@@ -154,6 +154,11 @@ TEST(SoundDecoder, RefusesFramingThatRunsPastItsBounds) {
         {"a list behind a data marker in a list",
          Riff(Fmt() + Chunk("LIST", "INFOdata" + Le32(0) + Chunk("LIST", "abcd" + backwards)) + Data()),
          "skips 8 bytes back"},
+        // Found by fuzzing: after a list the library steps over bytes that
+        // are no chunk onto a chunk of 4 GiB, which it skips backwards.
+        {"a chunk the library resynchronises onto",
+         ReadBytes(std::string(VELMOR_SOURCE_DIR) + "/fuzz/corpus/sound/resync-onto-backward-chunk.wav"),
+         "'abcd' chunk at byte 144"},
         {"unknown chunk past the end", Riff(Fmt() + "junk" + Le32(5000) + "xy" + Data()), "'junk' chunk"},
         {"fmt chunk past the end", Riff("fmt " + Le32(0x7FFFFFF0u) + std::string(16, '\x01')), "'fmt ' chunk"},
         {"ID3 tag past the end", Id3(100000) + std::string(200, '\xFF'), "ID3 tag"},
