@@ -144,7 +144,9 @@ bool TSoundFraming::CheckRiff(uint64_t base, bool bigEndian, bool rf64) {
         } else if (length > room) {
             return Refuse(Claim(what.c_str(), pos - base, length, room));
         }
-        uint64_t next = AfterPad(pos + kChunkHeader + length, length);
+        // The library pads the data chunk only; after any other odd chunk it
+        // reads on from the pad byte, and so does the walk.
+        uint64_t next = pos + kChunkHeader + length + (Is(h, "data") ? (length & 1) : 0);
         if (Is(h, "LIST") || Is(h, "INFO")) {
             if (!CheckRiffList(pos + kChunkHeader, pos + kChunkHeader + length)) return false;
             // The library goes on where its own walk over the list ended.
