@@ -1,5 +1,6 @@
 #include "platform/TSoundFraming.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -242,8 +243,13 @@ bool TSoundFraming::FollowListParse(uint64_t start, uint32_t length, bool bigEnd
             if (!skip(entry)) return false;
         } else if (Is(id, "DISP") || Is(id, "ltxt") || Is(id, "note")) {
             return end();
-        } else if (done + entry > length) {
-            if (!skip(length - done + 4)) return false;
+        } else if (entry > length - std::min(done, length)) {
+            // The library skips to four bytes past the list and reads on
+            // from where its count of the list no longer holds.
+            char text[96];
+            std::snprintf(text, sizeof text, "an entry of the list at byte %llu runs past the list",
+                          static_cast<unsigned long long>(start - kChunkHeader));
+            return Refuse(text);
         } else {
             if (!skip(entry)) return false;
             if (entry >= length) {

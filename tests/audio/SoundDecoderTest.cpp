@@ -145,20 +145,27 @@ TEST(SoundDecoder, RefusesFramingThatRunsPastItsBounds) {
         {"list entry past its list", Riff(Fmt() + Chunk("LIST", wrappingEntry) + Data()), "'ISFT' entry of a list"},
         {"LIST past the end after the data",
          Riff(Fmt() + Data() + "LIST" + Le32(0xFFFF0000u) + wrappingEntry), "'LIST' chunk"},
-        // The library reads these lists' entries as sizes of 2 GiB and more.
+        // The library reads these lists' entries as sizes past the list.
         {"an entry of a list of an unknown type", Riff(Fmt() + Chunk("LIST", "abcd" + backwards) + Data()),
-         "skips 8 bytes back"},
+         "runs past the list"},
         {"an INFO marker inside an INFO list", Riff(Fmt() + Chunk("LIST", "INFOINFO" + Le32(8) + backwards.substr(0, 8)) + Data()),
-         "skips 8 bytes back"},
+         "runs past the list"},
         // The library leaves a list at a "data" inside it and reads on from there.
         {"a list behind a data marker in a list",
          Riff(Fmt() + Chunk("LIST", "INFOdata" + Le32(0) + Chunk("LIST", "abcd" + backwards)) + Data()),
-         "skips 8 bytes back"},
-        // Found by fuzzing: after a list the library steps over bytes that
-        // are no chunk onto a chunk of 4 GiB, which it skips backwards.
-        {"a chunk the library resynchronises onto",
+         "runs past the list"},
+        // The library pads the odd entry and reads the next one a byte late,
+        // as an entry that runs past the list.
+        {"an odd list entry without its pad byte",
+         Riff(Fmt() + Chunk("LIST", "INFO" + Chunk("INAM", "odd").substr(0, 11) + Chunk("ISFT", "tool")) + Data()),
+         "an entry of the list at byte 36 runs past the list"},
+        // Found by fuzzing: lists the library leaves somewhere past their end.
+        {"a list the library leaves four bytes past its end",
          ReadBytes(std::string(VELMOR_SOURCE_DIR) + "/fuzz/corpus/sound/resync-onto-backward-chunk.wav"),
-         "'abcd' chunk at byte 144"},
+         "an entry of the list at byte 12 runs past the list"},
+        {"lists that lead the library astray",
+         ReadBytes(std::string(VELMOR_SOURCE_DIR) + "/fuzz/corpus/sound/list-entry-past-its-list.wav"),
+         "an entry of the list at byte 12 runs past the list"},
         {"unknown chunk past the end", Riff(Fmt() + "junk" + Le32(5000) + "xy" + Data()), "'junk' chunk"},
         {"fmt chunk past the end", Riff("fmt " + Le32(0x7FFFFFF0u) + std::string(16, '\x01')), "'fmt ' chunk"},
         {"ID3 tag past the end", Id3(100000) + std::string(200, '\xFF'), "ID3 tag"},
@@ -196,8 +203,6 @@ TEST(SoundDecoder, KeepsFilesWhoseFramingHolds) {
     ASSERT_TRUE(WriteTone(ogg, ToneFormat::Ogg, 2.0, 440));
     std::string oggBytes = ReadBytes(ogg);
     const std::string info = "INFO" + Chunk("INAM", "odd") + Chunk("ISFT", "tool");
-    std::string unpaddedEntry = Chunk("INAM", "odd");
-    unpaddedEntry.pop_back();
     struct Case {
         const char* what;
         std::string bytes;
@@ -207,8 +212,6 @@ TEST(SoundDecoder, KeepsFilesWhoseFramingHolds) {
     const Case cases[] = {
         {"plain", Riff(Fmt() + Data()), 800},
         {"an INFO list with an odd entry", Riff(Fmt() + Chunk("LIST", info) + Data()), 800},
-        {"an odd list entry without its pad byte",
-         Riff(Fmt() + Chunk("LIST", "INFO" + unpaddedEntry + Chunk("ISFT", "tool")) + Data()), 800},
         {"data cut short", Riff(Fmt() + Data()).substr(0, 44 + 600), 300},
         {"a RIFF size that is wrong", "RIFF" + Le32(8) + "WAVE" + Fmt() + Data(), 800},
         {"bytes after the data", Riff(Fmt() + Data()) + std::string(3, '\0'), 800},
