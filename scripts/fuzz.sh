@@ -33,7 +33,8 @@ dict_of() {
 
 limits() {
     case "$1" in
-        ifl | profile | saver_config | input_script | brushes) echo "4096 5" ;;
+        ifl | profile | saver_config | input_script | brushes | settings_profile) echo "4096 5" ;;
+        resource_bundle) echo "16384 5" ;;
         video_ini) echo "2048 5" ;;
         effect) echo "16384 5" ;;
         gui_description | gui_skin) echo "16384 5" ;;
@@ -94,7 +95,7 @@ case "${1:-}" in
             read -r len timeout rss <<<"$(limits "$t")"
             dict=-
             [ -f "$(dict_of "$t")" ] && dict=$(dict_of "$t")
-            printf '%-14s max_len %-6s timeout %-3s rss %-5s dict %s\n' "$t" "$len" "$timeout" "${FUZZ_RSS_MB:-${rss:-512}}" "$dict"
+            printf '%-16s max_len %-6s timeout %-3s rss %-5s dict %s\n' "$t" "$len" "$timeout" "${FUZZ_RSS_MB:-${rss:-512}}" "$dict"
         done
         exit 0
         ;;

@@ -20,6 +20,12 @@ constexpr float kKeepFactor = -1.0f;
 constexpr float kRolloff = 1.0f;
 
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+
+// ": why" for a log line about a sound that did not load, when known.
+std::string Reason(const TAudioBackend& audio) {
+    std::string why = audio.LoadProblem();
+    return why.empty() ? why : ": " + why;
+}
 }  // namespace
 
 TSoundManager::~TSoundManager() { CloseAudio(); }
@@ -107,24 +113,30 @@ int TSoundManager::LoadSample(const char* path, uint32_t flags) {
             return -1;
         }
         // The back end copies the data; the buffer can go.
-        return LoadSampleFromMemory(data.data(), static_cast<uint32_t>(data.size()), flags);
+        return AddSampleFromMemory(data.data(), static_cast<uint32_t>(data.size()), flags, path);
     }
     TSoundSample s;
     CopyText(s.name, path);
     s.handle = audio.SampleLoad(false, DiskPath(path).c_str(), 0, 0, 1, flags);
     s.loaded = s.handle != 0;
-    if (!s.loaded) g_Log.WriteLine("Sound: cannot load sample %s", path);
+    if (!s.loaded) g_Log.WriteLine("Sound: cannot load sample %s%s", path, Reason(audio).c_str());
     samples.push_back(s);
     return static_cast<int>(samples.size()) - 1;
 }
 
 int TSoundManager::LoadSampleFromMemory(const void* data, uint32_t length, uint32_t flags) {
+    return AddSampleFromMemory(data, length, flags, nullptr);
+}
+
+int TSoundManager::AddSampleFromMemory(const void* data, uint32_t length, uint32_t flags, const char* path) {
     if (!enabled) return -1;
     TSoundSample s;
     CopyText(s.name, "Sample");
     s.handle = audio.SampleLoad(true, data, 0, length, 1, flags);
     s.loaded = s.handle != 0;
-    if (!s.loaded) g_Log.WriteLine("Sound: cannot decode a sample of %u bytes", length);
+    if (!s.loaded && path) g_Log.WriteLine("Sound: cannot load sample %s%s", path, Reason(audio).c_str());
+    if (!s.loaded && !path)
+        g_Log.WriteLine("Sound: cannot decode a sample of %u bytes%s", length, Reason(audio).c_str());
     samples.push_back(s);
     return static_cast<int>(samples.size()) - 1;
 }
@@ -139,7 +151,7 @@ int TSoundManager::LoadStream(const char* path, uint32_t flags) {
             return -1;
         }
         // The stream plays from the buffer: it lives until CloseAudio.
-        int index = LoadStreamFromMemory(data->data(), static_cast<uint32_t>(data->size()), flags);
+        int index = AddStreamFromMemory(data->data(), static_cast<uint32_t>(data->size()), flags, path);
         streamData.push_back(std::move(data));
         return index;
     }
@@ -152,19 +164,25 @@ int TSoundManager::LoadStream(const char* path, uint32_t flags) {
     CopyText(s.name, path);
     s.handle = audio.StreamCreateFile(false, DiskPath(path).c_str(), 0, 0, flags);
     s.loaded = s.handle != 0;
-    if (!s.loaded) g_Log.WriteLine("Sound: cannot load stream %s", path);
+    if (!s.loaded) g_Log.WriteLine("Sound: cannot load stream %s%s", path, Reason(audio).c_str());
     std::lock_guard<std::mutex> guard(streamLock);
     streams.push_back(s);
     return static_cast<int>(streams.size()) - 1;
 }
 
 int TSoundManager::LoadStreamFromMemory(const void* data, uint32_t length, uint32_t flags) {
+    return AddStreamFromMemory(data, length, flags, nullptr);
+}
+
+int TSoundManager::AddStreamFromMemory(const void* data, uint32_t length, uint32_t flags, const char* path) {
     if (!enabled) return -1;
     TSoundStream s;
     CopyText(s.name, "Stream");
     s.handle = audio.StreamCreateFile(true, data, 0, length, flags);
     s.loaded = s.handle != 0;
-    if (!s.loaded) g_Log.WriteLine("Sound: cannot decode a stream of %u bytes", length);
+    if (!s.loaded && path) g_Log.WriteLine("Sound: cannot load stream %s%s", path, Reason(audio).c_str());
+    if (!s.loaded && !path)
+        g_Log.WriteLine("Sound: cannot decode a stream of %u bytes%s", length, Reason(audio).c_str());
     std::lock_guard<std::mutex> guard(streamLock);
     streams.push_back(s);
     return static_cast<int>(streams.size()) - 1;

@@ -146,6 +146,10 @@ private:
     TSoundSample* Sample(int index);
     bool StreamHandle(int index, uint32_t& handle);
     bool ReadPackedFile(const char* path, std::vector<uint8_t>& out);
+    // The FromMemory loads; a failure is logged under the archive path the
+    // data came from, or its length when there is none.
+    int AddSampleFromMemory(const void* data, uint32_t length, uint32_t flags, const char* path);
+    int AddStreamFromMemory(const void* data, uint32_t length, uint32_t flags, const char* path);
 
     TAudioBackend audio;
     PackedReader packedReader;

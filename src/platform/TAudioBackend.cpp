@@ -142,6 +142,7 @@ struct TAudioBackend::Impl {
     LPALCDEVICEPAUSESOFT pauseDevice = nullptr;
     LPALCDEVICERESUMESOFT resumeDevice = nullptr;
     std::atomic<int> error{kAudioOk};
+    std::string loadProblem;  // under lock
 
     int sampleVolume = 100;
     int streamVolume = 100;
@@ -353,6 +354,11 @@ struct TAudioBackend::Impl {
 
 TAudioBackend::TAudioBackend() : impl(std::make_unique<Impl>()) {}
 
+std::string TAudioBackend::LoadProblem() const {
+    std::lock_guard<std::recursive_mutex> guard(impl->lock);
+    return impl->loadProblem;
+}
+
 std::string TAudioBackend::TakeDiagnostics() {
     std::lock_guard<std::mutex> guard(g_DiagnosticsLock);
     return std::exchange(g_Diagnostics, std::string());
@@ -493,11 +499,13 @@ bool TAudioBackend::Apply3D() {
 HSAMPLE TAudioBackend::SampleLoad(bool fromMemory, const void* file, uint32_t offset, uint32_t length,
                                   uint32_t maxChannels, uint32_t flags) {
     std::lock_guard<std::recursive_mutex> guard(impl->lock);
+    impl->loadProblem.clear();
     if (!impl->device) return impl->FailHandle(kAudioErrorInit);
     if (!file || maxChannels < 1) return impl->FailHandle(kAudioErrorIllegalParam);
     TSoundDecoder decoder;
     bool opened = fromMemory ? decoder.OpenMemory(static_cast<const uint8_t*>(file) + offset, length)
                              : decoder.OpenFile(static_cast<const char*>(file));
+    impl->loadProblem = decoder.Problem();
     if (!opened) return impl->FailHandle(fromMemory ? kAudioErrorFormat : kAudioErrorFileOpen);
 
     Sample s;
@@ -606,11 +614,13 @@ bool TAudioBackend::SampleFree(HSAMPLE sample) {
 HSTREAM TAudioBackend::StreamCreateFile(bool fromMemory, const void* file, uint32_t offset, uint32_t length,
                                         uint32_t flags) {
     std::lock_guard<std::recursive_mutex> guard(impl->lock);
+    impl->loadProblem.clear();
     if (!impl->device) return impl->FailHandle(kAudioErrorInit);
     if (!file) return impl->FailHandle(kAudioErrorIllegalParam);
     auto decoder = std::make_unique<TSoundDecoder>();
     bool opened = fromMemory ? decoder->OpenMemory(static_cast<const uint8_t*>(file) + offset, length)
                              : decoder->OpenFile(static_cast<const char*>(file));
+    impl->loadProblem = decoder->Problem();
     if (!opened) return impl->FailHandle(fromMemory ? kAudioErrorFormat : kAudioErrorFileOpen);
 
     Channel c;

@@ -91,6 +91,9 @@ public:
     // why the last Init failed; cleared by the call.
     static std::string TakeDiagnostics();
     int ErrorGetCode() const;
+    // Why the last SampleLoad or StreamCreateFile could not read its sound,
+    // in a few words; empty when it could.
+    std::string LoadProblem() const;
     bool Start();  // output runs (it does after Init)
     bool Stop();   // output pauses
     bool Free();   // everything loaded is freed, the device closed

@@ -3,8 +3,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "platform/TSoundFraming.h"
 
 namespace {
 // Frames decoded per step when the source has more channels than the output.
@@ -45,6 +48,32 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
 sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
 
 sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
+
+// The framing of a file on the disk, read through the standard library.
+bool CheckFileFraming(const std::string& path, std::string& problem) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        problem = "cannot open the file";
+        return false;
+    }
+    bool ok = false;
+    if (fseeko(f, 0, SEEK_END) == 0) {
+        const off_t size = ftello(f);
+        if (size >= 0) {
+            TSoundFraming framing(
+                [f](uint64_t offset, void* out, size_t n) -> size_t {
+                    if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+                    return std::fread(out, 1, n, f);
+                },
+                static_cast<uint64_t>(size));
+            ok = framing.Check();
+            problem = framing.Problem();
+        }
+    }
+    if (!ok && problem.empty()) problem = "cannot read the file";
+    std::fclose(f);
+    return ok;
+}
 }  // namespace
 
 struct TSoundDecoder::Impl {
@@ -54,9 +83,30 @@ struct TSoundDecoder::Impl {
     std::string path;  // set when opened from a file
     bool fromMemory = false;
     std::vector<int16_t> wide;  // scratch for sources with more than two channels
+    bool framingChecked = false;
+    std::string problem;  // why the last open failed
+
+    // The codec library loops on some framing that lies about its extent:
+    // such files never reach it.
+    bool CheckFraming() {
+        if (framingChecked) return true;
+        if (fromMemory) {
+            TSoundFraming framing = TSoundFraming::OfMemory(memory.data, static_cast<size_t>(memory.size));
+            if (!framing.Check()) {
+                problem = framing.Problem();
+                return false;
+            }
+        } else if (!CheckFileFraming(path, problem)) {
+            return false;
+        }
+        framingChecked = true;
+        return true;
+    }
 
     bool Open() {
         std::memset(&info, 0, sizeof info);
+        problem.clear();
+        if (!CheckFraming()) return false;
         if (fromMemory) {
             SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
             memory.pos = 0;
@@ -64,9 +114,13 @@ struct TSoundDecoder::Impl {
         } else {
             file = sf_open(path.c_str(), SFM_READ, &info);
         }
-        if (!file) return false;
+        if (!file) {
+            problem = sf_strerror(nullptr);
+            return false;
+        }
         if (info.channels < 1 || info.channels > kMaxSourceChannels || info.samplerate < kMinSampleRate ||
             info.samplerate > kMaxSampleRate) {
+            problem = "an implausible channel count or sample rate";
             CloseFile();
             return false;
         }
@@ -87,6 +141,7 @@ bool TSoundDecoder::OpenFile(const char* path) {
     if (!path || !*path) return false;
     impl->path = path;
     impl->fromMemory = false;
+    impl->framingChecked = false;
     return impl->Open();
 }
 
@@ -96,12 +151,15 @@ bool TSoundDecoder::OpenMemory(const void* data, size_t size) {
     impl->memory.data = static_cast<const uint8_t*>(data);
     impl->memory.size = static_cast<sf_count_t>(size);
     impl->fromMemory = true;
+    impl->framingChecked = false;
     return impl->Open();
 }
 
 void TSoundDecoder::Close() { impl->CloseFile(); }
 
 bool TSoundDecoder::IsOpen() const { return impl->file != nullptr; }
+
+const std::string& TSoundDecoder::Problem() const { return impl->problem; }
 
 int TSoundDecoder::Channels() const { return std::min(impl->info.channels, kMaxOutputChannels); }
 

@@ -24,14 +24,17 @@ public:
     TSoundDecoder(const TSoundDecoder&) = delete;
     TSoundDecoder& operator=(const TSoundDecoder&) = delete;
 
-    // False when the file is missing, unreadable, of an unknown format or
-    // with an implausible channel count or rate.
+    // False when the file is missing, unreadable, of an unknown format,
+    // with framing that runs past its own end (see TSoundFraming) or with
+    // an implausible channel count or rate.
     bool OpenFile(const char* path);
     // The block is not copied: it must stay allocated while the decoder
     // is open.
     bool OpenMemory(const void* data, size_t size);
     void Close();
     bool IsOpen() const;
+    // Why the last open failed, in a few words; empty after a success.
+    const std::string& Problem() const;
 
     int Channels() const;        // of the output, 1 or 2
     int SourceChannels() const;  // of the file

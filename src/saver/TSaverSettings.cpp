@@ -1,5 +1,7 @@
 #include "saver/TSaverSettings.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +13,14 @@
 namespace {
 bool IsTrue(const std::string& text) { return strcasecmp(text.c_str(), "true") == 0; }
 
+// As "%i" reads a number (blanks, a sign, 0x for hex, 0 for octal, text
+// after the digits ignored; 0 without digits), but a value beyond 32 bits
+// is held at the nearest end instead of scanf's undefined result.
 int32_t ToInt(const std::string& text) {
-    int value = 0;
-    return std::sscanf(text.c_str(), "%i", &value) == 1 ? value : 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 0);
+    if (end == text.c_str()) return 0;
+    return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
 struct BoolValue {

@@ -54,6 +54,8 @@ bool WriteTone(const std::string& path, ToneFormat format, double seconds, doubl
         case ToneFormat::Ogg: info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS; break;
         case ToneFormat::Flac: info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16; break;
         case ToneFormat::Mp3: info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III; break;
+        case ToneFormat::Rf64: info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16; break;
+        case ToneFormat::Aiff: info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16; break;
     }
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!f) return false;

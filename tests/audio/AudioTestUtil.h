@@ -12,7 +12,7 @@ const std::string& AudioOutputFile();
 // True when the process runs without an audio device (the no-device run).
 bool AudioNoDeviceRun();
 
-enum class ToneFormat { Wav, Ogg, Flac, Mp3 };
+enum class ToneFormat { Wav, Ogg, Flac, Mp3, Rf64, Aiff };
 
 // A sine tone; false when this format cannot be written here.
 bool WriteTone(const std::string& path, ToneFormat format, double seconds, double hz, double amplitude = 0.5,

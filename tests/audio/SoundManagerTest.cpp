@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/TLogFile.h"
 #include "audio/AudioTestUtil.h"
 #include "audio/TSoundManager.h"
 #include "engine/archive/TMediaArchive.h"
@@ -351,6 +352,39 @@ TEST_F(SoundOutput, PackedModeReadsTheArchiveAndAMissingPathGivesNoRecord) {
     ASSERT_EQ(segs.size(), 2u);
     EXPECT_NEAR(segs[0].Length(), 0.12, 0.03);
     EXPECT_NEAR(segs[1].Length(), 0.12, 0.03);
+}
+
+// A packed sound the decoder refuses: one log line that names its path in
+// the archive and why, and a record that is not loaded.
+TEST_F(SoundOutput, APackedSoundThatCannotBeReadIsLoggedByItsPath) {
+    const std::string hostile =
+        ReadBytes(std::string(VELMOR_SOURCE_DIR) + "/fuzz/corpus/sound/list-chunk-past-end.wav");
+    TRarWriter writer;
+    ASSERT_TRUE(writer.AddFile("Data\\Sound\\bad.wav", reinterpret_cast<const uint8_t*>(hostile.data()),
+                               hostile.size(), 0));
+    const std::vector<uint8_t> bytes = writer.Bytes();
+    TMediaArchive archive;
+    archive.data = bytes.data();
+    archive.size = bytes.size();
+    sound.IsPacked = true;
+    sound.SetPackedReader([&](const char* path, std::vector<uint8_t>& out) {
+        return TSoundManager::ReadFromArchive(archive, path, out);
+    });
+    const std::string log = dir.File("log.txt");
+    g_Log.OpenLog(log.c_str());
+    Open();
+    int s = sound.LoadSample("Data\\Sound\\bad.wav", 0);
+    int m = sound.LoadStream("Data\\Sound\\bad.wav", 0);
+    g_Log.CloseLog();
+    ASSERT_GE(s, 0);
+    ASSERT_GE(m, 0);
+    EXPECT_FALSE(sound.samples[s].loaded);
+    EXPECT_FALSE(sound.streams[m].loaded);
+    const std::string text = ReadWholeFile(log);
+    for (const char* line : {"Sound: cannot load sample Data\\Sound\\bad.wav: 'LIST' chunk at byte 12 claims",
+                             "Sound: cannot load stream Data\\Sound\\bad.wav: 'LIST' chunk at byte 12 claims"})
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("cannot decode"), std::string::npos) << text;
 }
 
 TEST(SoundManagerDisabled, EveryOperationIsSilent) {

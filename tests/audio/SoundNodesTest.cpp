@@ -6,6 +6,7 @@
 
 #include "audio/AudioTestUtil.h"
 #include "audio/TNode_Music.h"
+#include "app/TLogFile.h"
 #include "audio/TNode_Sound.h"
 #include "common/TestUtil.h"
 #include "engine/TCamera.h"
@@ -207,6 +208,43 @@ TEST_F(SoundNodes, ReadingASoundRecordsItsFileForTheExport) {
     EXPECT_FALSE(g_Sound.samples[before].loaded);  // let go again
     EXPECT_EQ(s->sample, -1);
     EXPECT_FALSE(s->is3D);
+}
+
+// A sound file whose framing sends the codec library into a loop: the
+// scene loads without it, with one log line for each node that names it.
+TEST_F(SoundNodes, ASceneWhoseSoundFileLiesAboutItsSizeLoadsWithoutIt) {
+    if (AudioNoDeviceRun()) GTEST_SKIP();
+    const std::string hostile = dir.File("hang.wav");
+    WriteWholeFile(hostile, ReadBytes(std::string(VELMOR_SOURCE_DIR) + "/fuzz/corpus/sound/list-chunk-past-end.wav"));
+    const std::string tone = dir.File("tone.ogg");
+    ASSERT_TRUE(WriteTone(tone, ToneFormat::Ogg, 0.2, 440));
+    const std::string path = dir.File("scene.xml");
+    WriteWholeFile(path, "<?xml version=\"1.0\"?>\n<Scene><SceneObjects>"
+                         "<Node><Name val=\"Bird\"/><Type val=\"Sound\"/><Properties><SFX val=\"" + hostile +
+                         "\"/></Properties></Node>"
+                         "<Node><Name val=\"Tune\"/><Type val=\"Music\"/><Properties><Start val=\"" + hostile +
+                         "\"/><Loop val=\"" + tone + "\"/></Properties></Node>"
+                         "</SceneObjects></Scene>\n");
+    const std::string log = dir.File("log.txt");
+    g_Log.OpenLog(log.c_str());
+    ASSERT_TRUE(g_Sound.InitAudio(nullptr));
+    TScene loaded;
+    ASSERT_EQ(loaded.LoadScene(path.c_str()), 0);
+    g_Log.CloseLog();
+    auto* bird = dynamic_cast<TNode_Sound*>(loaded.FindNode("Bird"));
+    auto* tune = dynamic_cast<TNode_Music*>(loaded.FindNode("Tune"));
+    ASSERT_TRUE(bird && tune);
+    EXPECT_STREQ(bird->soundFile, hostile.c_str());
+    EXPECT_EQ(bird->sample, -1);
+    EXPECT_FALSE(g_Sound.streams[static_cast<size_t>(tune->startStream)].loaded);
+    EXPECT_TRUE(g_Sound.streams[static_cast<size_t>(tune->loopStream)].loaded);
+    const std::string text = ReadWholeFile(log);
+    for (const char* line : {"Sound: cannot load sample ", "Sound: cannot load stream "}) {
+        const size_t at = text.find(line + hostile + ": 'LIST' chunk at byte 12 claims");
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(line + hostile, at + 1), std::string::npos) << text;
+    }
+    loaded.ClearScene();
 }
 
 TEST_F(SoundNodes, MusicPlaysItsIntroThenKeepsLooping) {

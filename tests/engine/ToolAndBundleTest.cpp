@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "RarTestUtil.h"
 #include "RunProgram.h"
 #include "common/TestUtil.h"
 #include "engine/archive/TRarWriter.h"
+#include "platform/Crc32.h"
 #include "platform/TResourceBundle.h"
 
 namespace fs = std::filesystem;
@@ -17,6 +22,28 @@ namespace {
 
 const char kBundledMarker[] = "VELMOR_TEST_EXPECT_BUNDLE";
 const std::string kTool = std::string(VELMOR_BINARY_DIR) + "/tools/velmor-tool";
+
+std::string Le16(uint32_t v) { return {char(v), char(v >> 8)}; }
+std::string Le32(uint32_t v) { return Le16(v) + Le16(v >> 16); }
+
+// A RAR 2.0 block with its header CRC; body is everything after HEAD_SIZE.
+std::string Block(uint8_t type, uint16_t flags, const std::string& body, const std::string& data = "") {
+    std::string head = std::string(1, char(type)) + Le16(flags) + Le16(uint32_t(7 + body.size())) + body;
+    return Le16(Crc32(head.data(), head.size()) & 0xFFFF) + head + data;
+}
+
+// An archive of stored entries with names as given, which our writer would
+// tidy up first.
+std::string RawArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string a = std::string("Rar!\x1a\x07\x00", 7) + Block(0x73, 0, std::string(6, '\0'));
+    for (const auto& [name, content] : entries) {
+        std::string body = Le32(uint32_t(content.size())) + Le32(uint32_t(content.size())) + std::string(1, '\0') +
+                           Le32(Crc32(content.data(), content.size())) + Le32(0x5A210000) + "\x14\x30" +
+                           Le16(uint32_t(name.size())) + Le32(0x20) + name;
+        a += Block(0x74, 0x8000, body, content);
+    }
+    return a;
+}
 
 }  // namespace
 
@@ -83,6 +110,42 @@ TEST(VelmorTool, CreateListExtractAndAttach) {
     EXPECT_FALSE(fs::exists(dir.Path() / "one/Data/Shaders"));
     ASSERT_EQ(RunProgram({kTool, "resources", "extract", "saver", "mediadata", "455", "back.rar"}, d, dir.File("o")), 0);
     EXPECT_EQ(ReadWholeFile(dir.File("back.rar")), ReadWholeFile(dir.File("a.rar")));
+}
+
+// Whatever an entry is named, extraction writes below its folder or not at
+// all: an entry without a file name is skipped with a line, never written
+// over the folder; the entries after it are extracted.
+TEST(VelmorTool, ExtractWritesOnlyInsideItsFolder) {
+    if (!fs::exists(kTool)) GTEST_SKIP() << "velmor-tool not built";
+    TempDir dir;
+    const std::string d = dir.Path().string();
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"", "empty name"},
+        {"Data\\", "ends in a separator"},
+        {"Data\\.", "a dot"},
+        {"\\abs.txt", "absolute"},
+        {"/abs2.txt", "absolute"},
+        {"..\\up.txt", "climbs"},
+        {"Data\\..\\..\\up2.txt", "climbs"},
+        {"Data/../../up3.txt", "climbs"},
+        {"C:\\drive.txt", "a drive letter is a folder name here"},
+        {"Data\\ok.txt", "fine"},
+    };
+    WriteWholeFile(dir.File("odd.rar"), RawArchive(entries));
+    fs::create_directory(dir.Path() / "box");
+    EXPECT_EQ(RunProgram({kTool, "rar", "extract", "odd.rar", "box/out"}, d, dir.File("o")), 1);
+    const std::string err = ReadWholeFile(dir.File("o.err"));
+    EXPECT_EQ(err.find("cannot write"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 8) << err;
+    EXPECT_NE(err.find("skipped entry '': it names no file"), std::string::npos) << err;
+    EXPECT_EQ(ReadWholeFile(dir.File("box/out/Data/ok.txt")), "fine");
+    EXPECT_EQ(ReadWholeFile(dir.File("box/out/C:/drive.txt")), "a drive letter is a folder name here");
+    // Nothing else anywhere in the test's folder.
+    std::vector<std::string> files;
+    for (const auto& f : fs::recursive_directory_iterator(dir.Path()))
+        if (f.is_regular_file()) files.push_back(fs::relative(f.path(), dir.Path()).string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"box/out/C:/drive.txt", "box/out/Data/ok.txt", "o", "o.err", "odd.rar"}));
 }
 
 TEST(VelmorTool, FailuresGiveOneLineAndNonZeroExit) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -241,6 +242,22 @@ TEST(SaverClock, TwelveAndTwentyFourHourGlyphs) {
     EXPECT_EQ(positions(ClockGlyphs(23, 59, 1, true)),
               (std::vector<std::pair<int, int>>{{0, 2}, {1, 3}, {2, 10}, {3, 5}, {4, 9}, {5, 10}, {6, 0}, {7, 1}}));
     EXPECT_EQ(positions(CounterGlyphs(-12)), (std::vector<std::pair<int, int>>{{0, kGlyphDot}, {1, 1}, {2, 2}}));
+}
+
+// Numbers of the settings file read as "%i" reads them; a value beyond 32
+// bits is held at the nearest end.
+TEST(SaverSettings, FileNumbersReadAsPercentI) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"1024", 1024},         {" 0x20", 32},           {"010", 8},           {"-7", -7},
+        {"+12px", 12},          {"px", 0},               {"", 0},              {"2147483647", INT32_MAX},
+        {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"0xFFFFFFFF", INT32_MAX},
+        {"-0x80000001", INT32_MIN}, {"99999999999999999999999", INT32_MAX},
+    };
+    for (const auto& [text, value] : cases) {
+        TSaverConfig c = ReadSettingsProfile(FileWith({{"Width", text}, {"GammControl", text}}), "Software\\X");
+        EXPECT_EQ(c.defaults.width, value) << "'" << text << "'";
+        EXPECT_EQ(c.defaults.gamma, value) << "'" << text << "'";
+    }
 }
 
 TEST(SaverSettings, FileDefaultsThenRegistry) {

@@ -16,6 +16,10 @@ grep -q 'tone.flac: FLAC.*, 2 channels, 8000 Hz' <<<"$out" || fail "flac line: $
 
 "$tool" sound info "$corpus/hostile-header.wav" >"$tmp/out" 2>"$tmp/err" && fail "broken file accepted"
 [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line"
+# A chunk that claims more than the file holds is named, not parsed.
+"$tool" sound info "$corpus/list-chunk-past-end.wav" >"$tmp/out" 2>"$tmp/err" && fail "lying chunk accepted"
+grep -q "'LIST' chunk at byte 12 claims" "$tmp/out" || fail "lying chunk: $(cat "$tmp/out")"
+[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line"
 
 mkdir -p "$tmp/Data/Sound"
 cp "$corpus/tone.ogg" "$tmp/Data/Sound/Intro.ogg"

@@ -12,6 +12,7 @@
 
 #include "ToolCommands.h"
 #include "engine/files/DataFiles.h"
+#include "engine/files/DataPaths.h"
 #include "engine/archive/TMediaArchive.h"
 #include "engine/archive/TRarWriter.h"
 #include "platform/TResourceBundle.h"
@@ -25,7 +26,8 @@ const char kUsage[] =
     "\n"
     "ARCHIVE may also be a program with an appended data archive (resource MEDIADATA 455).\n"
     "extract writes every entry (or the NAMEs, matched without regard to case and\n"
-    "separators) below FOLDER; names that would leave FOLDER are refused.\n"
+    "separators) below FOLDER; names that would leave FOLDER are refused, file\n"
+    "entries without a file name skipped.\n"
     "create packs FOLDER as <folder name>\\..., e.g. Data\\Shaders\\Screen.vsh; stored\n"
     "entries unless --compress, --solid makes one solid stream.\n";
 
@@ -94,6 +96,14 @@ bool WriteOut(const std::string& path, const uint8_t* data, size_t size) {
     return close(fd) == 0 && ok;
 }
 
+// Whether a name ends in a file name: not empty, no separator last, not ".".
+bool NamesAFile(const char* name) {
+    const char* last = name;
+    for (const char* p = name; *p; ++p)
+        if (IsPathSeparator(*p)) last = p + 1;
+    return *last && std::strcmp(last, ".") != 0;
+}
+
 void MakeFolders(const std::string& path) {
     for (size_t at = 1; (at = path.find('/', at)) != std::string::npos; ++at) mkdir(path.substr(0, at).c_str(), 0755);
 }
@@ -115,6 +125,12 @@ int Extract(int argc, char** argv) {
             if (!wanted) return true;
             if (!StaysInsideTree(e.name)) {
                 ToolError("refused entry '%s': it would leave %s", e.name, target.c_str());
+                ++refused;
+                return true;
+            }
+            // A file entry without a file name would be written over a folder.
+            if (data && !NamesAFile(e.name)) {
+                ToolError("skipped entry '%s': it names no file", e.name);
                 ++refused;
                 return true;
             }

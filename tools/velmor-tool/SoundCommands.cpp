@@ -26,7 +26,10 @@ constexpr double kMaxCheckedSeconds = 3600.0;
 bool Describe(const std::string& label, const std::string& path) {
     TSoundDecoder d;
     if (!d.OpenFile(path.c_str())) {
-        std::printf("%s: missing or not a readable sound file\n", label.c_str());
+        if (d.Problem().empty())
+            std::printf("%s: missing or not a readable sound file\n", label.c_str());
+        else
+            std::printf("%s: missing or not a readable sound file: %s\n", label.c_str(), d.Problem().c_str());
         return false;
     }
     // Decoding it all also proves the data is sound, not just the header.
