@@ -340,7 +340,9 @@ void ICore::TearDown() {
     if (tornDown) return;
     tornDown = true;
     g_Log.CloseLog();
-    if (deviceCreated && !IsUnattended()) g_Device.SaveVideoSettings();
+    // A run at a size of its own (--size) did not load the settings: it
+    // must not write its size over them either.
+    if (deviceCreated && !IsUnattended() && run.width <= 0) g_Device.SaveVideoSettings();
     Shutdown();
     ReleaseDevice();
     g_Input.Release();
