@@ -28,10 +28,11 @@ float Parse(const char* text) {
     return v;
 }
 
-void SetNumber(const std::string& id, float v) {
+std::string SetNumber(const std::string& id, float v) {
     char text[64];
     std::snprintf(text, sizeof text, "%4.2f", double(v));
     g_GUI.SetText(id.c_str(), text);
+    return text;
 }
 
 bool Entered(const std::string& id) { return g_GUI.IsCommand(id.c_str(), 5); }
@@ -81,7 +82,7 @@ void TTransformDialogs::ShowValues() {
     const Manipulator& man = scene.manipulator;
     Vec3 v = mode == kMove ? man.position : mode == kRotate ? AnglesOf(man.orientation) : man.scale;
     const float values[3] = {v.x, v.y, v.z};
-    for (int a = 0; a < 3; ++a) SetNumber(Box(mode, "p", a), values[a]);
+    for (int a = 0; a < 3; ++a) shown[a] = SetNumber(Box(mode, "p", a), values[a]);
 }
 
 void TTransformDialogs::Apply() {
@@ -155,8 +156,16 @@ void TTransformDialogs::ReadBack() {
     if (mode != kMove && mode != kScale) return;
     if (!scene.selectedNode) return;
     Manipulator& man = scene.manipulator;
-    float p[3];
-    for (int a = 0; a < 3; ++a) p[a] = Parse(g_GUI.GetText(Box(mode, "p", a).c_str()));
+    const Vec3 now = mode == kMove ? man.position : man.scale;
+    float p[3] = {now.x, now.y, now.z};
+    bool typed = false;
+    for (int a = 0; a < 3; ++a) {
+        const char* text = g_GUI.GetText(Box(mode, "p", a).c_str());
+        if (shown[a] == text) continue;
+        p[a] = Parse(text);
+        typed = true;
+    }
+    if (!typed) return;
     if (mode == kMove) {
         man.position = {p[0], p[1], p[2]};
     } else {

@@ -6,6 +6,8 @@
 // Depends on the scene manager (selection, manipulator) and the GUI manager.
 #pragma once
 
+#include <string>
+
 #include "platform/Math3D.h"
 
 class TScene;
@@ -39,4 +41,8 @@ private:
     Vec3 rememberedPosition;
     Matrix rememberedOrientation;
     Vec3 rememberedScale{1, 1, 1};
+    // The texts the p boxes were given: a box still showing its text has
+    // not been typed into, and reading it back would round the value to
+    // the two decimals shown.
+    std::string shown[3];
 };
