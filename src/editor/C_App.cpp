@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "engine/TCamera.h"
 #include "engine/TInputDevices.h"
@@ -13,6 +14,7 @@
 #include "engine/render/TShaderManager.h"
 #include "gui/GUI_Manager.h"
 #include "nodes/BuiltinTypes.h"
+#include "platform/PathResolver.h"
 #include "platform/PlatformWindow.h"
 #include "scene/TScene.h"
 
@@ -22,6 +24,49 @@ constexpr const char* kGuiFolder = "Data/GUI/";
 }  // namespace
 
 C_App::C_App() : editing(g_Scene, camera) {}
+
+const char* C_App::AppOptionsHelp() const {
+    return "  --data DIR         edit the project in DIR (the folder holding Data, or Data\n"
+           "                     itself); the current folder when not given\n";
+}
+
+int C_App::TakeAppOption(int argc, char** argv, int& i, std::string& error) {
+    if (std::strcmp(argv[i], "--data") != 0) return 0;
+    if (i + 1 >= argc || !*argv[i + 1]) {
+        error = "--data needs a folder";
+        return -1;
+    }
+    const std::filesystem::path dir = argv[++i];
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        error = "--data: " + dir.string() + " is not a folder";
+        return -1;
+    }
+    if (std::filesystem::is_directory(dir / "Data", ec))
+        projectFolder = dir.string();
+    else if (dir.filename() == "Data" || (dir.filename().empty() && dir.parent_path().filename() == "Data"))
+        projectFolder = std::filesystem::absolute(dir, ec).parent_path().string();
+    else {
+        error = "--data: " + dir.string() + " holds no Data folder (velmor-tool new-project DIR makes a project)";
+        return -1;
+    }
+    return 1;
+}
+
+bool C_App::CreateAppWindow() {
+    std::error_code ec;
+    if (!projectFolder.empty()) {
+        std::filesystem::current_path(projectFolder, ec);
+        if (ec) {
+            Fail(1, "cannot open the project folder %s: %s", projectFolder.c_str(), ec.message().c_str());
+            return false;
+        }
+    }
+    // The build (and an installation) puts the editor's own Data tree beside the program.
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) SetFallbackDataRoot(program.parent_path().string(), {"Data/Editor/", "Data/GUI/", "Data/Shaders/"});
+    return ICore::CreateAppWindow();
+}
 
 C_App::~C_App() {
     if (g_Scene.Editing() == &editing) g_Scene.SetEditing(nullptr);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/ICore.h"
 #include "editor/TFlyCamera.h"
@@ -34,6 +35,9 @@ public:
     void Update(float dtMs) override;
     void RenderFrame() override;
     void Shutdown() override;
+    // Into the project folder (--data), the editor's own files beside the
+    // program where the project lacks them; then the window.
+    bool CreateAppWindow() override;
 
     // x scale 1 / tan(fovX / 2), y scale 1 / tan(fovY / 2), left-handed.
     static Matrix Projection();
@@ -48,11 +52,14 @@ public:
 protected:
     const char* ProgramName() const override { return "velmor-editor"; }
     const char* Description() const override { return "The scene editor"; }
+    int TakeAppOption(int argc, char** argv, int& i, std::string& error) override;
+    const char* AppOptionsHelp() const override;
     void GuiMouse() override;
     void GuiKeys() override;
 
 private:
     void DrawCursor();
+    std::string projectFolder;  // holds Data/; empty: the working folder
     TBufferRef cursorQuad = -1;
     TTextureRef cursorPicture, cursorMask;
 };
