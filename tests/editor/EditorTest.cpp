@@ -4,6 +4,7 @@
 // dialogs, the play test and the fly camera.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,9 @@
 #include "common/TestUtil.h"
 #include "editor/EditorFixture.h"
 #include "engine/TCamera.h"
+#include "engine/render/TRenderDevice.h"
+#include "platform/GfxDevice.h"
+#include "platform/ImageCodec.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX.h"
 #include "scene/TNode_GFX_Desc.h"
@@ -372,4 +376,30 @@ TEST_F(EditorTest, CopyMakesANewNodeWithTheModifiers) {
     EXPECT_NE(copy->gfx[0], g_Scene.objects[0]->gfx[0]);
     EXPECT_EQ(copy->gfx[0]->owner, copy);
     EXPECT_EQ(g_Scene.selectedNode, copy);
+}
+
+TEST_F(EditorTest, TheStarterProjectOpensAndDrawsItsScene) {
+    const std::string command = std::string(VELMOR_TOOL) + " new-project proj > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::filesystem::copy(dir.Path() / "proj" / "Data", dir.Path() / "Data",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    ScriptedFileAnswers::Push(dir.File("Data/Scenes/starter.xml"));
+    Key(DIK_L, {DIK_LCONTROL});
+    EXPECT_EQ(g_Scene.objects.size(), 5u);
+    EXPECT_EQ(g_Scene.controllers.size(), 1u);
+    EXPECT_EQ(app->editing.SceneFileName(), "starter.xml");
+    AddNode("Model");
+    Frames(2);
+    std::vector<uint32_t> px;
+    uint32_t w = 0, h = 0;
+    g_Device.GetDevice()->ReadRenderTarget(px, w, h);
+    ASSERT_EQ(w, uint32_t(kW));
+    // The sky (or the ground) covers the view: no pixel of the empty
+    // editor's background in the middle of it.
+    const uint32_t middle = px[size_t(h / 2) * w + w / 2] & 0xFFFFFF;
+    EXPECT_NE(middle, C_App::kBackground & 0xFFFFFF);
+    if (const char* shots = std::getenv("VELMOR_EDITOR_SHOTS")) {
+        std::vector<uint32_t> rows(px.begin(), px.begin() + size_t(w) * h);
+        WritePngFile(std::string(shots) + "/starter.png", rows, w, h);
+    }
 }

@@ -20,6 +20,7 @@ int InstallSaverCommand(int argc, char** argv);
 int ImportCommand(int argc, char** argv);
 int GuiCommand(int argc, char** argv);
 int TerrainCommand(int argc, char** argv);
+int NewProjectCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand, "--root --drop-unknown"},
@@ -38,6 +39,7 @@ static const ToolGroup kGroups[] = {
      "--dialog --out --size --data --sample"},
     {"terrain", "make a terrain node from a grayscale height image", TerrainCommand,
      "--name --size --height --base --texture --out"},
+    {"new-project", "make a scene editor project folder with a starter scene", NewProjectCommand, ""},
 };
 
 int ToolError(const char* format, ...) {
