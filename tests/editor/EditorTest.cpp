@@ -15,6 +15,7 @@
 #include "engine/render/TRenderDevice.h"
 #include "platform/GfxDevice.h"
 #include "platform/ImageCodec.h"
+#include "platform/PlatformWindow.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX.h"
 #include "scene/TNode_GFX_Desc.h"
@@ -402,4 +403,46 @@ TEST_F(EditorTest, TheStarterProjectOpensAndDrawsItsScene) {
         std::vector<uint32_t> rows(px.begin(), px.begin() + size_t(w) * h);
         WritePngFile(std::string(shots) + "/starter.png", rows, w, h);
     }
+}
+
+TEST_F(EditorTest, TheWindowTitleNamesTheSceneFile) {
+    EXPECT_EQ(app->Window()->Caption(), "Velmor - untitled");
+    AddNode("Model");
+    ScriptedFileAnswers::Push(dir.File("Data/Scenes/meadow"));  // the extension is added
+    ClickOn("IDCP_SaveAs");
+    EXPECT_TRUE(std::filesystem::exists(dir.File("Data/Scenes/meadow.xml")));
+    EXPECT_EQ(app->Window()->Caption(), "Velmor - meadow.xml");
+    ClickOn("IDCP_New");
+    EXPECT_EQ(app->Window()->Caption(), "Velmor - untitled");
+}
+
+// A run at a size of its own leaves the user's video settings as they were,
+// timed or not.
+TEST(EditorVideoSettings, ARunWithSizeLeavesVideoIniAlone) {
+    const std::filesystem::path demo = std::filesystem::path(VELMOR_DEMO_DIR) / "Data";
+    if (!std::filesystem::is_directory(demo / "Editor")) GTEST_SKIP() << "no demo data";
+    TempDir dir;
+    ScopedCwd cwd{dir.Path()};
+    PinSoftwareGlDriver();
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    std::filesystem::create_directories(dir.Path() / "Data");
+    for (const char* sub : {"GUI", "Editor", "Shaders"})
+        std::filesystem::copy(demo / sub, dir.Path() / "Data" / sub, std::filesystem::copy_options::recursive);
+    const std::string ini = "FullScreen=1\nWidth=1024\nHeigth=768\nBitCount=32\nZBuffer_Depth=24\n"
+                            "MultiSampleType=0\nBrightness=100\n";
+    WriteWholeFile(dir.File("video.ini"), ini);
+    {
+        C_App app;
+        std::vector<std::string> args = {"velmor-editor", "--size", "320x240"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        ASSERT_EQ(app.ParseCommandLine(int(argv.size()), argv.data()), -1);
+        ASSERT_FALSE(app.IsUnattended());
+        ASSERT_TRUE(app.CreateAppWindow());
+        ASSERT_TRUE(app.InitDevice());
+        EXPECT_EQ(g_Device.GetBackBufferWidth(), 320u);
+    }  // torn down as the window's close would
+    g_Meshes.Clear();
+    g_Log.CloseLog();
+    EXPECT_EQ(ReadWholeFile(dir.File("video.ini")), ini);
 }
