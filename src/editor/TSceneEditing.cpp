@@ -15,6 +15,7 @@
 #include "engine/TCamera.h"
 #include "engine/TInputDevices.h"
 #include "engine/render/TRenderDevice.h"
+#include "engine/render/TTextureManager.h"
 #include "gui/GUI_Manager.h"
 #include "gui/widgets/GUI_EditBox.h"
 #include "gui/widgets/GUI_TabControl.h"
@@ -291,6 +292,42 @@ void TSceneEditing::StopPlay() {
     camera.yaw = savedCamera[3], camera.pitch = savedCamera[4];
 }
 
+bool TSceneEditing::CaptureCubeMap(const char* path) {
+    constexpr uint32_t kSide = 256;
+    if (!g_Device.GetDevice()) return false;
+    const TTextureRef cube = g_Textures.Create(kSide, kSide, TK_RenderTargetCube, D3DFMT_A8R8G8B8, false);
+    const TTextureRef depth = g_Textures.Create(kSide, kSide, TK_DepthSurface, D3DFMT_D24S8, false);
+    if (cube.index < 0 || depth.index < 0) {
+        Say("The cube map cannot be made: the device refused its targets.");
+        return false;
+    }
+    const bool icons = scene.showAllIcons;
+    scene.showAllIcons = false;
+    const Matrix view = g_Device.GetView(), projection = g_Device.GetProjection();
+    const GfxViewport viewport = g_Device.GetViewport();
+    g_Textures.PushRenderTarget();
+    g_Device.SetProjection(MatrixPerspectiveFovLH(1.5707963f, 1.0f, 0.01f, 2000.0f));
+    for (uint32_t face = 0; face < 6; ++face) {
+        g_Textures.SetRenderTarget(cube, face, depth);
+        g_Device.SetViewport(0, 0, kSide, kSide);
+        g_Device.SetView(CubeFaceView(int(face), camera.position));
+        g_Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        g_Device.BeginScene();
+        scene.RenderPass(false);
+        g_Device.EndScene();
+    }
+    g_Textures.PopRenderTarget();
+    g_Device.SetViewport(viewport.X, viewport.Y, viewport.Width, viewport.Height);
+    g_Device.SetView(view);
+    g_Device.SetProjection(projection);
+    scene.showAllIcons = icons;
+    const bool ok = g_Textures.Save(cube, path);
+    g_Textures.Release(cube);
+    g_Textures.Release(depth);
+    Say(ok ? std::string("Cube map saved as ") + path + "." : std::string("The cube map was NOT saved to ") + path + ".");
+    return ok;
+}
+
 // ---- the frame ----------------------------------------------------------
 
 std::vector<TSceneEditing::PickHit> TSceneEditing::Pick(const Vec3& origin, const Vec3& direction) const {
@@ -370,6 +407,7 @@ void TSceneEditing::EditorKeys() {
         if (ctrl && g_Input.WasKeyPressed(DIK_E)) SetTransformMode(3);
         if (ctrl && g_Input.WasKeyPressed(DIK_A)) nodeList.Open();
         if (ctrl && g_Input.WasKeyPressed(DIK_L)) LoadWithDialog();
+        if (ctrl && g_Input.WasKeyPressed(DIK_J)) CaptureCubeMap();
         if (ctrl && g_Input.WasKeyPressed(DIK_S)) SaveWithDialog(false);
         if (ctrl && g_Input.WasKeyPressed(DIK_P)) g_GUI.ShowWidget(kNodePanel, !g_GUI.IsWidgetShown(kNodePanel));
         if (ctrl && g_Input.WasKeyPressed(DIK_O)) scene.showAllIcons = !scene.showAllIcons;

@@ -60,6 +60,10 @@ public:
     void SetTransformMode(int mode);
     void StartPlay();
     void StopPlay();
+    // The scene from the fly camera into the six 256 x 256 faces of a cube
+    // map, saved as a DDS file (icons off meanwhile); false, said, when the
+    // device cannot make the targets or the file cannot be written.
+    bool CaptureCubeMap(const char* path = "cubemap.dds");
     // The scene file dialogs' work without the dialogs.
     bool LoadSceneFile(const std::string& path);
     bool SaveSceneFile(const std::string& path);

@@ -118,12 +118,13 @@ void TScene::Update(float dt) {
     for (TNode* n : objects) UpdateNode(n, dt);
 }
 
-void TScene::RenderPass(bool /*editorOverlays*/) {
-    // Editor overlays (grid, selection box) join here with the scene editor.
+void TScene::RenderPass(bool editorOverlays) {
     const TFrustum view = DeviceView();
     for (const RenderLayerList::Layer& layer : g_RenderLayers.Layers())
         for (const RenderLayerList::Entry& e : layer.entries) DrawEntry(e, playing, nullptr, false, view);
-    if (playing) return;
+    // The editor's aids (grid, manipulator) over the scene while editing;
+    // a picture of the scene itself (a cube map) goes without them.
+    if (playing || !editorOverlays) return;
     if (editing) editing->RenderOverlays();
     if (selectedNode) {
         // Dimmed through whatever hides it, then in full where it is seen.

@@ -446,3 +446,31 @@ TEST(EditorVideoSettings, ARunWithSizeLeavesVideoIniAlone) {
     g_Log.CloseLog();
     EXPECT_EQ(ReadWholeFile(dir.File("video.ini")), ini);
 }
+
+TEST_F(EditorTest, CtrlJWritesACubeMapOfSixDistinctFaces) {
+    const std::string command = std::string(VELMOR_TOOL) + " new-project proj > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::filesystem::copy(dir.Path() / "proj" / "Data", dir.Path() / "Data",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    ScriptedFileAnswers::Push(dir.File("Data/Scenes/starter.xml"));
+    Key(DIK_L, {DIK_LCONTROL});
+    ASSERT_EQ(g_Scene.objects.size(), 5u);
+    // Off the middle, low over the hills: every direction sees something else.
+    app->camera.position = {17, 3, -9};
+    Key(DIK_J, {DIK_LCONTROL});
+    EXPECT_TRUE(g_Scene.showAllIcons);  // switched back on after the capture
+    const std::string bytes = ReadWholeFile(dir.File("cubemap.dds"));
+    ASSERT_FALSE(bytes.empty()) << app->editing.LastMessage();
+    TImageData image;
+    std::string why;
+    ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), image, &why)) << why;
+    EXPECT_EQ(image.info.kind, TImageKind::Cube);
+    EXPECT_EQ(image.info.width, 256u);
+    EXPECT_EQ(image.info.height, 256u);
+    ASSERT_EQ(image.surfaces.size(), 6u);
+    for (int a = 0; a < 6; ++a)
+        for (int b = a + 1; b < 6; ++b) EXPECT_NE(image.surfaces[a][0], image.surfaces[b][0]) << a << " and " << b;
+    // The frame after it is the editor's again.
+    Frame();
+    EXPECT_TRUE(g_GUI.IsWidgetShown("IDD_ControlPanel"));
+}
