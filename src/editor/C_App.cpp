@@ -23,7 +23,7 @@ constexpr const char* kDialogFile = "Data/Editor/Scene_GUI.txt";
 constexpr const char* kGuiFolder = "Data/GUI/";
 }  // namespace
 
-C_App::C_App() : editing(g_Scene, camera) {}
+C_App::C_App() : editing(g_Scene, camera), options([this] { RestoreDevice(); }) {}
 
 const char* C_App::AppOptionsHelp() const {
     return "  --data DIR         edit the project in DIR (the folder holding Data, or Data\n"
@@ -183,13 +183,23 @@ void C_App::HandleKeys() {
 }
 
 void C_App::HandleDialogs() {
+    if (options.IsOpen()) {
+        options.Poll();
+        editing.SetAppDialogOpen(options.IsOpen());
+        return;
+    }
+    if (g_GUI.IsCommand("IDCP_Options", 2) || g_GUI.IsCommand("IDCP_Options", 5)) {
+        options.Open();
+        editing.SetAppDialogOpen(options.IsOpen());
+        return;
+    }
     g_Scene.EditorDialogs();
     if (g_GUI.IsCommand("IDCP_Quit", 2) || g_GUI.IsCommand("IDCP_Quit", 5)) {
         if (Window()) Window()->Destroy();
     }
 }
 
-void C_App::RefreshDialogs() {}
+void C_App::RefreshDialogs() { options.Refresh(); }
 
 void C_App::Update(float dtMs) {
     if (g_Scene.playing) {

@@ -13,6 +13,7 @@
 
 #include "app/ICore.h"
 #include "editor/TFlyCamera.h"
+#include "editor/TOptionsDialog.h"
 #include "editor/TSceneEditing.h"
 #include "engine/render/TBufferPool.h"
 #include "engine/render/TTextureManager.h"
@@ -44,6 +45,7 @@ public:
 
     TFlyCamera camera;
     TSceneEditing editing;
+    TOptionsDialog options;
     bool guiMode = true;
     bool wireframe = false;
     // The post-processing switch: the blur chain runs over the frame while on.

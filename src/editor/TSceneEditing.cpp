@@ -369,7 +369,8 @@ void TSceneEditing::EditorMouse(float nx, float ny, float px, float py, float wi
         for (TNode* n : scene.controllers) n->OnMouse(nx, ny, px, py, width, height, factor);
         return;
     }
-    const bool overGui = !guiMode || g_GUI.IsMouseOverGUI(nx, ny) || nodeList.IsOpen() || transforms.OpenMode();
+    const bool overGui =
+        !guiMode || appDialogOpen || g_GUI.IsMouseOverGUI(nx, ny) || nodeList.IsOpen() || transforms.OpenMode();
     Manipulator& man = scene.manipulator;
     if (!overGui && pressed && Ctrl() && !(scene.selectedNode && man.IsEngaged())) {
         PickAt(nx, ny);
@@ -400,7 +401,7 @@ void TSceneEditing::EditorKeys() {
     const bool ctrl = Ctrl();
     if (scene.playing) {
         if (g_Input.WasKeyPressed(DIK_ESCAPE)) StopPlay();
-    } else if (!nodeList.IsOpen() && !transforms.OpenMode()) {
+    } else if (!nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen) {
         if (g_Input.WasKeyPressed(DIK_F1)) StartPlay();
         if (ctrl && g_Input.WasKeyPressed(DIK_Q)) SetTransformMode(1);
         if (ctrl && g_Input.WasKeyPressed(DIK_W)) SetTransformMode(2);

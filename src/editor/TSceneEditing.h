@@ -77,6 +77,8 @@ public:
     void SetWindow(PlatformWindow* w) { window = w; }
     // Tells whether the cursor is over the GUI in the frame's mouse step.
     void SetGuiMode(bool on) { guiMode = on; }
+    // A modal dialog of the application (the options) holds the input.
+    void SetAppDialogOpen(bool on) { appDialogOpen = on; }
 
     const std::vector<TypeButton>& TypeButtons() const { return typeButtons; }
     int TransformMode() const { return transformMode; }
@@ -107,6 +109,7 @@ private:
     TTransformDialogs transforms;
     int transformMode = 1;
     bool guiMode = true;
+    bool appDialogOpen = false;
     std::string sceneFileName;
     std::string lastMessage;
     std::vector<PickHit> pickHits;

@@ -2,8 +2,21 @@
 
 #include <cstring>
 
+#include "engine/render/TRenderDevice.h"
 #include "gui/widgets/GUI_TabControl.h"
 #include "gui/widgets/GUI_TreeList.h"
+#include "platform/GfxDevice.h"
+#include "platform/ImageCodec.h"
+
+void EditorTest::Shot(const char* name) {
+    const char* folder = std::getenv("VELMOR_EDITOR_SHOTS");
+    if (!folder || !*folder) return;
+    std::vector<uint32_t> px;
+    uint32_t w = 0, h = 0;
+    g_Device.GetDevice()->ReadRenderTarget(px, w, h);
+    px.resize(size_t(w) * h);
+    WritePngFile(std::string(folder) + "/" + name + ".png", px, w, h);
+}
 
 void EditorTest::AddNode(const char* typeName) {
     for (const TSceneEditing::TypeButton& b : app->editing.TypeButtons()) {

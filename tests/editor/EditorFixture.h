@@ -141,6 +141,9 @@ protected:
         }
         return false;
     }
+    // With VELMOR_EDITOR_SHOTS set to a folder, the frame as NAME.png there
+    // (for looking at the panels).
+    void Shot(const char* name);
     // The type button that makes nodes of a type: its sheet made current, then clicked.
     void AddNode(const char* typeName);
     // Picks an entry of a combo box: open, move over the entry, press again.

@@ -161,6 +161,7 @@ TEST_F(EditorTest, InScaleModeZeroTheYBoxChangesNothing) {
     ASSERT_EQ(g_Scene.manipulator.scaleMode, 0);
     ClickOn("IDCP_Scale", 1);  // right click: the dialog of the mode
     ASSERT_TRUE(g_GUI.IsWidgetShown("IDD_NODESCALE"));
+    Shot("scale");
     ClickOn("IDNDS_pY");
     Type("5");
     Key(DIK_RETURN);
@@ -217,6 +218,7 @@ TEST_F(EditorTest, TheNodeListsCancelLeavesFoldersAndNodesAsTheyWere) {
     ClickTreeRow("IDNL_LIST", "Model_1");
     ClickOn("IDNL_DeleteFolder");
     ClickTreeRow("IDNL_LIST", "props");
+    Shot("nodelist");
     ClickOn("IDNL_DeleteFolder");
     EXPECT_EQ(app->editing.NodeList().PendingDeletes().size(), 2u);
     ClickOn("IDNL_Cancel");
@@ -473,4 +475,36 @@ TEST_F(EditorTest, CtrlJWritesACubeMapOfSixDistinctFaces) {
     // The frame after it is the editor's again.
     Frame();
     EXPECT_TRUE(g_GUI.IsWidgetShown("IDD_ControlPanel"));
+}
+
+TEST_F(EditorTest, TheOptionsDialogKeepsTheVideoModeUntilApplyAndBackGivesTheBrightnessBack) {
+    const int brightness = g_Device.Brightness;
+    const int windowed = g_Device.Windowed;
+    ClickOn("IDCP_Options");
+    ASSERT_TRUE(g_GUI.IsWidgetShown("IDD_Options"));
+    Base_Widget* d = g_GUI.FindByID("IDD_Options");
+    EXPECT_NEAR(d->GetLeft() + d->GetWidth() / 2, 0.5f, 1e-5);
+    EXPECT_NEAR(d->GetTop() + d->GetHeight() / 2, 0.55f, 1e-5);
+    EXPECT_EQ(g_GUI.GetPos("IDO_TrBright"), brightness - 10);
+    const std::string before = g_GUI.GetText("IDO_Fullscreen");
+    ClickOn("IDO_Fullscreen");
+    EXPECT_NE(std::string(g_GUI.GetText("IDO_Fullscreen")), before);
+    EXPECT_EQ(g_Device.Windowed, windowed);  // pending only
+    ClickOn("IDO_Brightness");
+    EXPECT_EQ(g_Device.Brightness, brightness + 15);  // applied at once
+    Shot("options");
+    // Keys of the editing table do nothing while it is open.
+    Key(DIK_F1);
+    EXPECT_FALSE(g_Scene.playing);
+    ClickOn("IDO_Back");
+    EXPECT_FALSE(g_GUI.IsWidgetShown("IDD_Options"));
+    EXPECT_EQ(g_Device.Brightness, brightness);
+    EXPECT_EQ(g_Device.Windowed, windowed);
+    // Escape closes it too.
+    ClickOn("IDCP_Options");
+    Key(DIK_ESCAPE);
+    EXPECT_FALSE(g_GUI.IsWidgetShown("IDD_Options"));
+    Key(DIK_F1);
+    EXPECT_TRUE(g_Scene.playing);
+    Key(DIK_ESCAPE);
 }
