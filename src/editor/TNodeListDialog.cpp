@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/TSceneEditing.h"
+#include "editor/TypedText.h"
 #include "gui/GUI_Manager.h"
 #include "platform/TextUtil.h"
 #include "scene/TScene.h"
@@ -77,10 +78,9 @@ void TNodeListDialog::Poll(TSceneEditing& editing) {
         if (g_GUI.IsCommand("IDD_EditBoxWin", 12)) {
             renaming = false;
             // The tree's names have a limit of their own: cut at a character boundary.
-            char name[GUI_TreeList::kNameLength];
-            CopyText(name, renameText);
-            if (name[0] && !std::strchr(name, '/') && !std::strchr(name, '\\'))
-                g_GUI.RenameFolder(kTree, renameFolder, name);
+            const std::string name = WholeCharacters(renameText, GUI_TreeList::kNameLength - 1);
+            if (!name.empty() && name.find_first_of("/\\") == std::string::npos)
+                g_GUI.RenameFolder(kTree, renameFolder, name.c_str());
         } else if (g_GUI.BuiltInMode() == 0) {
             renaming = false;  // closed without OK
         }

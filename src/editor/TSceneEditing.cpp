@@ -10,6 +10,7 @@
 
 #include "app/TLogFile.h"
 #include "editor/TFlyCamera.h"
+#include "editor/TypedText.h"
 #include "editor/ValueRollouts.h"
 #include "engine/MathHelpers.h"
 #include "engine/TCamera.h"
@@ -43,6 +44,9 @@ bool Ctrl() { return g_Input.IsKeyDown(DIK_LCONTROL); }
 // A key stroke of the editing table; plain keys do not count while a text
 // field has the keyboard (Delete there edits the text, not the scene).
 bool TextFieldFocused() { return dynamic_cast<GUI_EditBox*>(Base_Widget::Focused()) != nullptr; }
+
+// The name typed in the node panel, for the node's field.
+std::string TypedName(const char* text) { return WholeCharacters(text, kNodeNameSize - 1); }
 
 std::string CurrentFolder() {
     std::error_code ec;
@@ -148,8 +152,8 @@ void TSceneEditing::SetTransformMode(int mode) {
 
 void TSceneEditing::SelectNode(TNode* node, TNode_GFX* gfx) {
     if (TNode* old = scene.selectedNode) {
-        const char* typed = g_GUI.GetText("IDNE_NAME");
-        if (typed && *typed) old->SetName(typed);
+        const std::string typed = TypedName(g_GUI.GetText("IDNE_NAME"));
+        if (!typed.empty()) old->SetName(typed.c_str());
         old->ShowPanel(false);
     }
     if (scene.selectedGFX) scene.selectedGFX->ShowPanel(false);
@@ -237,8 +241,8 @@ TNode* TSceneEditing::CopySelectedNode() {
     TNode_Desc* desc = source->GetDesc();
     if (!desc || !desc->IsCloneable()) return nullptr;
     // The name being typed belongs to the source, not to the copy.
-    const char* typed = g_GUI.GetText("IDNE_NAME");
-    if (typed && *typed) source->SetName(typed);
+    const std::string typed = TypedName(g_GUI.GetText("IDNE_NAME"));
+    if (!typed.empty()) source->SetName(typed.c_str());
     TNode* copy = desc->Clone(source);
     if (!copy) return nullptr;
     for (TNode_GFX* g : source->gfx) {
@@ -503,8 +507,8 @@ void TSceneEditing::NodePanel() {
     if (TValueContainer* values = desc ? desc->GetValueContainer() : nullptr) ReadRollouts(*values);
 
     if (g_GUI.IsCommand("IDNE_NAME", 5)) {
-        const char* typed = g_GUI.GetText("IDNE_NAME");
-        if (typed && *typed) node->SetName(typed);
+        const std::string typed = TypedName(g_GUI.GetText("IDNE_NAME"));
+        if (!typed.empty()) node->SetName(typed.c_str());
         g_GUI.SetText("IDNE_NAME", node->GetName());
     } else if (g_GUI.IsCommand("IDNE_GFXSel", 10)) {
         const int sel = g_GUI.GetCurSel("IDNE_GFXSel");
@@ -584,8 +588,8 @@ bool TSceneEditing::LoadSceneFile(const std::string& path) {
 bool TSceneEditing::SaveSceneFile(const std::string& path) {
     // The name being typed is part of the scene.
     if (scene.selectedNode) {
-        const char* typed = g_GUI.GetText("IDNE_NAME");
-        if (typed && *typed) scene.selectedNode->SetName(typed);
+        const std::string typed = TypedName(g_GUI.GetText("IDNE_NAME"));
+        if (!typed.empty()) scene.selectedNode->SetName(typed.c_str());
     }
     // The scene keeps the fly camera as its camera.
     g_Camera.xc = camera.position.x, g_Camera.yc = camera.position.y, g_Camera.zc = camera.position.z;

@@ -95,6 +95,34 @@ TEST_F(EditorTest, ANameTypedInTheNodePanelNamesTheNodeOnEnter) {
     Type("rock");
     Key(DIK_RETURN);
     EXPECT_STREQ(g_Scene.objects[0]->GetName(), "Model_rock");
+    // The start flags, shown in the toggles.
+    ASSERT_TRUE(g_Scene.objects[0]->activeOnStartUp);
+    ClickOn("IDNE_Active");
+    EXPECT_FALSE(g_Scene.objects[0]->activeOnStartUp);
+    EXPECT_EQ(g_GUI.GetCheck("IDNE_Active"), 0);
+    ClickOn("IDNE_Show");
+    EXPECT_FALSE(g_Scene.objects[0]->showOnStartUp);
+    ClickOn("IDNE_Show");
+    EXPECT_TRUE(g_Scene.objects[0]->showOnStartUp);
+    EXPECT_EQ(g_GUI.GetCheck("IDNE_Show"), 1);
+    // With nothing selected the toggles stay off.
+    g_Scene.SelectNode(nullptr);
+    ClickOn("IDNE_Active");
+    EXPECT_EQ(g_GUI.GetCheck("IDNE_Active"), 0);
+}
+
+TEST_F(EditorTest, ANameTooLongForItsFieldIsCutAtACharacterBoundary) {
+    AddNode("Model");
+    // 300 bytes of two-byte characters: the node's field holds 255.
+    std::string name;
+    for (int i = 0; i < 150; ++i) name += "\xC3\xA9";
+    g_GUI.SetText("IDNE_NAME", name.c_str());
+    g_GUI.SetLastCommand("IDNE_NAME", 5);
+    g_Scene.EditorDialogs();
+    const std::string got = g_Scene.objects[0]->GetName();
+    EXPECT_LE(got.size(), 255u);
+    EXPECT_EQ(got.size() % 2, 0u) << "a character was split";
+    EXPECT_EQ(name.compare(0, got.size(), got), 0);
 }
 
 TEST_F(EditorTest, AModifierChosenInTheComboIsListedAndSaved) {

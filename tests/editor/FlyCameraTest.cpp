@@ -7,6 +7,7 @@
 #include "editor/C_App.h"
 #include "editor/TFlyCamera.h"
 #include "editor/TTransformDialogs.h"
+#include "editor/TypedText.h"
 
 TEST(FlyCamera, YawWrapsIntoZeroTo359) {
     struct Case {
@@ -93,4 +94,23 @@ TEST(RotationDialog, AnglesRebuildTheMatrixTheyCameFrom) {
     EXPECT_NEAR(plain.x, 10, 1e-3);
     EXPECT_NEAR(plain.y, 20, 1e-3);
     EXPECT_NEAR(plain.z, 30, 1e-3);
+}
+
+TEST(TypedText, CutsAtTheLimitAndNeverInsideACharacter) {
+    struct Case {
+        const char* text;
+        size_t limit;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"plain", 10, "plain"},
+        {"plain", 3, "pla"},
+        {"ab\xC3\xA9", 3, "ab"},             // the cut would split the e-acute
+        {"ab\xC3", 10, "ab"},                // a lead byte left at the end by someone else's cut
+        {"a\xE2\x82\xAC", 10, "a\xE2\x82\xAC"},  // whole three-byte character kept
+        {"a\xE2\x82", 10, "a"},
+        {"", 5, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WholeCharacters(c.text, c.limit), c.expected) << c.text;
+    EXPECT_EQ(WholeCharacters(nullptr, 4), "");
 }
