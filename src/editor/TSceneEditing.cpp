@@ -280,7 +280,6 @@ void TSceneEditing::DeleteSelectedNode() {
 
 void TSceneEditing::StartPlay() {
     if (scene.playing) return;
-    scene.SelectNode(nullptr);
     savedCamera[0] = camera.position.x, savedCamera[1] = camera.position.y, savedCamera[2] = camera.position.z;
     savedCamera[3] = camera.yaw, savedCamera[4] = camera.pitch;
     // The scene starts from where the editor looks.
@@ -405,6 +404,11 @@ void TSceneEditing::EditorKeys() {
     const bool ctrl = Ctrl();
     if (scene.playing) {
         if (g_Input.WasKeyPressed(DIK_ESCAPE)) StopPlay();
+        // The view switches work while playing; saving and deleting wait
+        // for the end of the play test, which changes shown and active
+        // flags and positions the file must not take.
+        if (ctrl && g_Input.WasKeyPressed(DIK_P)) g_GUI.ShowWidget(kNodePanel, !g_GUI.IsWidgetShown(kNodePanel));
+        if (ctrl && g_Input.WasKeyPressed(DIK_O)) scene.showAllIcons = !scene.showAllIcons;
     } else if (!nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen) {
         if (g_Input.WasKeyPressed(DIK_F1)) StartPlay();
         if (ctrl && g_Input.WasKeyPressed(DIK_Q)) SetTransformMode(1);

@@ -327,9 +327,13 @@ TEST_F(EditorTest, F1PlaysAndEscapeRestoresTheFlyCamera) {
     AddNode("Model");
     app->camera.position = {3, 4, 5};
     app->camera.yaw = 120, app->camera.pitch = -10;
+    TNode* selected = g_Scene.selectedNode;
     Key(DIK_F1);
     ASSERT_TRUE(g_Scene.playing);
-    EXPECT_EQ(g_Scene.selectedNode, nullptr);
+    EXPECT_EQ(g_Scene.selectedNode, selected);  // the selection survives the play test
+    // Deleting waits for the end of the play test.
+    Key(DIK_DELETE);
+    EXPECT_EQ(g_Scene.objects.size(), 1u);
     // The scene's camera moves while playing; the editor's comes back.
     g_Camera.xc = 50, g_Camera.alpha = 10;
     app->camera.position = {9, 9, 9};
