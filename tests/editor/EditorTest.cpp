@@ -11,6 +11,7 @@
 
 #include "common/TestUtil.h"
 #include "editor/EditorFixture.h"
+#include "editor/TTransformDialogs.h"
 #include "engine/TCamera.h"
 #include "engine/render/TRenderDevice.h"
 #include "platform/GfxDevice.h"
@@ -539,4 +540,59 @@ TEST_F(EditorTest, TheOptionsDialogKeepsTheVideoModeUntilApplyAndBackGivesTheBri
     Key(DIK_F1);
     EXPECT_TRUE(g_Scene.playing);
     Key(DIK_ESCAPE);
+}
+
+TEST_F(EditorTest, TheRotateDialogTurnsByTheOffsetsAndCancelTurnsBack) {
+    AddNode("Model");
+    const Matrix before = g_Scene.manipulator.orientation;
+    ClickOn("IDCP_Rotate", 1);
+    ASSERT_TRUE(g_GUI.IsWidgetShown("IDD_NODEROTATE"));
+    ClickOn("IDNDR_oY");
+    Key(DIK_END);
+    Key(DIK_BACK);
+    Type("90");
+    Key(DIK_RETURN);
+    const Matrix turned = before * TTransformDialogs::FromAngles(0, 90, 0);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(g_Scene.manipulator.orientation(r, c), turned(r, c), 1e-4);
+    EXPECT_STREQ(g_GUI.GetText("IDNDR_pY"), "90.00");
+    EXPECT_STREQ(g_GUI.GetText("IDNDR_oY"), "0");
+    ClickOn("IDNDR_Cancel");
+    EXPECT_FALSE(g_GUI.IsWidgetShown("IDD_NODEROTATE"));
+    EXPECT_TRUE(g_Scene.manipulator.orientation == before);
+}
+
+TEST_F(EditorTest, AShiftDragOnAHandleCopiesOncePerDragAndMovesTheCopy) {
+    AddNode("Model");
+    TNode* original = g_Scene.objects[0];
+    const Vec3 at = original->position;
+    // The middle of the x handle's shaft, on the screen (x slides on the
+    // ground plane, which the camera sees from above).
+    Manipulator::Segment segs[Manipulator::kAxisSegments];
+    g_Scene.manipulator.AxisSegments(0, segs);
+    const Matrix viewProj = g_Device.GetView() * g_Device.GetProjection();
+    const Vec3 mid = Vec3TransformCoord((segs[0].a + segs[0].b) * 0.5f, viewProj);
+    const float x = (mid.x + 1) / 2, y = (1 - mid.y) / 2;
+    MoveTo(x, y);
+    ASSERT_TRUE(g_Scene.manipulator.IsEngaged()) << x << " " << y;
+    platform.OnKey(DIK_LSHIFT, true, ++keyTime);
+    Frame();
+    Button(0, true);
+    for (int i = 1; i <= 5; ++i) MoveTo(x, y - 0.01f * float(i));
+    Button(0, false);
+    platform.OnKey(DIK_LSHIFT, false, ++keyTime);
+    Frame();
+    ASSERT_EQ(g_Scene.objects.size(), 2u);  // one copy for the whole drag
+    TNode* copy = g_Scene.objects[1];
+    EXPECT_EQ(g_Scene.selectedNode, copy);
+    EXPECT_GT(std::fabs(copy->position.x - at.x), 0.01f);  // the drag moved the copy
+    EXPECT_FLOAT_EQ(original->position.x, at.x);
+    // A drag without Shift copies nothing.
+    MoveTo(x, y - 0.05f);
+    if (g_Scene.manipulator.IsEngaged()) {
+        Button(0, true);
+        MoveTo(x, y - 0.07f);
+        Button(0, false);
+    }
+    EXPECT_EQ(g_Scene.objects.size(), 2u);
 }
