@@ -221,6 +221,9 @@ void C_App::DrawCursor() {
     g_Buffers.Bind(0, cursorQuad);
     g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     g_Device.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    // Clamped: a wrapping lookup would bleed the arrow's left edge into the right one.
+    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
     g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
     g_Textures.Bind(0, cursorMask);
@@ -229,6 +232,8 @@ void C_App::DrawCursor() {
     g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     g_Textures.Bind(0, cursorPicture);
     d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
 }
 
 void C_App::RenderFrame() {

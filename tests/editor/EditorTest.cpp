@@ -596,3 +596,59 @@ TEST_F(EditorTest, AShiftDragOnAHandleCopiesOncePerDragAndMovesTheCopy) {
     }
     EXPECT_EQ(g_Scene.objects.size(), 2u);
 }
+
+// What a frame shows while editing: the panels, the grid, the selected
+// node's handles and the pointer on top; in fly mode neither GUI nor pointer.
+TEST_F(EditorTest, AnEditingFrameShowsPanelsGridHandlesAndThePointer) {
+    AddNode("Model");
+    MoveTo(0.3f, 0.9f);
+    Frame();
+    std::vector<uint32_t> px;
+    uint32_t w = 0, h = 0;
+    g_Device.GetDevice()->ReadRenderTarget(px, w, h);
+    ASSERT_EQ(w, uint32_t(kW));
+    auto at = [&](float fx, float fy) { return px[size_t(fy * float(h)) * w + size_t(fx * float(w))] & 0xFFFFFF; };
+    auto screen = [&](const Vec3& p, float& fx, float& fy) {
+        const Vec3 s = Vec3TransformCoord(p, g_Device.GetView() * g_Device.GetProjection());
+        fx = (s.x + 1) / 2, fy = (1 - s.y) / 2;
+    };
+    const uint32_t background = C_App::kBackground & 0xFFFFFF;
+    // The panels cover their corners of the picture.
+    float cx = 0, cy = 0;
+    ASSERT_TRUE(Centre("IDD_NODEED", cx, cy));
+    EXPECT_NE(at(cx, cy + 0.3f), background);
+    ASSERT_TRUE(Centre("IDD_ControlPanel", cx, cy));
+    EXPECT_NE(at(cx, cy), background);
+    // A grid line: the near edge of the grid, half way along.
+    float gx = 0, gy = 0;
+    screen({-7, 0, 0}, gx, gy);
+    bool line = false;
+    for (int dy = -2; dy <= 2 && !line; ++dy)
+        for (int dx = -2; dx <= 2 && !line; ++dx) {
+            const size_t i = size_t(int(gy * float(h)) + dy) * w + size_t(int(gx * float(w)) + dx);
+            line = (px[i] & 0xFFFFFF) != background;
+        }
+    EXPECT_TRUE(line) << "no grid line at " << gx << ", " << gy;
+    // The y handle's tip is green.
+    const Manipulator& man = g_Scene.manipulator;
+    float hx = 0, hy = 0;
+    screen(man.position + Vec3{0, man.size * 1.4f, 0}, hx, hy);
+    bool green = false;
+    for (int dy = -3; dy <= 3 && !green; ++dy)
+        for (int dx = -3; dx <= 3 && !green; ++dx) {
+            const uint32_t p = px[size_t(int(hy * float(h)) + dy) * w + size_t(int(hx * float(w)) + dx)];
+            green = ((p >> 8) & 0xFF) > 150 && ((p >> 16) & 0xFF) < 100;
+        }
+    EXPECT_TRUE(green) << "no handle at " << hx << ", " << hy;
+    // The pointer: white just below and right of its tip.
+    EXPECT_EQ(at(0.3f - 0.005f + 0.004f, 0.9f + 0.012f), 0xFFFFFFu);
+    Shot("editing");
+
+    // Fly mode: no pointer, no panels.
+    Key(DIK_LMENU);
+    Frame();
+    g_Device.GetDevice()->ReadRenderTarget(px, w, h);
+    EXPECT_NE(at(0.3f - 0.005f + 0.004f, 0.9f + 0.012f), 0xFFFFFFu);
+    ASSERT_TRUE(Centre("IDD_NODEED", cx, cy));
+    EXPECT_EQ(at(cx, cy + 0.3f), background);
+}
