@@ -652,3 +652,19 @@ TEST_F(EditorTest, AnEditingFrameShowsPanelsGridHandlesAndThePointer) {
     ASSERT_TRUE(Centre("IDD_NODEED", cx, cy));
     EXPECT_EQ(at(cx, cy + 0.3f), background);
 }
+
+// The rename itself (OK in the text dialog over the node list) waits for the
+// toolkit to route clicks into a dialog shown over a modal one.
+TEST_F(EditorTest, RenameFolderOpensTheTextDialogWithTheFoldersName) {
+    AddNode("Model");
+    TSceneFolder f;
+    std::strcpy(f.path, "props");
+    g_Scene.folders.push_back(f);
+    g_Scene.objects[0]->SetTreePath("props");
+    Key(DIK_A, {DIK_LCONTROL});
+    ClickTreeRow("IDNL_LIST", "props");
+    ClickOn("IDNL_RenameFolder");
+    ASSERT_TRUE(g_GUI.IsWidgetShown("IDD_EditBoxWin"));
+    EXPECT_STREQ(g_GUI.GetText("IDD_EditBoxWin"), "Rename Folder");
+    EXPECT_STREQ(g_GUI.GetText("IDD_EBW_EDITBOX"), "props");
+}
