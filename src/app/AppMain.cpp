@@ -55,11 +55,16 @@ int RunEditor(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     InstallMessageBoxes();
-    switch (VELMOR_APP_MODE) {
-        case 0: return RunEditor<C_App>(argc, argv);
-        case 1: return RunEditor<CAnimGraphEditor>(argc, argv);
-        case 2: return RunSaver<CSSWrapper>(argc, argv);
-        case 3: return RunSaver<CSSWrapper_BRIX>(argc, argv);
-        default: return 0;
-    }
+    // Only the build's own application is instantiated, so a program links
+    // none of the others' code (the savers no editor and no GUI).
+    if constexpr (VELMOR_APP_MODE == 0)
+        return RunEditor<C_App>(argc, argv);
+    else if constexpr (VELMOR_APP_MODE == 1)
+        return RunEditor<CAnimGraphEditor>(argc, argv);
+    else if constexpr (VELMOR_APP_MODE == 2)
+        return RunSaver<CSSWrapper>(argc, argv);
+    else if constexpr (VELMOR_APP_MODE == 3)
+        return RunSaver<CSSWrapper_BRIX>(argc, argv);
+    else
+        return 0;
 }

@@ -72,16 +72,23 @@ int ICore::ParseCommandLine(int argc, char** argv) {
                 "                     wheel N | select ID TEXT | file PATH | file cancel |\n"
                 "                     key/keydown/keyup NAME (A, Space, Escape, F1, Left Shift) |\n"
                 "                     text CHARACTERS | close; '#' after a blank starts a comment\n"
+                "%s"
                 "  --help, --version  this text, the version\n"
                 "A timed run plays in a window of its own (offscreen with SDL_VIDEODRIVER=offscreen)\n"
                 "and ends with exit code 0; so does closing the window or SIGTERM.\n",
-                name, Description());
+                name, Description(), AppOptionsHelp());
             return 0;
         }
         if (std::strcmp(a, "--version") == 0) {
             std::printf("%s %s\n", name, kVelmorVersion);
             return 0;
         }
+        const int own = TakeAppOption(argc, argv, i, error);
+        if (own < 0) {
+            std::fprintf(stderr, "%s: %s (try --help)\n", name, error.c_str());
+            return 2;
+        }
+        if (own > 0) continue;
         const int taken = TakeUnattendedOption(argc, argv, i, run, error);
         if (taken < 0) {
             std::fprintf(stderr, "%s: %s (try --help)\n", name, error.c_str());
@@ -360,7 +367,9 @@ void ICore::TearDown() {
         ScriptedFileAnswers::SetScripted(false);
     }
     g_Log.CloseLog();
-    if (deviceCreated && !IsUnattended()) g_Device.SaveVideoSettings();
+    // A run at a size of its own (--size) did not load the settings: it
+    // must not write its size over them either.
+    if (deviceCreated && !IsUnattended() && run.width <= 0) g_Device.SaveVideoSettings();
     Shutdown();
     ReleaseDevice();
     g_Input.Release();

@@ -94,6 +94,11 @@ protected:
     // The program's name and one line about it, for "--help".
     virtual const char* ProgramName() const = 0;
     virtual const char* Description() const = 0;
+    // The application's own options: 1 when argv[i] is one (i moved past
+    // its value), 0 when not, -1 with a one-line reason in error. Their
+    // lines of "--help" (each ending in a newline).
+    virtual int TakeAppOption(int /*argc*/, char** /*argv*/, int& /*i*/, std::string& /*error*/) { return 0; }
+    virtual const char* AppOptionsHelp() const { return ""; }
     // Where the GUI manager joins the frame: its mouse processing (right
     // after the input devices are read) and the focused widget's keys
     // (right after the application's mouse handling).

@@ -1,49 +1,266 @@
 #include "editor/C_App.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 
 #include "engine/TCamera.h"
+#include "engine/TInputDevices.h"
+#include "engine/font/TBitmapFont.h"
 #include "engine/render/TPostProcess.h"
 #include "engine/render/TRenderDevice.h"
+#include "engine/render/TShaderManager.h"
+#include "gui/GUI_Manager.h"
+#include "nodes/BuiltinTypes.h"
+#include "platform/PathResolver.h"
+#include "platform/PlatformWindow.h"
 #include "scene/TScene.h"
 
 namespace {
-constexpr uint32_t kBackground = 0xFF404040;
+constexpr const char* kDialogFile = "Data/Editor/Scene_GUI.txt";
+constexpr const char* kGuiFolder = "Data/GUI/";
+}  // namespace
+
+C_App::C_App() : editing(g_Scene, camera), options([this] { RestoreDevice(); }) {}
+
+const char* C_App::AppOptionsHelp() const {
+    return "  --data DIR         edit the project in DIR (the folder holding Data, or Data\n"
+           "                     itself); the current folder when not given\n";
+}
+
+int C_App::TakeAppOption(int argc, char** argv, int& i, std::string& error) {
+    if (std::strcmp(argv[i], "--data") != 0) return 0;
+    if (i + 1 >= argc || !*argv[i + 1]) {
+        error = "--data needs a folder";
+        return -1;
+    }
+    const std::filesystem::path dir = argv[++i];
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        error = "--data: " + dir.string() + " is not a folder";
+        return -1;
+    }
+    if (std::filesystem::is_directory(dir / "Data", ec))
+        projectFolder = dir.string();
+    else if (dir.filename() == "Data" || (dir.filename().empty() && dir.parent_path().filename() == "Data"))
+        projectFolder = std::filesystem::absolute(dir, ec).parent_path().string();
+    else {
+        error = "--data: " + dir.string() + " holds no Data folder (velmor-tool new-project DIR makes a project)";
+        return -1;
+    }
+    return 1;
+}
+
+bool C_App::CreateAppWindow() {
+    std::error_code ec;
+    if (!projectFolder.empty()) {
+        std::filesystem::current_path(projectFolder, ec);
+        if (ec) {
+            Fail(1, "cannot open the project folder %s: %s", projectFolder.c_str(), ec.message().c_str());
+            return false;
+        }
+    }
+    // The build (and an installation) puts the editor's own Data tree beside the program.
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) SetFallbackDataRoot(program.parent_path().string(), {"Data/Editor/", "Data/GUI/", "Data/Shaders/"});
+    return ICore::CreateAppWindow();
+}
+
+C_App::~C_App() {
+    if (g_Scene.Editing() == &editing) g_Scene.SetEditing(nullptr);
+}
+
+Matrix C_App::Projection() {
+    Matrix p;
+    const float q = kFar / (kFar - kNear);
+    p.m[0][0] = 1.0f / std::tan(kFovX / 2);
+    p.m[1][1] = 1.0f / std::tan(kFovY / 2);
+    p.m[2][2] = q;
+    p.m[2][3] = 1;
+    p.m[3][2] = -q * kNear;
+    p.m[3][3] = 0;
+    return p;
 }
 
 void C_App::SetupRenderStates() {
-    g_Device.SetRenderState(D3DRS_LIGHTING, 0);
-    g_Device.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    g_Device.SetRenderState(D3DRS_FOGENABLE, 1);
+    g_Device.SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    const float fogStart = 0, fogEnd = 2200;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &fogStart, 4);
+    g_Device.SetRenderState(D3DRS_FOGSTART, bits);
+    std::memcpy(&bits, &fogEnd, 4);
+    g_Device.SetRenderState(D3DRS_FOGEND, bits);
+    g_Device.SetRenderState(D3DRS_FOGCOLOR, 0xFFA0A0A0);
+    g_Device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    g_Device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    g_Device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    g_Device.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    g_Device.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    g_Device.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    g_Device.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    g_Device.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    g_Device.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    g_Device.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    g_Device.SetRenderState(D3DRS_ALPHAREF, 48);
+    g_Device.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    for (uint32_t s = 0; s < 3; ++s) {
+        const uint32_t mode = s < 2 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
+        g_Device.SetSamplerState(s, D3DSAMP_ADDRESSU, mode);
+        g_Device.SetSamplerState(s, D3DSAMP_ADDRESSV, mode);
+    }
     for (uint32_t s = 0; s < 4; ++s) {
         g_Device.SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         g_Device.SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        g_Device.SetSamplerState(s, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     }
-    // The editor's perspective: 45 degrees high, the window's aspect.
-    const float aspect = viewportHeight > 0 ? viewportWidth / viewportHeight : 4.0f / 3.0f;
-    g_Device.SetProjection(MatrixPerspectiveFovLH(0.785398f, aspect, 0.1f, 3000.0f));
+    g_Device.SetRenderState(D3DRS_DITHERENABLE, 1);
+    g_Device.SetRenderState(D3DRS_NORMALIZENORMALS, 1);
+    g_Device.SetRenderState(D3DRS_LIGHTING, 0);
+    g_Device.SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    g_Device.SetRenderState(D3DRS_FILLMODE, wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
+    g_Device.SetWorld(Matrix());
+    g_Device.SetProjection(Projection());
 }
 
 void C_App::InitApp() {
-    g_Camera.xc = 0;
-    g_Camera.yc = 5;
-    g_Camera.zc = -20;
-    g_Camera.alpha = 90;
-    g_Camera.betta = -10;
+    RegisterBuiltinTypes();
     g_PostProcess.AddBlurChain("Data/Shaders");
+    g_GUI.InitGUI();
+    g_GUI.LoadDialogs(kDialogFile);
+    guiMode = true;
+    pointerFrozen = false;
+    g_GUI.ShowWidget("IDD_ControlPanel", true);
+    g_GUI.ShowWidget("IDD_NODEED", true);
+    std::srand(unsigned(std::time(nullptr)));
+    g_Buffers.CreateVertexBuffer(cursorQuad, VF_Screen, TBufferPool::kQuadVertices);
+    TFontParams font;
+    g_Font.Init(font);
+    g_Font.LoadTexture();
+    cursorPicture = g_Textures.Load("Cur.BMP", kGuiFolder, true);
+    cursorMask = g_Textures.Load("Cur_alpha.BMP", kGuiFolder, true);
+    editing.SetWindow(Window());
+    // The scene's reset, which the core runs next, builds the editor's panels.
+    g_Scene.SetEditing(&editing);
 }
 
-void C_App::Update(float) { g_Device.SetView(g_Camera.ViewMatrix()); }
+void C_App::Shutdown() {
+    g_Scene.SetEditing(nullptr);
+    g_GUI.DestroyChildren();
+}
+
+void C_App::GuiMouse() { g_GUI.ProcessMouse(mouseNX, mouseNY, guiMode && !g_Scene.playing); }
+
+void C_App::GuiKeys() {
+    if (guiMode) g_GUI.ProcessKeys();
+}
+
+void C_App::HandleMouse() {
+    editing.SetGuiMode(guiMode);
+    if (guiMode || g_Scene.playing) return;
+    camera.Wheel(g_Input.MouseWheel());
+    camera.Look(g_Input.MouseDeltaX(), g_Input.MouseDeltaY());
+}
+
+void C_App::HandleKeys() {
+    if (g_Input.WasKeyPressed(DIK_LMENU) && !g_Scene.playing) {
+        guiMode = !guiMode;
+        pointerFrozen = !pointerFrozen;
+    }
+    if (g_Input.WasKeyPressed(DIK_F9)) {
+        wireframe = !wireframe;
+        g_Device.SetRenderState(D3DRS_FILLMODE, wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
+    }
+    camera.velocity = {0, 0, 0};
+    if (guiMode || g_Scene.playing) return;
+    camera.Keys(g_Input.IsKeyDown(DIK_W), g_Input.IsKeyDown(DIK_S), g_Input.IsKeyDown(DIK_A), g_Input.IsKeyDown(DIK_D),
+                g_Input.IsKeyDown(DIK_LSHIFT));
+}
+
+void C_App::HandleDialogs() {
+    if (options.IsOpen()) {
+        options.Poll();
+        editing.SetAppDialogOpen(options.IsOpen());
+        return;
+    }
+    if (g_GUI.IsCommand("IDCP_Options", 2) || g_GUI.IsCommand("IDCP_Options", 5)) {
+        options.Open();
+        editing.SetAppDialogOpen(options.IsOpen());
+        return;
+    }
+    g_Scene.EditorDialogs();
+    if (g_GUI.IsCommand("IDCP_Quit", 2) || g_GUI.IsCommand("IDCP_Quit", 5)) {
+        if (Window()) Window()->Destroy();
+    }
+}
+
+void C_App::RefreshDialogs() { options.Refresh(); }
+
+void C_App::Update(float dtMs) {
+    if (g_Scene.playing) {
+        // The scene's camera (its camera tracks) flies the play test.
+        g_Device.SetView(g_Camera.ViewMatrix());
+        return;
+    }
+    camera.Advance(dtMs);
+    g_Device.SetView(camera.View());
+    g_Device.SetProjection(Projection());
+}
+
+void C_App::DrawCursor() {
+    GfxDevice* d = g_Device.GetDevice();
+    if (!d || cursorQuad < 0) return;
+    const float x = mouseNX - 0.005f, y = mouseNY;
+    g_Buffers.WriteScreenQuad(cursorQuad, x, y, 0.03f, 0.04f, 0xFFFFFFFF, 0, 0, 1, 1, 0.0f);
+    g_Shaders.SetShaders(nullptr, nullptr);
+    g_Buffers.Bind(0, cursorQuad);
+    g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    g_Device.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    // Clamped: a wrapping lookup would bleed the arrow's left edge into the right one.
+    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
+    g_Textures.Bind(0, cursorMask);
+    d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    g_Textures.Bind(0, cursorPicture);
+    d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+}
 
 void C_App::RenderFrame() {
     if (postProcess) g_PostProcess.BeginCapture();
-    g_Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
     g_Device.BeginScene();
+    g_Device.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+    g_Device.SetRenderState(D3DRS_LIGHTING, 0);
+    g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    g_Device.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     g_Scene.RenderPass(true);
     if (postProcess) {
         g_PostProcess.ApplyFilters();
         g_PostProcess.Composite();
     }
-    // The GUI and the pointer are drawn here once the GUI manager joins.
+    if (guiMode && !g_Scene.playing) {
+        g_Device.SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+        g_Device.Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        g_Device.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        g_GUI.RenderGUI();
+        DrawCursor();
+        g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        g_Device.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        g_Device.SetRenderState(D3DRS_FILLMODE, wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
+    }
     g_Device.EndScene();
     PresentFrame();
 }

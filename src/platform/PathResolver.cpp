@@ -29,13 +29,59 @@ std::string FindNoCase(const std::string& folder, const std::string& name) {
     return best;
 }
 
+struct Fallback {
+    std::string root;
+    std::vector<std::string> prefixes;
+};
+
+Fallback& TheFallback() {
+    static Fallback f;
+    return f;
+}
+
+std::string ResolveHere(std::string p);
+
+// The fallback tree's file for a path missing here; empty when none.
+std::string FromFallback(const std::string& p) {
+    const Fallback& f = TheFallback();
+    if (f.root.empty() || p.empty() || p[0] == '/') return {};
+    std::string rel;
+    for (char c : p)
+        if (c != '/' || rel.empty() || rel.back() != '/') rel += c;  // "Data//GUI" is "Data/GUI"
+    while (rel.compare(0, 2, "./") == 0) rel.erase(0, 2);
+    if (rel.find("../") != std::string::npos) return {};
+    while (!rel.empty() && rel.back() == '/') rel.pop_back();
+    for (std::string prefix : f.prefixes) {
+        while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+        // The folder itself, or a path inside it.
+        if (rel.size() < prefix.size() || strncasecmp(rel.c_str(), prefix.c_str(), prefix.size()) != 0) continue;
+        if (rel.size() > prefix.size() && rel[prefix.size()] != '/') continue;
+        const std::string there = ResolveHere(f.root + "/" + rel);
+        return Exists(there) ? there : std::string();
+    }
+    return {};
+}
 }  // namespace
+
+void SetFallbackDataRoot(const std::string& root, const std::vector<std::string>& prefixes) {
+    TheFallback() = {root, prefixes};
+}
 
 std::string ResolvePath(const char* path) {
     if (!path) return {};
     std::string p = path;
     for (char& c : p)
         if (c == '\\') c = '/';
+    std::string here = ResolveHere(p);
+    if (!here.empty() && !Exists(here)) {
+        std::string there = FromFallback(p);
+        if (!there.empty()) return there;
+    }
+    return here;
+}
+
+namespace {
+std::string ResolveHere(std::string p) {
     if (p.empty() || Exists(p)) return p;
 
     std::vector<std::string> parts;
@@ -66,6 +112,7 @@ std::string ResolvePath(const char* path) {
     }
     return result;
 }
+}  // namespace
 
 FILE* OpenDataFile(const char* path, const char* mode) {
     std::string resolved = ResolvePath(path);

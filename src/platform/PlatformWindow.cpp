@@ -175,6 +175,12 @@ void PlatformWindow::GetPosition(int& x, int& y) const {
     if (sdlWindow) SDL_GetWindowPosition(static_cast<SDL_Window*>(sdlWindow), &x, &y);
 }
 
+std::string PlatformWindow::Caption() const {
+    if (!sdlWindow || foreign) return {};
+    const char* title = SDL_GetWindowTitle(static_cast<SDL_Window*>(sdlWindow));
+    return title ? title : "";
+}
+
 void PlatformWindow::SetCaption(const char* caption) {
     if (sdlWindow && !foreign) SDL_SetWindowTitle(static_cast<SDL_Window*>(sdlWindow), caption ? caption : "");
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 // Message numbers (as the hosts name them).
 enum : uint32_t {
@@ -113,6 +114,8 @@ public:
     void GetClientSize(int& width, int& height) const;
     void GetPosition(int& x, int& y) const;
     void SetCaption(const char* caption);
+    // The title the window system shows ("" for a foreign window).
+    std::string Caption() const;
     bool IsForeign() const { return foreign; }
     // A window drawn into another program's window takes that window's size
     // again when it changed; true when it did.

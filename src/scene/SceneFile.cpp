@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/TCamera.h"
 #include "platform/TextUtil.h"
 #include "scene/SceneReadLoss.h"
+#include "scene/SceneReadBack.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX.h"
 #include "scene/TNode_GFX_Desc.h"
@@ -91,6 +93,34 @@ int TScene::SaveScene(const char* path) {
     WriteNodeList(w, controllers);
     w.WriteIndented(2, "</SceneControllers>\n");
     w.WriteIndented(1, "</Scene>\n");
+    return 0;
+}
+
+int TScene::SaveSceneSafely(const char* path, std::string& why) {
+    why.clear();
+    if (!path || !*path) {
+        why = "no file name";
+        return E_FAIL;
+    }
+    // Kept so that a failed save leaves the remembered scene as it was.
+    char folderBefore[kFolderPathSize], fileBefore[kFolderPathSize];
+    CopyText(folderBefore, sceneFolder);
+    CopyText(fileBefore, sceneFile);
+    const std::string temp = std::string(path) + ".saving";
+    SaveScene(temp.c_str());
+    CopyText(sceneFolder, folderBefore);
+    CopyText(sceneFile, fileBefore);
+    bool ok = SceneReadsBack(*this, temp.c_str(), why);
+    if (ok && std::rename(temp.c_str(), path) != 0) {
+        why = std::string("cannot replace the file: ") + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(temp.c_str());
+        g_Log.WriteLine("Scene not saved to %s: %s", path, why.c_str());
+        return E_FAIL;
+    }
+    RememberPath(path);
     return 0;
 }
 

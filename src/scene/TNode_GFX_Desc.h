@@ -19,6 +19,9 @@ public:
     // Appends a node type name (cut to 63 characters); false when full.
     virtual bool AddCompatibleType(const char* typeName);
     virtual const char* GetPanelFile() { return ""; }
+    // Whether a node may carry more than one modifier of the type (the
+    // editor attaches a second one only then).
+    virtual bool AllowsSeveral() { return false; }
     // A new modifier, not yet attached; owned by the caller.
     virtual TNode_GFX* Create() = 0;
     // A new modifier with the type's fields copied from source; not attached.

@@ -5,6 +5,7 @@
 #include "engine/TCamera.h"
 #include "engine/TFrustum.h"
 #include "engine/render/TRenderDevice.h"
+#include "scene/ISceneEditing.h"
 #include "scene/RenderLayerList.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX.h"
@@ -87,6 +88,7 @@ void TScene::Reset() {
     sceneFile[0] = '\0';
     showAllIcons = true;
     manipulator.CreateBuffers();
+    if (editing) editing->EditorReset();
 }
 
 void TScene::Play() {
@@ -116,12 +118,14 @@ void TScene::Update(float dt) {
     for (TNode* n : objects) UpdateNode(n, dt);
 }
 
-void TScene::RenderPass(bool /*editorOverlays*/) {
-    // Editor overlays (grid, selection box) join here with the scene editor.
+void TScene::RenderPass(bool editorOverlays) {
     const TFrustum view = DeviceView();
     for (const RenderLayerList::Layer& layer : g_RenderLayers.Layers())
         for (const RenderLayerList::Entry& e : layer.entries) DrawEntry(e, playing, nullptr, false, view);
-    if (playing) return;
+    // The editor's aids (grid, manipulator) over the scene while editing;
+    // a picture of the scene itself (a cube map) goes without them.
+    if (playing || !editorOverlays) return;
+    if (editing) editing->RenderOverlays();
     if (selectedNode) {
         // Dimmed through whatever hides it, then in full where it is seen.
         manipulator.Draw(0.5f);
@@ -130,6 +134,10 @@ void TScene::RenderPass(bool /*editorOverlays*/) {
 }
 
 void TScene::EditorMouse(float nx, float ny, float px, float py, float width, float height, float factor) {
+    if (editing) {
+        editing->EditorMouse(nx, ny, px, py, width, height, factor);
+        return;
+    }
     if (playing) {
         for (TNode* n : controllers) n->OnMouse(nx, ny, px, py, width, height, factor);
         return;
@@ -150,6 +158,10 @@ void TScene::EditorMouse(float nx, float ny, float px, float py, float width, fl
 }
 
 void TScene::EditorKeys() {
+    if (editing) {
+        editing->EditorKeys();
+        return;
+    }
     if (playing) {
         for (TNode* n : controllers) n->EditorUpdate();
         return;
@@ -160,12 +172,27 @@ void TScene::EditorKeys() {
         selectedNode->EditorUpdate();
 }
 
+void TScene::EditorDialogs() {
+    if (editing) editing->EditorDialogs();
+}
+
 void TScene::RefreshEditorPanels() {
+    if (editing) {
+        editing->RefreshEditorPanels();
+        return;
+    }
     if (selectedNode) selectedNode->RefreshPanel();
     if (selectedGFX) selectedGFX->RefreshPanel();
 }
 
 void TScene::SelectNode(TNode* node, TNode_GFX* gfx) {
+    if (editing)
+        editing->SelectNode(node, gfx);
+    else
+        SelectWithoutPanels(node, gfx);
+}
+
+void TScene::SelectWithoutPanels(TNode* node, TNode_GFX* gfx) {
     if (selectedNode) {
         selectedNode->SetSelected(false);
         selectedNode->SetManipulator(nullptr);
@@ -221,6 +248,10 @@ int32_t TScene::CountNodes() const {
 
 void TScene::ClearScene() {
     SelectNode(nullptr);
+    if (editing) {
+        for (TNode* n : controllers) editing->ForgetNode(n);
+        for (TNode* n : objects) editing->ForgetNode(n);
+    }
     for (TNode* n : controllers) DestroyNode(n);
     for (TNode* n : objects) DestroyNode(n);
     controllers.clear();

@@ -14,6 +14,7 @@
 #include "scene/TNode.h"
 
 class TNode_GFX;
+class ISceneEditing;
 
 constexpr int kFolderPathSize = 512;
 
@@ -47,6 +48,10 @@ public:
     int LoadScene(const char* path, TSceneLoadReport* report = nullptr);
     // Always 0; a file that cannot be created is not written.
     int SaveScene(const char* path);
+    // The save that never loses the file it replaces: the scene is written
+    // beside it, read back, and only then renamed over it. 0, or E_FAIL
+    // with a one-line reason in why (logged) and the old file untouched.
+    int SaveSceneSafely(const char* path, std::string& why);
     void Play();
     void Stop();
     void Update(float dt);
@@ -63,10 +68,21 @@ public:
     // selection).
     void EditorMouse(float nx, float ny, float px, float py, float width, float height, float factor);
     void EditorKeys();
+    // The editor's dialogs (control panel, node panel, transform dialogs,
+    // node list); nothing without an editing object.
+    void EditorDialogs();
     void RefreshEditorPanels();
     // Makes node (and modifier) the selection: the previous one drops the
-    // manipulator, the new one takes it and syncs it.
+    // manipulator, the new one takes it and syncs it. With an editing
+    // object installed, the editor's panels follow.
     void SelectNode(TNode* node, TNode_GFX* gfx = nullptr);
+    // The scene's part of the selection alone (no panels).
+    void SelectWithoutPanels(TNode* node, TNode_GFX* gfx);
+
+    // The editor's editing object (ISceneEditing.h); null to remove it.
+    // It must outlive its installation.
+    void SetEditing(ISceneEditing* e) { editing = e; }
+    ISceneEditing* Editing() const { return editing; }
 
     // The editor's transform handles, drawn for the selected node.
     Manipulator manipulator;
@@ -84,6 +100,7 @@ public:
     TNode_GFX* selectedGFX = nullptr;
 
 private:
+    ISceneEditing* editing = nullptr;
     void RememberPath(const char* path);
     void WriteNodeList(class SceneWriter& w, const std::vector<TNode*>& list);
     void ReadNodeList(const class TiXmlElement* section, std::vector<TNode*>& list, TSceneLoadReport* report);

@@ -53,3 +53,7 @@ void TValueContainer::ReadValues(const TiXmlElement* properties) const {
         }
     }
 }
+
+void TValueContainer::SetWidgetId(size_t index, const char* id) {
+    if (index < entries.size()) CopyText(entries[index].widgetId, id);
+}

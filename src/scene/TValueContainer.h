@@ -43,6 +43,8 @@ public:
     TNode* GetNode() const { return node; }
     const std::vector<Entry>& Entries() const { return entries; }
     bool IsDeclared() const { return !entries.empty(); }
+    // The editor's edit box of an entry (cut to the field); out of range: nothing.
+    void SetWidgetId(size_t index, const char* id);
 
     // One property element per entry, by kind.
     void WriteValues(SceneWriter& writer, int indent) const;

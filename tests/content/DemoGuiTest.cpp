@@ -30,7 +30,8 @@ TEST(DemoGui, SkinHasEveryElementInsideItsTexture) {
             EXPECT_TRUE(p.u0 >= 0 && p.u1 <= 1 && p.v0 >= 0 && p.v1 <= 1 && p.u0 < p.u1 && p.v0 < p.v1)
                 << "element " << e;
         }
-    for (const char* f : {"GUI/gui_skin.tga", "GUI/Pallete.jpg", "GUI/Pointer.tga", "GUI/ColorArrow.tga"})
+    for (const char* f : {"GUI/gui_skin.tga", "GUI/Pallete.jpg", "GUI/Pointer.tga", "GUI/ColorArrow.tga", "GUI/Cur.BMP",
+                          "GUI/Cur_alpha.BMP"})
         EXPECT_GT(ReadWholeFile(dir.File(f)).size(), 100u) << f;
 }
 

@@ -29,7 +29,7 @@ struct Editor {
     const char* program;
     int r, g, b;  // the empty scene's or canvas's colour
 };
-const Editor kEditors[] = {{VELMOR_EDITOR, 0x40, 0x40, 0x40}, {VELMOR_ANIMEDITOR, 0x30, 0x38, 0x48}};
+const Editor kEditors[] = {{VELMOR_EDITOR, 0x2B, 0x44, 0x42}, {VELMOR_ANIMEDITOR, 0x30, 0x38, 0x48}};
 
 // What a user does in the first second: points, clicks, types, presses keys.
 const char* kScript =
@@ -59,7 +59,8 @@ TEST(EditorsEndToEnd, ScriptedCaptureEndsWithCodeZero) {
         Picture last = LoadPng(dir.File("film/frame00024.png"));
         ASSERT_EQ(last.w, 320) << e.program;
         ASSERT_EQ(last.h, 240) << e.program;
-        const unsigned char* p = last.At(0.5f, 0.5f);
+        // Below the scene editor's grid and clear of its panels.
+        const unsigned char* p = last.At(0.5f, 0.9f);
         EXPECT_NEAR(p[0], e.r, 3) << e.program;
         EXPECT_NEAR(p[1], e.g, 3) << e.program;
         EXPECT_NEAR(p[2], e.b, 3) << e.program;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "common/HostileXml.h"
@@ -333,4 +334,33 @@ TEST_F(SceneFile, BrokenFilesFailAndLeaveTheSceneAlone) {
 
 TEST_F(SceneFile, UncreatableFileIsStillReportedAsSaved) {
     EXPECT_EQ(saved.SaveScene("/nonexistent-folder/scene.xml"), 0);
+}
+
+TEST_F(SceneFile, TheSafeSaveReplacesTheFileOnlyWithASceneThatReadsBack) {
+    auto* a = static_cast<TestObject*>(CreateNode("TestObject"));
+    a->SetName("first");
+    saved.objects.push_back(a);
+    const std::string path = dir.File("scene.xml");
+    std::string why;
+    ASSERT_EQ(saved.SaveSceneSafely(path.c_str(), why), 0) << why;
+    EXPECT_STREQ(saved.sceneFile, "scene.xml");
+    EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+    const std::string good = ReadWholeFile(path);
+
+    // A scene whose file would not load: the old file stays, and so does
+    // the remembered scene.
+    a->SetName("broken\xC3");
+    EXPECT_NE(saved.SaveSceneSafely(path.c_str(), why), 0);
+    EXPECT_EQ(why, "the file does not parse: not well-formed XML");
+    EXPECT_EQ(ReadWholeFile(path), good);
+    EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+    EXPECT_STREQ(saved.sceneFile, "scene.xml");
+
+    // A folder that does not exist, and no name at all.
+    a->SetName("second");
+    EXPECT_NE(saved.SaveSceneSafely(dir.File("no/such/folder/scene.xml").c_str(), why), 0);
+    EXPECT_FALSE(why.empty());
+    EXPECT_NE(saved.SaveSceneSafely("", why), 0);
+    EXPECT_EQ(saved.SaveSceneSafely(path.c_str(), why), 0) << why;
+    EXPECT_NE(ReadWholeFile(path).find("second"), std::string::npos);
 }

@@ -264,6 +264,27 @@ void GeneratePickerPictures(const std::string& data, TContentReport& r) {
     NoteFile(r, arrow.SaveTga(data + "/GUI/ColorArrow.tga"), "GUI/ColorArrow.tga");
 }
 
+// The editor's pointer, two pictures without alpha: the mask (white where
+// the arrow and its outline cover the scene, which it blacks out) and the
+// picture added over it (a white arrow in a black outline).
+void GenerateCursor(const std::string& data, TContentReport& r) {
+    TContentImage mask(32, 32, {0, 0, 0, 1}), cursor(32, 32, {0, 0, 0, 1});
+    // The arrow: a triangle from the tip down the left edge, with a short tail.
+    auto inside = [](float x, float y, float grow) {
+        const bool head = y >= -grow && y <= 22 + grow && x >= -grow && x <= y * 0.68f + grow && x <= 15 + grow;
+        const bool tail = y >= 14 - grow && y <= 30 + grow && std::fabs(x - (y - 14) * 0.45f - 5) <= 2.2f + grow;
+        return head || tail;
+    };
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            if (inside(fx, fy, 1.5f)) mask.Set(x, y, {1, 1, 1, 1});
+            if (inside(fx, fy, 0)) cursor.Set(x, y, {1, 1, 1, 1});
+        }
+    NoteFile(r, mask.SaveBmp(data + "/GUI/Cur_alpha.BMP"), "GUI/Cur_alpha.BMP");
+    NoteFile(r, cursor.SaveBmp(data + "/GUI/Cur.BMP"), "GUI/Cur.BMP");
+}
+
 const char* const kGallery = R"(Window IDD_GALLERY 112 84 800 600 "Widget gallery"
 begin
   Static GAL_TITLE 20 10 540 26 0 0 0 "Every kind of widget, drawn by the engine"
@@ -305,6 +326,7 @@ void GenerateGui(const std::string& data, TContentReport& r) {
     MakeFolder(data + "/Editor");
     GenerateSkin(data, r);
     GeneratePickerPictures(data, r);
+    GenerateCursor(data, r);
     std::ofstream(data + "/Editor/Gallery_GUI.txt", std::ios::binary) << kGallery;
     NoteFile(r, true, "Editor/Gallery_GUI.txt");
 }

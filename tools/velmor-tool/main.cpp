@@ -21,6 +21,7 @@ int ImportCommand(int argc, char** argv);
 int GuiCommand(int argc, char** argv);
 int TerrainCommand(int argc, char** argv);
 int ExportCommand(int argc, char** argv);
+int NewProjectCommand(int argc, char** argv);
 
 static const ToolGroup kGroups[] = {
     {"scene", "inspect and rewrite scene files", SceneCommand, "--root --drop-unknown"},
@@ -41,6 +42,7 @@ static const ToolGroup kGroups[] = {
      "--name --size --height --base --texture --out"},
     {"export", "turn a project's scene into a screensaver program", ExportCommand,
      "--settings --out --saver --stored --unpacked"},
+    {"new-project", "make a scene editor project folder with a starter scene", NewProjectCommand, ""},
 };
 
 int ToolError(const char* format, ...) {

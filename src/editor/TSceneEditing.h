@@ -1,0 +1,122 @@
+// The scene editing of the scene editor: the editing object the editor
+// application installs into g_Scene (TScene::SetEditing). It builds the
+// editor's panels at the scene's reset (every type's panel, the value
+// rollouts, the type panel with one tab sheet per category and one button
+// per type, the grid), answers the control panel, the node editor panel
+// "IDD_NODEED" and the editing keys, creates, copies, deletes, selects and
+// picks nodes, runs the play test and loads and saves scene files. The one
+// selection lives in the scene (selectedNode, selectedGFX); every panel
+// follows it through SelectNode.
+// Depends on the scene manager, the GUI manager, the input devices, the
+// render device and the platform's file chooser.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "editor/TEditorGrid.h"
+#include "editor/TNodeListDialog.h"
+#include "editor/TTransformDialogs.h"
+#include "scene/ISceneEditing.h"
+
+class TScene;
+class TFlyCamera;
+class PlatformWindow;
+
+class TSceneEditing : public ISceneEditing {
+public:
+    static constexpr int kButtonIdSize = 64, kTypeNameSize = 32;
+    struct TypeButton {
+        char id[kButtonIdSize] = {};
+        char typeName[kTypeNameSize] = {};
+    };
+    struct PickHit {
+        TNode* node = nullptr;
+        float distance = 0;
+    };
+
+    TSceneEditing(TScene& scene, TFlyCamera& camera);
+    ~TSceneEditing() override;
+    TSceneEditing(const TSceneEditing&) = delete;
+    TSceneEditing& operator=(const TSceneEditing&) = delete;
+
+    void EditorReset() override;
+    void EditorMouse(float nx, float ny, float px, float py, float width, float height, float factor) override;
+    void EditorKeys() override;
+    void EditorDialogs() override;
+    void RefreshEditorPanels() override;
+    void SelectNode(TNode* node, TNode_GFX* gfx) override;
+    void ForgetNode(TNode* node) override;
+    void RenderOverlays() override;
+
+    // Null when the type has no descriptor.
+    TNode* AddNodeOfType(const char* typeName);
+    TNode* CopySelectedNode();
+    void DeleteSelectedNode();
+    // Deletes one node of the scene (the selection is cleared first when it
+    // is that node).
+    void DeleteNode(TNode* node);
+    // 1 move, 2 rotate, 3 scale; the buttons' check states follow.
+    void SetTransformMode(int mode);
+    void StartPlay();
+    void StopPlay();
+    // The scene from the fly camera into the six 256 x 256 faces of a cube
+    // map, saved as a DDS file (icons off meanwhile); false, said, when the
+    // device cannot make the targets or the file cannot be written.
+    bool CaptureCubeMap(const char* path = "cubemap.dds");
+    // The scene file dialogs' work without the dialogs.
+    bool LoadSceneFile(const std::string& path);
+    bool SaveSceneFile(const std::string& path);
+    // "%s_%i" from the type name and the first free number counted from the
+    // list's size.
+    static std::string FreeName(const std::vector<TNode*>& list, const char* typeName);
+    // The scene objects under a ray, nearest first.
+    std::vector<PickHit> Pick(const Vec3& origin, const Vec3& direction) const;
+
+    // Where the window's title goes (null: nowhere).
+    void SetWindow(PlatformWindow* w) { window = w; }
+    // Tells whether the cursor is over the GUI in the frame's mouse step.
+    void SetGuiMode(bool on) { guiMode = on; }
+    // A modal dialog of the application (the options) holds the input.
+    void SetAppDialogOpen(bool on) { appDialogOpen = on; }
+
+    const std::vector<TypeButton>& TypeButtons() const { return typeButtons; }
+    int TransformMode() const { return transformMode; }
+    const std::string& SceneFileName() const { return sceneFileName; }
+    const std::string& LastMessage() const { return lastMessage; }
+    int PickIndex() const { return pickIndex; }
+    TNodeListDialog& NodeList() { return nodeList; }
+    TTransformDialogs& Transforms() { return transforms; }
+
+private:
+    void ControlPanel();
+    void NodePanel();
+    void OpenTransformDialog(int mode);
+    void PickAt(float nx, float ny);
+    void LoadWithDialog();
+    void SaveWithDialog(bool askName);
+    void ExportWithDialog();
+    void UpdateTitle();
+    void Say(const std::string& text);
+    std::string ScenesFolder() const;
+
+    TScene& scene;
+    TFlyCamera& camera;
+    PlatformWindow* window = nullptr;
+    std::vector<TypeButton> typeButtons;
+    TEditorGrid grid;
+    TNodeListDialog nodeList;
+    TTransformDialogs transforms;
+    int transformMode = 1;
+    bool guiMode = true;
+    bool appDialogOpen = false;
+    std::string sceneFileName;
+    std::string lastMessage;
+    std::vector<PickHit> pickHits;
+    int pickIndex = -1;
+    float lastPickX = -1, lastPickY = -1;
+    bool copyDragDone = false;
+    bool leftWasDown = false;
+    float savedCamera[5] = {};
+    bool panelsBuilt = false;
+};
