@@ -10,6 +10,7 @@
 
 #include "animeditor/CAnimGraphEditor.h"
 #include "app/ICore.h"
+#include "app/TerminationSignals.h"
 #include "app/TLogFile.h"
 #include "app/Version.h"
 #include "platform/MessageBox.h"

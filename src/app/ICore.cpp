@@ -22,24 +22,13 @@
 #include "platform/ScriptedFileAnswers.h"
 #include "scene/TScene.h"
 
-volatile std::sig_atomic_t g_TerminateRequested = 0;
 ICore* g_Core = nullptr;
 
 namespace {
 constexpr const char* kCaption = "Velmor";
 // While inactive the loop naps instead of blocking, so SIGTERM is answered.
 constexpr int kIdleWaitMs = 10;
-
-void OnTerminate(int) { g_TerminateRequested = 1; }
 }  // namespace
-
-void InstallTerminationHandlers() {
-    struct sigaction sa {};
-    sa.sa_handler = OnTerminate;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-}
 
 ICore::ICore() {
     g_Core = this;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/GuiScriptTargets.h"
+#include "app/TerminationSignals.h"
 #include "app/TFrameCapture.h"
 #include "app/TInputScript.h"
 #include "app/UnattendedOptions.h"
@@ -26,9 +27,6 @@
 
 class PlatformWindow;
 
-// Set by SIGTERM and SIGINT: the run closes as from the close box.
-extern volatile std::sig_atomic_t g_TerminateRequested;
-void InstallTerminationHandlers();
 
 class ICore {
 public:

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ICore.h"  // the termination signals
+#include "app/TerminationSignals.h"
 #include "app/TFrameCapture.h"
 #include "platform/PlatformWindow.h"
 #include "saver/SaverCommandLine.h"
