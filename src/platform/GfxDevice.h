@@ -58,6 +58,8 @@ public:
     void GetGammaRamp(GfxGammaRamp& ramp) const;
     const GfxPresentParams& PresentParams() const { return params; }
     void GetDeviceCaps(GfxCaps* caps) const;
+    // The GL renderer string ("llvmpipe (LLVM 15.0.6, 256 bits)", ...).
+    const std::string& RendererName() const { return rendererName; }
     PlatformWindow* Window() const { return window; }
 
     // States.
@@ -181,6 +183,7 @@ private:
     std::unique_ptr<GfxStateCache> cache;
     std::unique_ptr<GfxProgramCache> programs;
     bool clipControl = false;
+    std::string rendererName;
     GfxPresentParams params;
     enum class Loss { None, Lost, NotReset } loss = Loss::None;
     bool noOcclusionQueries = false;

@@ -60,7 +60,8 @@ TEST_F(LiveDevice, WindowedDeviceTakesTheClientSize) {
     EXPECT_TRUE(dev.SupportsPixelShader(2, 0));
     EXPECT_FALSE(dev.SupportsPixelShader(4, 0));
     EXPECT_GE(dev.GetMaxTextureWidth(), 1024u);
-    EXPECT_TRUE(dev.CheckTextureFormat(D3DFMT_X8R8G8B8, D3DFMT_DXT5));
+    EXPECT_EQ(dev.CheckTextureFormat(D3DFMT_X8R8G8B8, D3DFMT_DXT5), !dev.GetD3D()->BlocksDecodedInSoftware());
+    EXPECT_TRUE(dev.CheckTextureFormat(D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8));
 }
 
 TEST_F(LiveDevice, FullScreenUsesTheSettings) {

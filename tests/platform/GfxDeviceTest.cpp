@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "GfxTestHelpers.h"
+#include "platform/GfxFormatGL.h"
 
 TEST_F(GfxFixture, ClearFillsTheViewportOnly) {
     dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 1.0f, 0);
@@ -608,3 +609,25 @@ TEST(GfxDeviceLife, MultisampledBackBufferSmoothsEdges) {
     EXPECT_EQ(Red(dev->PresentedImage()[2 * 32 + 2]), 255);
     EXPECT_EQ(GfxGlErrorCount(), errors);
 }
+
+TEST(GfxRenderer, SoftwareBlockDecodingByRendererString) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"SwiftShader Device (Subzero)", true},
+        {"LLVMPIPE", true},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GfxDecodesBlocksInSoftware(c.renderer), c.software) << (c.renderer ? c.renderer : "(null)");
+}
+
+TEST_F(GfxFixture, DeviceKnowsItsRenderer) { EXPECT_FALSE(dev->RendererName().empty()); }
