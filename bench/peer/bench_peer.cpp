@@ -118,8 +118,8 @@ ChildRun RunVelmor(const std::string& dir, const std::string& display) {
     const std::string times = dir + "/velmor-times.txt";
     // The clock off: the other side draws no overlay either.
     return RunChild(VELMOR_SAVER,
-                    {VELMOR_SAVER, "--data", dir, "--seconds", kRunSeconds, "--size", "800x600", "--clock", "off", "--max-fps", "0",
-                     "--frame-times", times},
+                    {VELMOR_SAVER, "--data", dir, "--seconds", kRunSeconds, "--size", "800x600", "--clock", "off",
+                     "--max-fps", "0", "--frame-times", times},
                     ChildEnv(dir, display), dir, times);
 }
 
