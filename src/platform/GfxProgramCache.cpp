@@ -207,6 +207,7 @@ std::unique_ptr<GfxLinkedProgram> GfxProgramCache::Link(GLuint vs, GLuint ps) {
     prog->worldView = loc("u_worldView");
     prog->viewport = loc("velmor_Viewport");
     prog->clipPlanes = loc("velmor_ClipPlanes");
+    prog->windowTarget = loc("velmor_WindowTarget");
     prog->tfactor = loc("u_tfactor");
     prog->alphaRef = loc("velmor_AlphaRef");
     prog->alphaFunc = loc("velmor_AlphaFunc");

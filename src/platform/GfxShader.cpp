@@ -25,6 +25,7 @@ out float v_fogDist;
 out float gl_ClipDistance[6];
 uniform vec4 velmor_Viewport;
 uniform vec4 velmor_ClipPlanes[6];
+uniform float velmor_WindowTarget;  // 1: drawing straight into the window, bottom row first
 )";
 
 const char* kPixelPrelude = R"(#version 330 core
@@ -93,7 +94,7 @@ std::string GfxShader::Wrap(Stage st, const std::string& source, bool clipContro
     velmor_user_main();
     vec4 p = gl_Position;
     for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(p, velmor_ClipPlanes[i]);
-    gl_Position.y = -p.y;
+    gl_Position.y = velmor_WindowTarget > 0.5 ? p.y : -p.y;
 )";
         // Fog is the layer's, after any program, as the fixed stage fogs: by
         // depth, which for a program's vertex is its clip w (the distance
