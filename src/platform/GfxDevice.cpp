@@ -432,6 +432,10 @@ GfxResult GfxDevice::SetRenderState(D3DRENDERSTATETYPE s, uint32_t value) {
     renderStates[s] = value;
     switch (s) {
         case D3DRS_ALPHATESTENABLE:
+            // Draws without the test use pixel programs without discard.
+            programDirty = true;
+            ++constantsSerial;
+            break;
         case D3DRS_ALPHAREF:
         case D3DRS_ALPHAFUNC:
         case D3DRS_FOGENABLE:
@@ -1218,7 +1222,8 @@ bool GfxDevice::PrepareDraw() {
                                                        D3DTSS_ALPHAARG2, D3DTSS_ALPHAARG0};
             for (int i = 0; i < 8; ++i) pk.stage[s][i] = uint8_t(st[order[i]]);
         }
-        GfxLinkedProgram* p = programs->Get(vertexShader, vk, pixelShader, pk);
+        GfxLinkedProgram* p =
+            programs->Get(vertexShader, vk, pixelShader, pk, renderStates[D3DRS_ALPHATESTENABLE] != 0);
         if (p != program) {
             program = p;
         }

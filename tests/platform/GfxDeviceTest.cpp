@@ -711,3 +711,45 @@ TEST_F(GfxFixture, StraightIntoTheWindowGivesThePictureOfTheOffscreenImage) {
     dev->SetGammaRamp(ramp);
     EXPECT_TRUE(dev->DrawsIntoWindow());
 }
+
+// With the alpha test off a draw's pixel program has no discard (so depth
+// can be tested before it runs); the picture is the same.
+TEST_F(GfxFixture, DrawsWithoutTheAlphaTestUseProgramsWithoutDiscard) {
+    const std::string source = "void main() { fragColor = v_color; }\n";
+    EXPECT_NE(GfxShader::Wrap(GfxShader::Stage::Pixel, source, true).find("discard"), std::string::npos);
+    EXPECT_EQ(GfxShader::Wrap(GfxShader::Stage::Pixel, source, true, false, false).find("discard"), std::string::npos);
+    EXPECT_EQ(GfxShader::Wrap(GfxShader::Stage::Pixel, source, true, true, false).find("discard"), std::string::npos);
+    std::string errors;
+    auto ps = dev->CreatePixelShader(source, &errors);
+    ASSERT_TRUE(ps) << errors;
+    // Half-transparent colour: the test (alpha >= 0.75) drops it; with the
+    // test off it blends, through both the fixed stage and a program.
+    dev->SetRenderState(D3DRS_ALPHAREF, 192);
+    dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    for (GfxShader* program : {static_cast<GfxShader*>(nullptr), ps.get()}) {
+        SCOPED_TRACE(program ? "program" : "fixed stage");
+        dev->SetPixelShader(program);
+        const size_t before = dev->ProgramCount();
+        for (uint32_t test : {1u, 0u, 1u, 0u}) {
+            SCOPED_TRACE(test);
+            dev->SetRenderState(D3DRS_ALPHATESTENABLE, test);
+            dev->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            auto q = Quad(0, 0, 64, 64, 0x80FFFFFF);
+            auto opaque = Quad(0, 0, 16, 16, 0xFF00FF00);
+            Read();
+            if (test) EXPECT_RGB_NEAR(At(40, 40), 0, 0, 0, 0);
+            else EXPECT_RGB_NEAR(At(40, 40), 128, 128, 128, 1);
+            EXPECT_RGB_NEAR(At(8, 8), 0, 255, 0, 0);
+        }
+        // One program with the test and one without, each made once.
+        EXPECT_EQ(dev->ProgramCount(), before + 2);
+    }
+    dev->SetPixelShader(nullptr);
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+}
