@@ -49,8 +49,8 @@ struct GfxLinkedProgram {
     GLuint name = 0;
     std::unordered_map<std::string, Uniform> uniforms;
     // Locations of the layer's own uniforms (-1 when the program lacks one).
-    GLint wvp = -1, world = -1, worldView = -1, viewport = -1, clipPlanes = -1, windowTarget = -1, tfactor = -1, alphaRef = -1,
-          alphaFunc = -1, fog = -1, fogColor = -1;
+    GLint wvp = -1, world = -1, worldView = -1, viewport = -1, clipPlanes = -1, windowTarget = -1, tfactor = -1,
+          alphaRef = -1, alphaFunc = -1, fog = -1, fogColor = -1;
     bool fixedVertex = false;      // planes arrive in world space
     uint64_t constantsSerial = 0;  // device constants last uploaded
     uint64_t transformSerial = 0;

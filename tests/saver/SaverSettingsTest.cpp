@@ -225,7 +225,9 @@ TEST(SaverCommandLine, FramePacingAndRenderScale) {
 TEST(SaverFramePacer, FramesComeAtTheLimitAndALateFrameMovesTheSchedule) {
     using namespace std::chrono;
     const SaverFramePacer::Clock::time_point t0{};
-    auto at = [&](double ms) { return t0 + duration_cast<SaverFramePacer::Clock::duration>(duration<double, std::milli>(ms)); };
+    auto at = [&](double ms) {
+        return t0 + duration_cast<SaverFramePacer::Clock::duration>(duration<double, std::milli>(ms));
+    };
     auto ms = [](SaverFramePacer::Clock::duration d) { return duration<double, std::milli>(d).count(); };
 
     SaverFramePacer unlimited(0);
