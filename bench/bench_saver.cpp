@@ -35,8 +35,11 @@ RunFigures RunDemoSaver() {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "XDG_CONFIG_HOME=" + dir,
                                     "XDG_RUNTIME_DIR=" + dir, "ALSOFT_DRIVERS=null"};
     if (const char* home = std::getenv("HOME")) env.push_back(std::string("HOME=") + home);
+    // Unpaced: the figure is what the machine can draw.
     const ChildRun run =
-        RunChild(VELMOR_DEMO_SAVER, {VELMOR_DEMO_SAVER, "--seconds", kRunSeconds, "--frame-times", times}, env, dir, times);
+        RunChild(VELMOR_DEMO_SAVER,
+                 {VELMOR_DEMO_SAVER, "--seconds", kRunSeconds, "--max-fps", "0", "--frame-times", times}, env, dir,
+                 times);
     if (run.ok && !run.frames.empty()) {
         figures.firstFrameMs = double(run.frames.front() - run.startNs) * 1e-6;
         figures.steadyFps = SteadyFps(run.frames, kWarmUpSeconds);

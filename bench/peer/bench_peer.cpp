@@ -119,7 +119,7 @@ ChildRun RunVelmor(const std::string& dir, const std::string& display) {
     // The clock off: the other side draws no overlay either.
     return RunChild(VELMOR_SAVER,
                     {VELMOR_SAVER, "--data", dir, "--seconds", kRunSeconds, "--size", "800x600", "--clock", "off",
-                     "--frame-times", times},
+                     "--max-fps", "0", "--frame-times", times},
                     ChildEnv(dir, display), dir, times);
 }
 

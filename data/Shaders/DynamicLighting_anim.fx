@@ -12,6 +12,21 @@ common {
     uniform vec4 DirColor[kDirectionLights];
     uniform vec4 Dir[kDirectionLights];
     uniform mat4 Bones[kMaxBones];
+    // The lit pixel with the first `count` direction lights. The count is a
+    // constant in each program, so the loop unrolls and a scene pays per pixel
+    // only for the lights it has; lights past the count are zero, so every
+    // program gives the same picture.
+    #define LIT_PIXEL(count) \
+        in vec3 v_normal; \
+        uniform sampler2D Texture0; \
+        void main() { \
+            float len = length(v_normal); \
+            vec3 n = len > 1e-6 ? v_normal / len : vec3(0.0); \
+            vec3 light = Ambient.rgb; \
+            for (int i = 0; i < count; ++i) light += DirColor[i].rgb * max(dot(n, -Dir[i].xyz), 0.0); \
+            vec4 tex = texture(Texture0, v_tex0) * v_color; \
+            fragColor = vec4(tex.rgb * Color.rgb * light, tex.a * Color.a); \
+        }
 }
 
 vertex Skinned {
@@ -29,19 +44,12 @@ vertex Skinned {
     }
 }
 
-pixel Lit {
-    in vec3 v_normal;
-    uniform sampler2D Texture0;
-    void main() {
-        float len = length(v_normal);
-        vec3 n = len > 1e-6 ? v_normal / len : vec3(0.0);
-        vec3 light = Ambient.rgb;
-        for (int i = 0; i < kDirectionLights; ++i)
-            light += DirColor[i].rgb * max(dot(n, -Dir[i].xyz), 0.0);
-        vec4 tex = texture(Texture0, v_tex0) * v_color;
-        fragColor = vec4(tex.rgb * Color.rgb * light, tex.a * Color.a);
-    }
-}
+pixel Lit { LIT_PIXEL(kDirectionLights) }
+pixel Lit0 { LIT_PIXEL(0) }
+pixel Lit1 { LIT_PIXEL(1) }
+pixel Lit2 { LIT_PIXEL(2) }
+pixel Lit3 { LIT_PIXEL(3) }
+pixel Lit4 { LIT_PIXEL(4) }
 
 technique RenderEMD {
     pass P0 {
@@ -49,3 +57,10 @@ technique RenderEMD {
         pixel Lit;
     }
 }
+
+// The same drawing for a scene with exactly N direction lights (N = 0..4).
+technique RenderEMD_Lights0 { pass P0 { vertex Skinned; pixel Lit0; } }
+technique RenderEMD_Lights1 { pass P0 { vertex Skinned; pixel Lit1; } }
+technique RenderEMD_Lights2 { pass P0 { vertex Skinned; pixel Lit2; } }
+technique RenderEMD_Lights3 { pass P0 { vertex Skinned; pixel Lit3; } }
+technique RenderEMD_Lights4 { pass P0 { vertex Skinned; pixel Lit4; } }

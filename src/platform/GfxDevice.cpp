@@ -175,6 +175,8 @@ GfxResult GfxDevice::Init(PlatformWindow* w, GfxPresentParams& pp) {
     glContext = ctx;
     SDL_GL_MakeCurrent(sdl, ctx);
     SDL_GL_SetSwapInterval(1);
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    rendererName = renderer ? reinterpret_cast<const char*>(renderer) : "";
     clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     if (clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     cache = std::make_unique<GfxStateCache>();
@@ -212,6 +214,26 @@ GfxResult GfxDevice::Init(PlatformWindow* w, GfxPresentParams& pp) {
     cache->UseProgram(presentPlainProgram);
     glUniform1i(glGetUniformLocation(presentPlainProgram, "image"), 0);
 
+    // The window's own depth and stencil, which the auto depth surface
+    // stands for when frames go straight into the window.
+    GLint depthBits = 0, stencilBits = 0;
+    cache->BindFramebuffer(0);
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                          &depthBits);
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                          &stencilBits);
+    const GLenum windowStatus = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+    while (glGetError() != GL_NO_ERROR) {}
+    windowHasDepth = windowStatus == GL_FRAMEBUFFER_COMPLETE && depthBits >= 24 && stencilBits >= 8;
+    // A context starts with the viewport at its drawable's size. SDL's
+    // offscreen driver never resizes that drawable with the window.
+    GLint initialViewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, initialViewport);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    fixedSurface = driver && std::strcmp(driver, "offscreen") == 0;
+    surfaceWidth = initialViewport[2];
+    surfaceHeight = initialViewport[3];
+
     for (int i = 0; i < 256; ++i) gamma.red[i] = gamma.green[i] = gamma.blue[i] = uint16_t(i * 256);
     GfxResult r = Reset(pp);
     GFX_CHECK("GfxDevice::Init");
@@ -236,6 +258,7 @@ GfxResult GfxDevice::Reset(GfxPresentParams& pp) {
     params = pp;
     ReleaseBackBuffer();
     if (!CreateBackBuffer()) return D3DERR_OUTOFVIDEOMEMORY;
+    ChooseBackBuffer();
     SetDefaultStates();
     loss = Loss::None;
     GFX_CHECK("GfxDevice::Reset");
@@ -394,6 +417,9 @@ void GfxDevice::SetGammaRamp(const GfxGammaRamp& ramp) {
     gamma = ramp;
     gammaDirty = true;
     gammaIdentity = IsIdentityRamp(ramp);
+    // A ramp other than the identity needs the present pass from the next
+    // draw on.
+    if (glContext) ChooseBackBuffer();
 }
 
 void GfxDevice::GetGammaRamp(GfxGammaRamp& ramp) const { ramp = gamma; }
@@ -406,6 +432,10 @@ GfxResult GfxDevice::SetRenderState(D3DRENDERSTATETYPE s, uint32_t value) {
     renderStates[s] = value;
     switch (s) {
         case D3DRS_ALPHATESTENABLE:
+            // Draws without the test use pixel programs without discard.
+            programDirty = true;
+            ++constantsSerial;
+            break;
         case D3DRS_ALPHAREF:
         case D3DRS_ALPHAFUNC:
         case D3DRS_FOGENABLE:
@@ -702,11 +732,36 @@ GfxResult GfxDevice::SetDepthStencilSurface(GfxDepthSurface* surface) {
     if (depthSurface != surface) {
         depthSurface = surface;
         targetsDirty = rasterDirty = true;
+        ++constantsSerial;
     }
     return D3D_OK;
 }
 
+bool GfxDevice::TargetIsWindow() const {
+    // Another depth surface than the automatic one cannot go with the
+    // window's colour: such draws land in the device's image.
+    return intoWindow && !renderTarget.texture && (!depthSurface || depthSurface == autoDepth.get());
+}
+
+void GfxDevice::ChooseBackBuffer() {
+    int w = surfaceWidth, h = surfaceHeight;
+    if (!fixedSurface) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window->NativeHandle()), &w, &h);
+    const bool into = !keepOffscreen && windowHasDepth && !window->IsForeign() && samples == 0 && gammaIdentity &&
+                      params.EnableAutoDepthStencil && w == int(params.BackBufferWidth) &&
+                      h == int(params.BackBufferHeight);
+    if (into == intoWindow) return;
+    intoWindow = into;
+    targetsDirty = rasterDirty = true;
+    ++constantsSerial;
+}
+
+void GfxDevice::KeepOffscreenBackBuffer(bool keep) {
+    keepOffscreen = keep;
+    ChooseBackBuffer();
+}
+
 unsigned GfxDevice::FramebufferFor(const GfxSurface& colour, GfxDepthSurface* depth) {
+    if (intoWindow && !colour.texture && (!depth || depth == autoDepth.get())) return 0;
     bool multisampled = !colour.texture && msaaColour;
     unsigned colourName = colour.texture ? colour.texture->GlName() : multisampled ? msaaColour : backBufferTexture;
     // Keyed by serials, not GL names: a driver hands a released name out
@@ -808,7 +863,8 @@ GfxResult GfxDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t sten
     }
     // Only the viewport's rectangle is cleared.
     cache->Enable(GL_SCISSOR_TEST, true);
-    cache->Scissor(int(viewport.X), int(viewport.Y), int(viewport.Width), int(viewport.Height));
+    const int sy = TargetIsWindow() ? WindowRow(int(viewport.Y), int(viewport.Height)) : int(viewport.Y);
+    cache->Scissor(int(viewport.X), sy, int(viewport.Width), int(viewport.Height));
     if (mask) glClear(mask);
     cache->Enable(GL_SCISSOR_TEST, false);
     rasterDirty = true;
@@ -838,6 +894,12 @@ bool GfxDevice::ReadRenderTarget(std::vector<uint32_t>& argb, uint32_t& w, uint3
     }
     argb.assign(size_t(w) * h, 0);
     glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    if (TargetIsWindow()) {
+        // Bottom row first in the window: turned to top first.
+        for (uint32_t y = 0; y < h / 2; ++y)
+            std::swap_ranges(argb.begin() + std::ptrdiff_t(y * w), argb.begin() + std::ptrdiff_t((y + 1) * w),
+                             argb.begin() + std::ptrdiff_t((h - 1 - y) * w));
+    }
     GFX_CHECK("GfxDevice::ReadRenderTarget");
     return true;
 }
@@ -890,8 +952,13 @@ GfxResult GfxDevice::Present() {
         w = int(params.BackBufferWidth);
         h = int(params.BackBufferHeight);
     }
-    ResolveBackBuffer();
-    DrawPresentPass(w, h);
+    if (intoWindow) {
+        cache->BindFramebuffer(0);
+        targetsDirty = true;
+    } else {
+        ResolveBackBuffer();
+        DrawPresentPass(w, h);
+    }
     if (keepPresented) {
         presented.assign(size_t(w) * size_t(h), 0);
         std::vector<uint32_t> rows(size_t(w) * size_t(h));
@@ -902,6 +969,7 @@ GfxResult GfxDevice::Present() {
         presentedH = uint32_t(h);
     }
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window->NativeHandle()));
+    ChooseBackBuffer();
     GFX_CHECK("GfxDevice::Present");
     return D3D_OK;
 }
@@ -944,7 +1012,15 @@ void GfxDevice::ApplyRasterState() {
         glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
     }
     cache->ClipDistances(rs[D3DRS_CLIPPING] ? (rs[D3DRS_CLIPPLANEENABLE] & 0x3F) : 0);
-    cache->Viewport(int(viewport.X), int(viewport.Y), int(viewport.Width), int(viewport.Height));
+    // The window keeps its rows bottom first: the picture is not turned
+    // over there, which turns the triangles' winding round.
+    const bool toWindow = TargetIsWindow();
+    if (toWindow != frontIsClockwise) {
+        glFrontFace(toWindow ? GL_CW : GL_CCW);
+        frontIsClockwise = toWindow;
+    }
+    const int vy = toWindow ? WindowRow(int(viewport.Y), int(viewport.Height)) : int(viewport.Y);
+    cache->Viewport(int(viewport.X), vy, int(viewport.Width), int(viewport.Height));
     cache->DepthRange(viewport.MinZ, viewport.MaxZ);
     cache->Enable(GL_SCISSOR_TEST, false);
     rasterDirty = false;
@@ -1091,6 +1167,7 @@ void GfxDevice::UploadTransforms(GfxLinkedProgram* p) {
 void GfxDevice::UploadConstants(GfxLinkedProgram* p) {
     if (p->viewport >= 0)
         glUniform4f(p->viewport, float(viewport.X), float(viewport.Y), float(viewport.Width), float(viewport.Height));
+    if (p->windowTarget >= 0) glUniform1f(p->windowTarget, TargetIsWindow() ? 1.0f : 0.0f);
     const uint32_t* rs = renderStates;
     if (p->tfactor >= 0) {
         float c[4];
@@ -1145,7 +1222,8 @@ bool GfxDevice::PrepareDraw() {
                                                        D3DTSS_ALPHAARG2, D3DTSS_ALPHAARG0};
             for (int i = 0; i < 8; ++i) pk.stage[s][i] = uint8_t(st[order[i]]);
         }
-        GfxLinkedProgram* p = programs->Get(vertexShader, vk, pixelShader, pk);
+        GfxLinkedProgram* p =
+            programs->Get(vertexShader, vk, pixelShader, pk, renderStates[D3DRS_ALPHATESTENABLE] != 0);
         if (p != program) {
             program = p;
         }

@@ -58,6 +58,8 @@ public:
     void GetGammaRamp(GfxGammaRamp& ramp) const;
     const GfxPresentParams& PresentParams() const { return params; }
     void GetDeviceCaps(GfxCaps* caps) const;
+    // The GL renderer string ("llvmpipe (LLVM 15.0.6, 256 bits)", ...).
+    const std::string& RendererName() const { return rendererName; }
     PlatformWindow* Window() const { return window; }
 
     // States.
@@ -127,6 +129,17 @@ public:
     // Reading back: the current render target's pixels as A8R8G8B8 values,
     // rows top first.
     bool ReadRenderTarget(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height);
+    // Whether frames go straight into the window: the back buffer is then
+    // the window's own, with its depth buffer, and Present only swaps. It
+    // takes an identity gamma ramp, no multisampling, a back buffer of the
+    // window's size and a window with depth and stencil; otherwise the back
+    // buffer is an image of the device's own that the present step copies
+    // into the window (applying the ramp, scaling it). Decided when the
+    // device is reset and after each Present, for the next frame.
+    bool DrawsIntoWindow() const { return intoWindow; }
+    // Test switch: always the device's own image.
+    void KeepOffscreenBackBuffer(bool keep);
+
     // When on, Present keeps a copy of the image it put into the window
     // (after the gamma ramp), rows top first.
     void KeepPresentedImage(bool on) { keepPresented = on; }
@@ -173,6 +186,12 @@ private:
     void UploadConstants(GfxLinkedProgram* p);
     void DrawPresentPass(int width, int height);
     void ResolveBackBuffer();
+    // Chooses the window or the image as back buffer for the next frame.
+    void ChooseBackBuffer();
+    // Whether the current targets are the window's own framebuffer.
+    bool TargetIsWindow() const;
+    // Window framebuffer rows count from the bottom: the GL row of y.
+    int WindowRow(int y, int height) const { return int(params.BackBufferHeight) - y - height; }
 
     PlatformWindow* window = nullptr;
     uint32_t windowId = 0;
@@ -181,6 +200,7 @@ private:
     std::unique_ptr<GfxStateCache> cache;
     std::unique_ptr<GfxProgramCache> programs;
     bool clipControl = false;
+    std::string rendererName;
     GfxPresentParams params;
     enum class Loss { None, Lost, NotReset } loss = Loss::None;
     bool noOcclusionQueries = false;
@@ -226,6 +246,10 @@ private:
     bool gammaDirty = true;
     bool gammaIdentity = true;
     bool keepPresented = false;
+    bool intoWindow = false, keepOffscreen = false, windowHasDepth = false;
+    bool frontIsClockwise = false;
+    bool fixedSurface = false;  // the window's drawable keeps its first size
+    int surfaceWidth = 0, surfaceHeight = 0;
     std::vector<uint32_t> presented;
     uint32_t presentedW = 0, presentedH = 0;
 };

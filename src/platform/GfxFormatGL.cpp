@@ -1,5 +1,8 @@
 #include "platform/GfxFormatGL.h"
 
+#include <cctype>
+#include <string>
+
 bool GfxFormatToGL(D3DFORMAT f, GfxFormatGL& out) {
     out = GfxFormatGL();
     auto set = [&](GLenum i, GLenum fm, GLenum t) {
@@ -40,4 +43,13 @@ bool GfxFormatToGL(D3DFORMAT f, GfxFormatGL& out) {
         default: return false;
     }
     return true;
+}
+
+bool GfxDecodesBlocksInSoftware(const char* renderer) {
+    if (!renderer) return false;
+    std::string lower(renderer);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* name : {"llvmpipe", "softpipe", "swiftshader"})
+        if (lower.find(name) != std::string::npos) return true;
+    return false;
 }

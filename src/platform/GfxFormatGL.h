@@ -13,3 +13,8 @@ struct GfxFormatGL {
 
 // False for formats the device cannot hold as textures.
 bool GfxFormatToGL(D3DFORMAT format, GfxFormatGL& out);
+
+// True for renderers that decode block-compressed (DXT) textures in software
+// on every fetch (Mesa's llvmpipe and softpipe, SwiftShader), judged by the
+// GL renderer string: there an uncompressed texture draws faster.
+bool GfxDecodesBlocksInSoftware(const char* renderer);

@@ -116,7 +116,7 @@ std::string GfxProgramCache::FixedPixelSource(const GfxFfpPixelKey& k) {
 }
 
 GfxLinkedProgram* GfxProgramCache::Get(const GfxShader* vs, const GfxFfpVertexKey& vkey, const GfxShader* ps,
-                                       const GfxFfpPixelKey& pkey) {
+                                       const GfxFfpPixelKey& pkey, bool alphaTest) {
     GLuint vsName = 0, psName = 0;
     uint64_t vsId = 0, psId = 0;
     if (vs) {
@@ -136,16 +136,19 @@ GfxLinkedProgram* GfxProgramCache::Get(const GfxShader* vs, const GfxFfpVertexKe
         vsId = it->second.second;
     }
     if (ps) {
-        psName = ps->GlName();
-        psId = ps->Serial();
+        // Serials stay below 2^62; the top bit tells the variant apart.
+        psName = alphaTest ? ps->GlName() : ps->GlNameWithoutAlphaTest();
+        psId = ps->Serial() | (alphaTest ? 0 : uint64_t(1) << 63);
     } else {
-        auto it = fixedPixel.find(pkey);
+        auto it = fixedPixel.find({pkey, alphaTest});
         if (it == fixedPixel.end()) {
             std::string errors;
             GLuint s = GfxCompileGlShader(
-                false, GfxShader::Wrap(GfxShader::Stage::Pixel, FixedPixelSource(pkey), clipControl, true), &errors);
+                false,
+                GfxShader::Wrap(GfxShader::Stage::Pixel, FixedPixelSource(pkey), clipControl, true, alphaTest),
+                &errors);
             if (!s) std::fprintf(stderr, "gfx: fixed pixel stage failed: %s\n", errors.c_str());
-            it = fixedPixel.emplace(pkey, std::make_pair(s, nextFixedId++)).first;
+            it = fixedPixel.emplace(std::make_pair(pkey, alphaTest), std::make_pair(s, nextFixedId++)).first;
         }
         psName = it->second.first;
         psId = it->second.second;
@@ -207,6 +210,7 @@ std::unique_ptr<GfxLinkedProgram> GfxProgramCache::Link(GLuint vs, GLuint ps) {
     prog->worldView = loc("u_worldView");
     prog->viewport = loc("velmor_Viewport");
     prog->clipPlanes = loc("velmor_ClipPlanes");
+    prog->windowTarget = loc("velmor_WindowTarget");
     prog->tfactor = loc("u_tfactor");
     prog->alphaRef = loc("velmor_AlphaRef");
     prog->alphaFunc = loc("velmor_AlphaFunc");

@@ -49,8 +49,8 @@ struct GfxLinkedProgram {
     GLuint name = 0;
     std::unordered_map<std::string, Uniform> uniforms;
     // Locations of the layer's own uniforms (-1 when the program lacks one).
-    GLint wvp = -1, world = -1, worldView = -1, viewport = -1, clipPlanes = -1, tfactor = -1, alphaRef = -1,
-          alphaFunc = -1, fog = -1, fogColor = -1;
+    GLint wvp = -1, world = -1, worldView = -1, viewport = -1, clipPlanes = -1, windowTarget = -1, tfactor = -1,
+          alphaRef = -1, alphaFunc = -1, fog = -1, fogColor = -1;
     bool fixedVertex = false;      // planes arrive in world space
     uint64_t constantsSerial = 0;  // device constants last uploaded
     uint64_t transformSerial = 0;
@@ -78,8 +78,10 @@ public:
 
     // The program for this pair; vs or ps null means the fixed stage with
     // the key given. Null when linking failed (logged once per pair).
+    // Without alphaTest the pixel stage is the variant that has no alpha
+    // test (and so no discard).
     GfxLinkedProgram* Get(const GfxShader* vs, const GfxFfpVertexKey& vkey, const GfxShader* ps,
-                          const GfxFfpPixelKey& pkey);
+                          const GfxFfpPixelKey& pkey, bool alphaTest = true);
     size_t ProgramCount() const { return programs.size(); }
 
     static std::string FixedVertexSource(const GfxFfpVertexKey& key);
@@ -89,7 +91,7 @@ private:
     GfxStateCache* cache;
     bool clipControl;
     std::map<uint64_t, std::pair<GLuint, uint64_t>> fixedVertex;          // key -> shader, id
-    std::map<GfxFfpPixelKey, std::pair<GLuint, uint64_t>> fixedPixel;     // key -> shader, id
+    std::map<std::pair<GfxFfpPixelKey, bool>, std::pair<GLuint, uint64_t>> fixedPixel;  // (key, test) -> shader, id
     std::map<std::pair<uint64_t, uint64_t>, std::unique_ptr<GfxLinkedProgram>> programs;
     uint64_t nextFixedId = uint64_t(1) << 62;
 

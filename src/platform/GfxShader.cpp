@@ -25,6 +25,7 @@ out float v_fogDist;
 out float gl_ClipDistance[6];
 uniform vec4 velmor_Viewport;
 uniform vec4 velmor_ClipPlanes[6];
+uniform float velmor_WindowTarget;  // 1: drawing straight into the window, bottom row first
 )";
 
 const char* kPixelPrelude = R"(#version 330 core
@@ -79,7 +80,7 @@ unsigned GfxCompileGlShader(bool vertex, const std::string& text, std::string* e
     return s;
 }
 
-std::string GfxShader::Wrap(Stage st, const std::string& source, bool clipControl, bool fixedStage) {
+std::string GfxShader::Wrap(Stage st, const std::string& source, bool clipControl, bool fixedStage, bool alphaTest) {
     std::string text = st == Stage::Vertex ? kVertexPrelude : kPixelPrelude;
     text += "#define main velmor_user_main\n#line 1\n";
     text += DropVersion(source);
@@ -93,7 +94,7 @@ std::string GfxShader::Wrap(Stage st, const std::string& source, bool clipContro
     velmor_user_main();
     vec4 p = gl_Position;
     for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(p, velmor_ClipPlanes[i]);
-    gl_Position.y = -p.y;
+    gl_Position.y = velmor_WindowTarget > 0.5 ? p.y : -p.y;
 )";
         // Fog is the layer's, after any program, as the fixed stage fogs: by
         // depth, which for a program's vertex is its clip w (the distance
@@ -128,8 +129,9 @@ vec3 velmor_Fogged(vec3 c) {
 void main() {
     fragColor = vec4(1.0);
     velmor_user_main();
-    if (!velmor_AlphaPass(fragColor.a)) discard;
-    fragColor.rgb = velmor_Fogged(fragColor.rgb);
+)";
+        if (alphaTest) text += "    if (!velmor_AlphaPass(fragColor.a)) discard;\n";
+        text += R"(    fragColor.rgb = velmor_Fogged(fragColor.rgb);
 }
 )";
     }
@@ -137,15 +139,31 @@ void main() {
 }
 
 GfxShader::~GfxShader() {
-    if (name && contextAlive && *contextAlive) glDeleteShader(name);
+    if (contextAlive && *contextAlive) {
+        if (name) glDeleteShader(name);
+        if (untestedName && untestedName != name) glDeleteShader(untestedName);
+    }
 }
 
-bool GfxShader::Compile(std::shared_ptr<bool> alive, Stage st, const std::string& source, bool clipControl,
+unsigned GfxShader::GlNameWithoutAlphaTest() const {
+    if (stage != Stage::Pixel || !name) return 0;
+    if (!untestedName) {
+        std::string errors;
+        untestedName = GfxCompileGlShader(false, Wrap(stage, source, clipControl, false, false), &errors);
+        // It compiled with the test; should it fail without, the test stays.
+        if (!untestedName) untestedName = name;
+    }
+    return untestedName;
+}
+
+bool GfxShader::Compile(std::shared_ptr<bool> alive, Stage st, const std::string& text, bool clip,
                         std::string* errors) {
     contextAlive = std::move(alive);
     stage = st;
     serial = g_shaderSerial++;
-    name = GfxCompileGlShader(st == Stage::Vertex, Wrap(st, source, clipControl), errors);
+    clipControl = clip;
+    if (st == Stage::Pixel) source = text;
+    name = GfxCompileGlShader(st == Stage::Vertex, Wrap(st, text, clip), errors);
     return name != 0;
 }
 

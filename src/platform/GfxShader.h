@@ -62,9 +62,15 @@ public:
     uint64_t Version() const { return version; }
     uint64_t Serial() const { return serial; }
     unsigned GlName() const { return name; }
+    // A pixel program compiled without the alpha test, for draws with the
+    // test off: with no discard in it the rasteriser can test depth before
+    // running it. Compiled on first use; 0 for vertex programs.
+    unsigned GlNameWithoutAlphaTest() const;
     // Adds the layer's prelude and wrapper to a program text; fixedStage
-    // for the layer's own emulation of the fixed pipeline.
-    static std::string Wrap(Stage stage, const std::string& source, bool clipControl, bool fixedStage = false);
+    // for the layer's own emulation of the fixed pipeline; alphaTest false
+    // leaves the alpha test out of a pixel program.
+    static std::string Wrap(Stage stage, const std::string& source, bool clipControl, bool fixedStage = false,
+                            bool alphaTest = true);
 
 private:
     friend class GfxDevice;
@@ -76,6 +82,9 @@ private:
     std::shared_ptr<bool> contextAlive;
     Stage stage = Stage::Vertex;
     unsigned name = 0;
+    mutable unsigned untestedName = 0;
+    std::string source;  // pixel programs: for the variant without the alpha test
+    bool clipControl = false;
     uint64_t serial = 0, version = 1;
     std::vector<Value> values;
 };

@@ -106,6 +106,7 @@ GfxResult GfxSystem::GetDeviceCaps(uint32_t adapter, GfxCaps* out) const {
 GfxResult GfxSystem::CheckDeviceFormat(uint32_t adapter, D3DFORMAT, uint32_t usage, D3DFORMAT format) const {
     if (adapter >= adapters.size()) return D3DERR_INVALIDCALL;
     if (usage & D3DUSAGE_DEPTHSTENCIL) return GfxFormatIsDepth(format) ? D3D_OK : D3DERR_NOTAVAILABLE;
+    if (GfxFormatIsCompressed(format) && softwareBlocks && !keepSoftwareBlocks) return D3DERR_NOTAVAILABLE;
     GfxFormatGL gl;
     return GfxFormatToGL(format, gl) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
@@ -134,6 +135,7 @@ GfxResult GfxSystem::CreateDevice(uint32_t adapter, PlatformWindow* window, uint
     std::unique_ptr<GfxDevice> device(new GfxDevice());
     GfxResult r = device->Init(window, params);
     if (GfxFailed(r)) return r;
+    softwareBlocks = GfxDecodesBlocksInSoftware(device->RendererName().c_str());
     *out = std::move(device);
     return D3D_OK;
 }

@@ -31,7 +31,9 @@ public:
     GfxResult GetAdapterDisplayMode(uint32_t adapter, GfxDisplayMode* out) const;
     GfxResult GetDeviceCaps(uint32_t adapter, GfxCaps* out) const;
     // usage D3DUSAGE_DEPTHSTENCIL asks about depth formats, otherwise about
-    // texture formats.
+    // texture formats. Once a device runs on a renderer that decodes DXT
+    // blocks in software, the DXT formats answer "not available", as on a
+    // Direct3D device without them, so callers keep pictures uncompressed.
     GfxResult CheckDeviceFormat(uint32_t adapter, D3DFORMAT adapterFormat, uint32_t usage, D3DFORMAT format) const;
     GfxResult CheckDepthStencilMatch(uint32_t adapter, D3DFORMAT adapterFormat, D3DFORMAT targetFormat,
                                      D3DFORMAT depthFormat) const;
@@ -44,6 +46,11 @@ public:
 
     // Test switch: the next `count` CreateDevice calls fail.
     void FailNextDeviceCreations(int count) { failCreations = count; }
+    // Test and benchmark switch: DXT formats stay available on a software
+    // renderer too (they still work there, only slowly).
+    void KeepBlockFormatsInSoftware(bool keep) { keepSoftwareBlocks = keep; }
+    // Whether the last device created decodes DXT blocks in software.
+    bool BlocksDecodedInSoftware() const { return softwareBlocks; }
 
 private:
     GfxSystem() = default;
@@ -54,4 +61,6 @@ private:
     };
     std::vector<Adapter> adapters;
     int failCreations = 0;
+    bool softwareBlocks = false;
+    bool keepSoftwareBlocks = false;
 };

@@ -172,7 +172,11 @@ bool PlatformInit() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // The gfx device draws straight into a window's own depth and stencil
+    // buffers when it can (windows handed in by another program keep their
+    // own format and go through the device's offscreen image).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     uint32_t first = SDL_RegisterEvents(2);
     if (first != uint32_t(-1)) {
         g_timerEvent = first;

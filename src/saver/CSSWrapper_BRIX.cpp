@@ -39,6 +39,8 @@ namespace {
 constexpr const char* kWindowTitle = "Velmor 3D Saver";
 constexpr unsigned kCaptureSeed = 1;
 constexpr int kPreviewIdleMs = 20;
+// The longest nap while a paced frame waits for its turn.
+constexpr std::chrono::milliseconds kPacingNap{5};
 constexpr int kTestWindowX = 50, kTestWindowY = 50, kTestWindowWidth = 600, kTestWindowHeight = 400;
 
 // The one running saver: a second start finds the lock held.
@@ -318,6 +320,7 @@ void CSSWrapper_BRIX::Run() {
         LoadScene();
     }
     SetPlatformTimer(mainWindow, kFpsTimerId, 1000);
+    pacer.SetLimit(command.captureFolder.empty() ? command.maxFps : 0);
     quit = false;
     lastTime = runStart = TimeGetTime();
     while (!quit) {
@@ -330,6 +333,14 @@ void CSSWrapper_BRIX::Run() {
             if (msg.message == WM_QUIT) break;
             DispatchPlatformMessage(msg);
         } else if (mode != Preview) {
+            const SaverFramePacer::Clock::time_point now = SaverFramePacer::Clock::now();
+            const SaverFramePacer::Clock::duration wait = pacer.Wait(now);
+            if (wait > SaverFramePacer::Clock::duration{}) {
+                // Short naps keep messages and SIGTERM answered.
+                std::this_thread::sleep_for(std::min<SaverFramePacer::Clock::duration>(wait, kPacingNap));
+                continue;
+            }
+            pacer.FrameStarted(now);
             Frame();
         } else {
             // The preview only repaints; a short nap instead of a blocking
@@ -351,6 +362,7 @@ bool CSSWrapper_BRIX::CreateRenderDevice(PlatformWindow* window) {
     // mode.
     g_Device.Windowed = mode == FullScreen && !command.foreignWindow ? 0 : 1;
     g_Device.KeepWindowGeometry = true;
+    g_Device.BackBufferScale = command.renderScale > 0 ? command.renderScale : 1.0f;
     if (g_Device.CreateDevice(window) != 0) {
         g_Log.WriteLine("Cannot create D3D_Device");
         return false;

@@ -19,6 +19,7 @@
 #include "platform/PlatformWindow.h"
 #include "saver/SaverCommandLine.h"
 #include "saver/SaverConfigFiles.h"
+#include "saver/SaverFramePacer.h"
 #include "saver/SaverOverlay.h"
 
 constexpr int kMaxMonitors = 9;
@@ -111,6 +112,8 @@ private:
     TSaverOverlay overlay;
     TFrameCapture capture;
     std::vector<long long> frameTimes;
+    // "--max-fps": scene frames wait for their turn (never while filming).
+    SaverFramePacer pacer;
     std::string programName = "velmor-saver";
     int exitCode = 0;
 };

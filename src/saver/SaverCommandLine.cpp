@@ -77,6 +77,31 @@ bool ParseClock(const char* text, TSaverCommand::Clock& clock) {
 }
 }  // namespace
 
+int TakePacingOption(int argc, char** argv, int i, TSaverCommand& command, std::string& error) {
+    const std::string a = argv[i];
+    if (a != "--max-fps" && a != "--scale") return 0;
+    const char* value = i + 1 < argc ? argv[i + 1] : "";
+    const std::string text = value;
+    char* end = nullptr;
+    if (a == "--max-fps") {
+        const long n = std::strtol(value, &end, 10);
+        if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end || n > 1000) {
+            error = "--max-fps needs a number from 0 (no limit) to 1000, not '" + text + "'";
+            return -1;
+        }
+        command.maxFps = int(n);
+    } else {
+        const float f = std::strtof(value, &end);
+        if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.') || *end ||
+            !(f >= 0.25f && f <= 1.0f)) {
+            error = "--scale needs a fraction from 0.25 to 1, not '" + text + "'";
+            return -1;
+        }
+        command.renderScale = f;
+    }
+    return 2;
+}
+
 TSaverCommand ParseSaverCommandLine(const char* line) { return ParseLine(line, nullptr); }
 
 std::string JoinCommandLine(int argc, char** argv) {
@@ -148,6 +173,9 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
             ++i;
         } else if (int taken = TakeUnattendedOption(argc, argv, i, run, runError)) {
             if (taken < 0) return fail(runError);
+        } else if (int paced = TakePacingOption(argc, argv, i, own, runError)) {
+            if (paced < 0) return fail(runError);
+            ++i;
         } else if (a == "--volume") {
             if (!ParseVolume(value, own.volume))
                 return fail("--volume needs a number from 0 to 100, not '" + std::string(value ? value : "") + "'");
@@ -193,6 +221,8 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
     cmd.noEffects = own.noEffects;
     cmd.clock = own.clock;
     cmd.showFps = own.showFps;
+    cmd.maxFps = own.maxFps;
+    cmd.renderScale = own.renderScale;
     if (!run.captureFolder.empty()) {
         // A film is made offscreen in the test window, never in a window
         // someone else shows.
@@ -237,6 +267,9 @@ std::string SaverUsage(const char* name) {
            "  --no-effects       no sound effects\n"
            "  --clock 12|24|off  the clock in 12- or 24-hour style, or no clock\n"
            "  --fps              show the frame rate\n"
+           "  --max-fps N        at most N frames a second (default 60; 0: no limit)\n"
+           "  --scale F          draw the scene at F (0.25 to 1) of the screen's size and scale it\n"
+           "                     up: for very large screens and slow graphics\n"
            "  --help, --version  this text, the version\n";
 }
 

@@ -56,6 +56,13 @@ struct TSaverCommand {
     Clock clock = kClockStored;
     // "--fps": the frames-per-second counter shown.
     bool showFps = false;
+    // "--max-fps N" (0 to 1000; 0 is no limit): frames a second at most.
+    // Films (--capture) are not paced.
+    int maxFps = kDefaultMaxFps;
+    static constexpr int kDefaultMaxFps = 60;
+    // "--scale F" (0.25 to 1): the scene is drawn at this fraction of the
+    // window's size and scaled up to it; 0 = the stored quality setting.
+    float renderScale = 0;
 };
 
 
@@ -81,6 +88,12 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
 // The usage text of "--help" for the program called name.
 std::string SaverUsage(const char* name);
 
+// Frame pacing and render scale: "--max-fps N" and "--scale F" at argv[i]
+// (value at argv[i + 1]). Returns 0 when argv[i] is neither, 2 when it was
+// taken, -1 with error set for a bad value.
+int TakePacingOption(int argc, char** argv, int i, TSaverCommand& command, std::string& error);
+
 // Puts the command line's settings of a run ("--size", "--volume",
-// "--no-music", "--no-effects", "--clock", "--fps") over the stored ones.
+// "--no-music", "--no-effects", "--clock", "--fps", "--scale") over the
+// stored ones.
 void ApplyRunOptions(const TSaverCommand& command, TSaverSettings& settings);

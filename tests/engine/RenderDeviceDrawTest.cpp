@@ -60,7 +60,43 @@ TEST_F(LiveDevice, WindowedDeviceTakesTheClientSize) {
     EXPECT_TRUE(dev.SupportsPixelShader(2, 0));
     EXPECT_FALSE(dev.SupportsPixelShader(4, 0));
     EXPECT_GE(dev.GetMaxTextureWidth(), 1024u);
-    EXPECT_TRUE(dev.CheckTextureFormat(D3DFMT_X8R8G8B8, D3DFMT_DXT5));
+    EXPECT_EQ(dev.CheckTextureFormat(D3DFMT_X8R8G8B8, D3DFMT_DXT5), !dev.GetD3D()->BlocksDecodedInSoftware());
+    EXPECT_TRUE(dev.CheckTextureFormat(D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8));
+}
+
+// A render scale draws into a smaller back buffer; the present step fills
+// the window with it all the same.
+TEST_F(LiveDevice, RenderScaleShrinksTheBackBufferNotThePicture) {
+    const struct {
+        float scale;
+        uint32_t width, height;
+    } cases[] = {{1.0f, 800, 600}, {0.5f, 400, 300}, {0.25f, 200, 150}, {0.1f, 200, 150}, {0.7f, 560, 420}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        dev.BackBufferScale = c.scale;
+        ASSERT_EQ(dev.CreateDevice(window.get()), 0);
+        EXPECT_EQ(dev.GetBackBufferWidth(), c.width);
+        EXPECT_EQ(dev.GetBackBufferHeight(), c.height);
+        GfxDevice* gfx = dev.GetDevice();
+        gfx->KeepPresentedImage(true);
+        // Left half red, right half blue, in back-buffer pixels.
+        dev.Clear(D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        dev.SetViewport(0, 0, c.width / 2, c.height);
+        dev.Clear(D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+        dev.Present();
+        uint32_t w = 0, h = 0;
+        gfx->PresentedSize(w, h);
+        ASSERT_EQ(w, 800u);
+        ASSERT_EQ(h, 600u);
+        const std::vector<uint32_t>& shown = gfx->PresentedImage();
+        EXPECT_EQ(shown[300 * 800 + 100], 0xFFFF0000u);
+        EXPECT_EQ(shown[300 * 800 + 700], 0xFF0000FFu);
+        EXPECT_EQ(shown[10 * 800 + 390], 0xFFFF0000u);
+        EXPECT_EQ(shown[590 * 800 + 410], 0xFF0000FFu);
+        dev.Release();
+        ASSERT_EQ(dev.CreateDirect3D(), D3D_OK);
+        dev.Windowed = 1;
+    }
 }
 
 TEST_F(LiveDevice, FullScreenUsesTheSettings) {

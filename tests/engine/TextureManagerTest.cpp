@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "EngineGfxFixture.h"
+#include "platform/GfxFormatGL.h"
 #include "platform/GfxTexture.h"
 
 namespace {
@@ -47,6 +48,10 @@ TEST_F(EngineGfx, EveryImageFormatDrawsThroughAScreenQuad) {
         int r, g, b;
         D3DFORMAT stored;  // what the cache keeps
     };
+    // Compressed storage is what a hardware device gets; a software
+    // renderer keeps it here only through the system's switch.
+    g_Device.GetD3D()->KeepBlockFormatsInSoftware(true);
+    textures->Init(D3DFMT_X8R8G8B8, window.get());
     const D3DFORMAT packedFormat = textures->CompressedFormat();
     ASSERT_TRUE(textures->CompressionAvailable());
     std::vector<Case> cases = {
@@ -81,6 +86,36 @@ TEST_F(EngineGfx, EveryImageFormatDrawsThroughAScreenQuad) {
     textures->compressionEnabled = false;
     TTextureRef plain = textures->Load("red.png", "Data\\Textures\\", false);
     EXPECT_EQ(textures->Texture(plain.index)->Format(), D3DFMT_A8R8G8B8);
+}
+
+// Where the renderer decodes DXT blocks in software, the device reports the
+// DXT formats unavailable and pictures stay 32-bit; DDS files keep their
+// own compressed format, which still draws.
+TEST_F(EngineGfx, SoftwareRendererKeepsPicturesUncompressed) {
+    const bool software = g_Device.GetD3D()->BlocksDecodedInSoftware();
+    EXPECT_EQ(software, GfxDecodesBlocksInSoftware(g_Device.GetDevice()->RendererName().c_str()));
+    for (D3DFORMAT f : {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5})
+        EXPECT_EQ(g_Device.CheckTextureFormat(D3DFMT_X8R8G8B8, f), !software) << f;
+    EXPECT_TRUE(g_Device.CheckTextureFormat(D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8));
+    EXPECT_EQ(textures->CompressionAvailable(), !software);
+    if (!software) GTEST_SKIP() << "renderer decodes DXT in hardware: " << g_Device.GetDevice()->RendererName();
+    WriteBytes(dir.File("yellow.jpg"), SolidFile("jpg", 255, 255, 0));
+    WriteBytes(dir.File("grey.dds"), SolidDds(0xFF808080, ImageFormat::DXT5));
+    const struct {
+        const char* name;
+        D3DFORMAT stored;
+        int r, g, b;
+    } cases[] = {{"yellow.jpg", D3DFMT_A8R8G8B8, 255, 255, 0}, {"grey.dds", D3DFMT_DXT5, 128, 128, 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTextureRef ref = textures->Load(c.name, "", true);
+        ASSERT_TRUE(textures->IsLoaded(ref.index));
+        EXPECT_EQ(textures->Texture(ref.index)->Format(), c.stored);
+        Clear();
+        textures->Bind(0, ref);
+        DrawQuad();
+        EXPECT_COLOUR_NEAR(Pixel(64, 48), c.r, c.g, c.b, 10);
+    }
 }
 
 TEST_F(EngineGfx, CubeMapFaceOfADdsFile) {

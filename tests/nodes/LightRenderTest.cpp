@@ -4,6 +4,7 @@
 // editor icons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -166,6 +167,77 @@ TEST_F(LightRender, OnlyTheFirstFourDirectionLightsCount) {
     DestroyNode(g_Scene.objects[2]);
     g_Scene.objects.erase(g_Scene.objects.begin() + 2);
     EXPECT_COLOUR_NEAR(PixelAt(Frame(), Surface(0, 0)), 255, 115, 115, 5);
+}
+
+// Each number of direction lights has its own program; the picture is the
+// one the general four-light program gives.
+TEST_F(LightRender, ProgramsByLightCountGiveTheGeneralPicture) {
+    TNode_Model* ball = LitBall();
+    ball->R = 0.9f;
+    ball->B = 0.7f;
+    const Vec3 turns[] = {{-90, 0, 0}, {0, 0, 60}, {-30, 40, 0}, {180, 0, 0}, {-60, -50, 0}};
+    for (int lights = 0; lights <= 5; ++lights) {
+        for (bool ambient : {false, true}) {
+            SCOPED_TRACE(testing::Message() << lights << " direction lights, ambient " << ambient);
+            g_Scene.ClearScene();
+            ball = LitBall();
+            ball->R = 0.9f;
+            ball->B = 0.7f;
+            if (ambient) Ambient(0.1f, 0.15f, 0.2f);
+            for (int i = 0; i < lights; ++i) {
+                TNode_DirectionLight* sun = Sun(0.25f, turns[i]);
+                sun->G = 0.1f * float(i);
+            }
+            TNode_GFX_PerPixelLighting::byLightCount = false;
+            const std::vector<uint32_t> general = Frame();
+            TNode_GFX_PerPixelLighting::byLightCount = true;
+            const std::vector<uint32_t> counted = Frame();
+            ASSERT_EQ(general.size(), counted.size());
+            int worst = 0, covered = 0;
+            for (size_t i = 0; i < general.size(); ++i) {
+                covered += Covered(general[i]) ? 1 : 0;
+                worst = std::max({worst, std::abs(RedOf(general[i]) - RedOf(counted[i])),
+                                  std::abs(GreenOf(general[i]) - GreenOf(counted[i])),
+                                  std::abs(BlueOf(general[i]) - BlueOf(counted[i]))});
+            }
+            EXPECT_GT(covered, 300);
+            EXPECT_LE(worst, 1);
+        }
+    }
+}
+
+// The technique is chosen by the scene's number of direction lights (at
+// most four count); an effect without that technique draws its general one.
+TEST_F(LightRender, TheTechniqueFollowsTheNumberOfDirectionLights) {
+    const std::filesystem::path folder = dir.Path() / "counted";
+    std::filesystem::create_directories(folder);
+    WriteWholeFile((folder / "DynamicLighting.fx").string(),
+                   "common { uniform mat4 matWorldViewProj; uniform vec4 paint; }\n"
+                   "vertex V { void main() { gl_Position = vec4(a_position.xyz, 1.0) * matWorldViewProj; } }\n"
+                   "pixel White { void main() { fragColor = vec4(1.0); } }\n"
+                   "pixel Red { void main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); } }\n"
+                   "pixel Green { void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); } }\n"
+                   "technique RenderEMD { pass P0 { vertex V; pixel White; } }\n"
+                   "technique RenderEMD_Lights0 { pass P0 { vertex V; pixel Red; } }\n"
+                   "technique RenderEMD_Lights2 { pass P0 { vertex V; pixel Green; } }\n");
+    g_Shaders.Clear();
+    ASSERT_EQ(g_Shaders.LoadFolder((folder.string() + "/").c_str()), 0);
+    LitBall();
+    const struct {
+        int lights;
+        int r, g, b;
+    } cases[] = {{0, 255, 0, 0}, {1, 255, 255, 255}, {2, 0, 255, 0}, {3, 255, 255, 255}, {6, 255, 255, 255}};
+    int added = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lights << " direction lights");
+        for (; added < c.lights; ++added) Sun(0.5f);
+        EXPECT_COLOUR_NEAR(PixelAt(Frame(), Surface(0, 0)), c.r, c.g, c.b, 2);
+    }
+    TNode_GFX_PerPixelLighting::byLightCount = false;
+    g_Scene.ClearScene();
+    LitBall();
+    EXPECT_COLOUR_NEAR(PixelAt(Frame(), Surface(0, 0)), 255, 255, 255, 2);
+    TNode_GFX_PerPixelLighting::byLightCount = true;
 }
 
 TEST_F(LightRender, TheLitModelDrawsOnlyThroughItsModifierAndFadesAsItself) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "GfxTestHelpers.h"
+#include "platform/GfxFormatGL.h"
 
 TEST_F(GfxFixture, ClearFillsTheViewportOnly) {
     dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699, 1.0f, 0);
@@ -607,4 +608,148 @@ TEST(GfxDeviceLife, MultisampledBackBufferSmoothsEdges) {
     ASSERT_EQ(dev->Present(), D3D_OK);
     EXPECT_EQ(Red(dev->PresentedImage()[2 * 32 + 2]), 255);
     EXPECT_EQ(GfxGlErrorCount(), errors);
+}
+
+TEST(GfxRenderer, SoftwareBlockDecodingByRendererString) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"SwiftShader Device (Subzero)", true},
+        {"LLVMPIPE", true},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GfxDecodesBlocksInSoftware(c.renderer), c.software) << (c.renderer ? c.renderer : "(null)");
+}
+
+TEST_F(GfxFixture, DeviceKnowsItsRenderer) { EXPECT_FALSE(dev->RendererName().empty()); }
+
+// Frames go straight into the window when nothing needs the device's own
+// image; what is drawn, read back and shown is the same either way.
+TEST_F(GfxFixture, StraightIntoTheWindowGivesThePictureOfTheOffscreenImage) {
+    EXPECT_TRUE(dev->DrawsIntoWindow());
+    dev->KeepPresentedImage(true);
+    auto frame = [&](std::vector<uint32_t>& read, std::vector<uint32_t>& shown) {
+        auto rt = dev->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8);
+        GfxSurface back = dev->GetRenderTarget();
+        dev->SetRenderTarget(0, GfxSurface{rt.get(), 0, 0});
+        dev->SetDepthStencilSurface(nullptr);
+        dev->Clear(D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        auto top = Quad(0, 0, 32, 10, 0xFFFF0000);
+        dev->SetRenderTarget(0, back);
+        dev->SetDepthStencilSurface(dev->AutoDepthStencil());
+        dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202020, 1.0f, 0);
+        // A sub-rectangle cleared and drawn through an offset viewport.
+        GfxViewport vp{4, 6, 40, 30, 0, 1};
+        dev->SetViewport(vp);
+        dev->Clear(D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+        dev->SetTexture(0, rt.get());
+        auto sampled = Quad(4, 6, 30, 30, 0xFFFFFFFF, 0.4f);
+        dev->SetTexture(0, nullptr);
+        auto behind = Quad(10, 10, 44, 36, 0xFFFFFF00, 0.6f);  // behind the sampled quad where they meet
+        dev->SetViewport(GfxViewport{0, 0, kSize, kSize, 0, 1});
+        // Transformed triangles with culling: the clockwise one shows, the
+        // counter-clockwise one is culled.
+        dev->SetTransform(D3DTS_VIEW, MatrixLookAtLH({0, 0, -2}, {0, 0, 0}, {0, 1, 0}));
+        dev->SetTransform(D3DTS_PROJECTION, MatrixPerspectiveFovLH(3.14159265f / 2, 1.0f, 0.1f, 100.0f));
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        std::vector<StaticVertex> cw = {{-2, -2, 0, 0, 0, -1, 0xFFFF00FF, 0, 0},
+                                        {-2, -0.5f, 0, 0, 0, -1, 0xFFFF00FF, 0, 0},
+                                        {-0.5f, -2, 0, 0, 0, -1, 0xFFFF00FF, 0, 0}};
+        std::vector<StaticVertex> ccw = {{2, 2, 0, 0, 0, -1, 0xFF00FFFF, 0, 0},
+                                         {0.5f, 2, 0, 0, 0, -1, 0xFF00FFFF, 0, 0},
+                                         {2, 0.5f, 0, 0, 0, -1, 0xFF00FFFF, 0, 0}};
+        auto a = Draw(D3DPT_TRIANGLELIST, cw, kFvfStatic, 1);
+        auto b = Draw(D3DPT_TRIANGLELIST, ccw, kFvfStatic, 1);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        dev->SetTransform(D3DTS_VIEW, Matrix());
+        dev->SetTransform(D3DTS_PROJECTION, Matrix());
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(dev->ReadRenderTarget(read, w, h));
+        ASSERT_EQ(dev->Present(), D3D_OK);
+        shown = dev->PresentedImage();
+    };
+    std::vector<uint32_t> directRead, directShown, imageRead, imageShown;
+    ASSERT_NO_FATAL_FAILURE(frame(directRead, directShown));
+    // What the picture holds, top row first.
+    const std::vector<uint32_t>& px = directRead;
+    auto at = [&](int x, int y) { return px[size_t(y) * kSize + size_t(x)]; };
+    EXPECT_RGB_NEAR(at(1, 1), 0x20, 0x20, 0x20, 0);
+    EXPECT_RGB_NEAR(at(42, 8), 0, 255, 0, 0);         // the cleared sub-rectangle
+    EXPECT_RGB_NEAR(at(15, 9), 255, 0, 0, 0);         // top of the sampled target
+    EXPECT_RGB_NEAR(at(15, 28), 0, 0, 255, 0);
+    EXPECT_RGB_NEAR(at(38, 33), 255, 255, 0, 0);      // the far quad beside the near one
+    EXPECT_RGB_NEAR(at(5, 60), 255, 0, 255, 0);       // the clockwise triangle, lower left
+    EXPECT_RGB_NEAR(at(60, 3), 0x20, 0x20, 0x20, 0);  // the culled one
+    ASSERT_EQ(directShown.size(), size_t(kSize) * kSize);
+
+    dev->KeepOffscreenBackBuffer(true);
+    EXPECT_FALSE(dev->DrawsIntoWindow());
+    ASSERT_NO_FATAL_FAILURE(frame(imageRead, imageShown));
+    EXPECT_EQ(directRead, imageRead);
+    EXPECT_EQ(directShown, imageShown);
+    EXPECT_EQ(directRead, directShown);
+
+    // Back again; a gamma ramp other than the identity needs the image.
+    dev->KeepOffscreenBackBuffer(false);
+    EXPECT_TRUE(dev->DrawsIntoWindow());
+    GfxGammaRamp ramp;
+    for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = uint16_t((255 - i) * 256);
+    dev->SetGammaRamp(ramp);
+    EXPECT_FALSE(dev->DrawsIntoWindow());
+    for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = uint16_t(i * 256);
+    dev->SetGammaRamp(ramp);
+    EXPECT_TRUE(dev->DrawsIntoWindow());
+}
+
+// With the alpha test off a draw's pixel program has no discard (so depth
+// can be tested before it runs); the picture is the same.
+TEST_F(GfxFixture, DrawsWithoutTheAlphaTestUseProgramsWithoutDiscard) {
+    const std::string source = "void main() { fragColor = v_color; }\n";
+    EXPECT_NE(GfxShader::Wrap(GfxShader::Stage::Pixel, source, true).find("discard"), std::string::npos);
+    EXPECT_EQ(GfxShader::Wrap(GfxShader::Stage::Pixel, source, true, false, false).find("discard"), std::string::npos);
+    EXPECT_EQ(GfxShader::Wrap(GfxShader::Stage::Pixel, source, true, true, false).find("discard"), std::string::npos);
+    std::string errors;
+    auto ps = dev->CreatePixelShader(source, &errors);
+    ASSERT_TRUE(ps) << errors;
+    // Half-transparent colour: the test (alpha >= 0.75) drops it; with the
+    // test off it blends, through both the fixed stage and a program.
+    dev->SetRenderState(D3DRS_ALPHAREF, 192);
+    dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    for (GfxShader* program : {static_cast<GfxShader*>(nullptr), ps.get()}) {
+        SCOPED_TRACE(program ? "program" : "fixed stage");
+        dev->SetPixelShader(program);
+        const size_t before = dev->ProgramCount();
+        for (uint32_t test : {1u, 0u, 1u, 0u}) {
+            SCOPED_TRACE(test);
+            dev->SetRenderState(D3DRS_ALPHATESTENABLE, test);
+            dev->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            auto q = Quad(0, 0, 64, 64, 0x80FFFFFF);
+            auto opaque = Quad(0, 0, 16, 16, 0xFF00FF00);
+            Read();
+            if (test) EXPECT_RGB_NEAR(At(40, 40), 0, 0, 0, 0);
+            else EXPECT_RGB_NEAR(At(40, 40), 128, 128, 128, 1);
+            EXPECT_RGB_NEAR(At(8, 8), 0, 255, 0, 0);
+        }
+        // One program with the test and one without, each made once.
+        EXPECT_EQ(dev->ProgramCount(), before + 2);
+    }
+    dev->SetPixelShader(nullptr);
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
 }

@@ -13,6 +13,7 @@
 #include "platform/TRegistryStore.h"
 #include "saver/SaverClock.h"
 #include "saver/SaverCommandLine.h"
+#include "saver/SaverFramePacer.h"
 #include "saver/TConfigDialog.h"
 #include "saver/TSaverSettings.h"
 
@@ -176,6 +177,90 @@ TEST(SaverCommandLine, OwnOptionsAndTheirErrors) {
     EXPECT_EQ(cmd.dataFolder, "some/Data");
     EXPECT_EQ(cmd.mode, FullScreen);
     EXPECT_FALSE(cmd.unattended);
+}
+
+TEST(SaverCommandLine, FramePacingAndRenderScale) {
+    const struct {
+        std::vector<std::string> args;
+        int maxFps;
+        float scale;
+        const char* error;  // a part of the message; empty: accepted
+    } cases[] = {
+        {{"/s"}, 60, 0, ""},
+        {{"--max-fps", "30", "/s"}, 30, 0, ""},
+        {{"--max-fps", "0"}, 0, 0, ""},
+        {{"--max-fps", "1000"}, 1000, 0, ""},
+        {{"--scale", "0.5"}, 60, 0.5f, ""},
+        {{"--scale", "1", "--max-fps", "24"}, 24, 1, ""},
+        {{"--scale", "0.25"}, 60, 0.25f, ""},
+        {{"--scale", ".75"}, 60, 0.75f, ""},
+        {{"--max-fps", "-1"}, 60, 0, "--max-fps needs a number from 0 (no limit) to 1000, not '-1'"},
+        {{"--max-fps", "1001"}, 60, 0, "not '1001'"},
+        {{"--max-fps", "60fps"}, 60, 0, "not '60fps'"},
+        {{"--max-fps"}, 60, 0, "--max-fps needs a number"},
+        {{"--scale", "0.2"}, 60, 0, "--scale needs a fraction from 0.25 to 1, not '0.2'"},
+        {{"--scale", "1.5"}, 60, 0, "not '1.5'"},
+        {{"--scale", "half"}, 60, 0, "not 'half'"},
+        {{"--scale", "nan"}, 60, 0, "not 'nan'"},
+        {{"--scale"}, 60, 0, "--scale needs a fraction"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        const TSaverCommand cmd = Parse(c.args);
+        if (*c.error) {
+            EXPECT_EQ(cmd.action, TSaverCommand::kError);
+            EXPECT_NE(cmd.error.find(c.error), std::string::npos) << cmd.error;
+            continue;
+        }
+        EXPECT_EQ(cmd.action, TSaverCommand::kRun) << cmd.error;
+        EXPECT_EQ(cmd.maxFps, c.maxFps);
+        EXPECT_EQ(cmd.renderScale, c.scale);
+    }
+    // The value is taken with its option, not read as a switch.
+    EXPECT_EQ(Parse({"--max-fps", "30", "/t"}).mode, TestWindow);
+    const std::string usage = SaverUsage("velmor-saver");
+    EXPECT_NE(usage.find("--max-fps N"), std::string::npos);
+    EXPECT_NE(usage.find("--scale F"), std::string::npos);
+}
+
+TEST(SaverFramePacer, FramesComeAtTheLimitAndALateFrameMovesTheSchedule) {
+    using namespace std::chrono;
+    const SaverFramePacer::Clock::time_point t0{};
+    auto at = [&](double ms) {
+        return t0 + duration_cast<SaverFramePacer::Clock::duration>(duration<double, std::milli>(ms));
+    };
+    auto ms = [](SaverFramePacer::Clock::duration d) { return duration<double, std::milli>(d).count(); };
+
+    SaverFramePacer unlimited(0);
+    unlimited.FrameStarted(at(0));
+    EXPECT_EQ(ms(unlimited.Wait(at(0.1))), 0.0);
+
+    SaverFramePacer pacer(50);  // a frame every 20 ms
+    EXPECT_EQ(pacer.Limit(), 50);
+    EXPECT_EQ(ms(pacer.Wait(at(0))), 0.0);  // the first frame at once
+    const struct {
+        double due;    // when the pacer lets the frame start
+        double start;  // when it does start
+    } frames[] = {
+        {0, 0},
+        {20, 20},    // on time
+        {40, 41},    // a little late: the schedule stays
+        {60, 60},
+        {80, 130},   // far behind: no burst, the next is due 20 ms after it
+        {150, 150},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.due);
+        if (f.due >= 5) {
+            EXPECT_NEAR(ms(pacer.Wait(at(f.due - 5))), 5, 1e-6);
+        }
+        EXPECT_EQ(ms(pacer.Wait(at(f.due))), 0.0);
+        pacer.FrameStarted(at(f.start));
+    }
+    EXPECT_NEAR(ms(pacer.Wait(at(150))), 20, 1e-6);
+    // A new limit starts a new schedule.
+    pacer.SetLimit(0);
+    EXPECT_EQ(ms(pacer.Wait(at(151))), 0.0);
 }
 
 // XScreenSaver's users set a run's settings on its command line: each

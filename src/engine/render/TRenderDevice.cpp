@@ -314,6 +314,12 @@ void TRenderDevice::FillPresentParams(PlatformWindow* window) {
         presentParams.BackBufferHeight = uint32_t(std::max(Height, 1));
         presentParams.BackBufferFormat = BackBufferFormat;
     }
+    const float scale = std::clamp(BackBufferScale, 0.25f, 1.0f);
+    if (scale < 1.0f) {
+        auto scaled = [scale](uint32_t n) { return std::max(1u, uint32_t(float(n) * scale + 0.5f)); };
+        presentParams.BackBufferWidth = scaled(presentParams.BackBufferWidth);
+        presentParams.BackBufferHeight = scaled(presentParams.BackBufferHeight);
+    }
     presentParams.BackBufferCount = 1;
     presentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
     presentParams.FullScreen_RefreshRateInHz = 0;

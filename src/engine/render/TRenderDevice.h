@@ -168,6 +168,9 @@ public:
     // (the editors' window). The screensaver's test window and the windows
     // it is handed keep their own size and place: it sets this.
     bool KeepWindowGeometry = false;
+    // The back buffer at this fraction (0.25 to 1) of the size it would
+    // take; the present step scales the picture up to the window.
+    float BackBufferScale = 1.0f;
 
 private:
     bool Enumerate(const std::vector<TAdapterDesc>& descs);

@@ -1,6 +1,7 @@
 #include "nodes/lights/TNode_GFX_PerPixelLighting.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/mesh/TMesh.h"
 #include "engine/render/TRenderDevice.h"
@@ -67,9 +68,13 @@ void TNode_GFX_PerPixelLighting::Render() {
     g_Shaders.SetMatrix(effect, "mWorldView", model->world * view);
     const Vec4 colour{model->R, model->G, model->B, model->Alpha};
     g_Shaders.SetFloatArray(effect, "Color", &colour.x, 4);
-    TSceneLights::Gather(colour).SetOn(effect);
+    const TSceneLights lights = TSceneLights::Gather(colour);
+    lights.SetOn(effect);
 
-    m->DrawWithEffect(effect, TNode_Model::kTechnique);
+    char technique[64];
+    std::snprintf(technique, sizeof(technique), "%s%d", kLightCountTechnique, lights.directionCount);
+    if (!byLightCount || !g_Shaders.HasTechnique(effect, technique)) CopyText(technique, TNode_Model::kTechnique);
+    m->DrawWithEffect(effect, technique);
     g_Device.SetWorld(Matrix());
     m->alphaBlend = false;
     m->customAlphaRef = false;

@@ -13,6 +13,12 @@ public:
     static constexpr const char* kTypeName = "DynamicLghting";
     static constexpr const char* kEffect = "DynamicLighting";
     static constexpr int kRenderLayer = 10;
+    // The effect's technique for a scene with exactly N direction lights is
+    // this name followed by N ("RenderEMD_Lights0" .. 4); an effect without
+    // it is drawn with the general technique.
+    static constexpr const char* kLightCountTechnique = "RenderEMD_Lights";
+    // Off: always the general technique (tests compare both).
+    static inline bool byLightCount = true;
 
     void Attach(TNode* node) override;
     void Render() override;
