@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <utility>
 
 #include "platform/PlatformInput.h"
+#include "platform/X11ErrorTrap.h"
 
 namespace {
 int g_initCount = 0;
@@ -173,6 +175,8 @@ bool PlatformInit() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) X11ErrorTrap::Install();
     uint32_t first = SDL_RegisterEvents(2);
     if (first != uint32_t(-1)) {
         g_timerEvent = first;
