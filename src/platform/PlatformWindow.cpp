@@ -27,8 +27,16 @@ void UseScreenOfForeignWindow(uint64_t nativeId) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if ((driver && *driver && std::strcmp(driver, "x11") != 0) || !std::getenv("DISPLAY")) return;
-    const std::string name = X11ChildWindow::DisplayNameForScreenOf(nativeId);
-    if (!name.empty()) setenv("DISPLAY", name.c_str(), 1);
+    int screen = 0;
+    const std::string name = X11ChildWindow::DisplayNameForScreenOf(nativeId, screen);
+    if (name.empty()) return;
+    setenv("DISPLAY", name.c_str(), 1);
+    // SDL's XRandR displays start with the first screen's outputs when no
+    // output is primary, and SDL makes the context for the screen of the
+    // display a window is on: a window at (0, 0) of another screen got the
+    // first screen's, where its visual does not exist. Without XRandR SDL
+    // has the default screen only, which is now the window's.
+    if (screen != 0) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
 }
 
 void SetDisplayLostHook(void (*hook)()) { X11ErrorTrap::SetConnectionLostHook(hook); }

@@ -135,7 +135,8 @@ bool X11ChildWindow::ParentExists() {
     return Checked(d, [&] { got = XGetWindowAttributes(d, Window(child), &attributes); }) && got;
 }
 
-std::string X11ChildWindow::DisplayNameForScreenOf(uint64_t parentId) {
+std::string X11ChildWindow::DisplayNameForScreenOf(uint64_t parentId, int& screen) {
+    screen = 0;
     Display* d = XOpenDisplay(nullptr);
     if (!d) return {};
     XWindowAttributes attributes{};
@@ -147,7 +148,8 @@ std::string X11ChildWindow::DisplayNameForScreenOf(uint64_t parentId) {
         const size_t colon = name.rfind(':');
         const size_t dot = name.find('.', colon == std::string::npos ? 0 : colon);
         if (dot != std::string::npos) name.resize(dot);
-        name += "." + std::to_string(XScreenNumberOfScreen(attributes.screen));
+        screen = XScreenNumberOfScreen(attributes.screen);
+        name += "." + std::to_string(screen);
     }
     XCloseDisplay(d);
     return name;

@@ -36,8 +36,9 @@ public:
 
     // The display name (DISPLAY with its screen number) of the screen that
     // window parentId is on, so that a connection opened with it has that
-    // screen as its default; empty when the window cannot be found.
-    static std::string DisplayNameForScreenOf(uint64_t parentId);
+    // screen as its default, and the screen's number; empty when the window
+    // cannot be found.
+    static std::string DisplayNameForScreenOf(uint64_t parentId, int& screen);
 
 private:
     void* display = nullptr;  // Display*
