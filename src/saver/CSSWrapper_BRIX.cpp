@@ -30,6 +30,7 @@
 #include "platform/PlatformDisplays.h"
 #include "platform/PlatformEvents.h"
 #include "platform/SingleInstanceLock.h"
+#include "platform/gtk/NativeDialog.h"
 #include "platform/TRegistryStore.h"
 #include "saver/ConfigDialogWindow.h"
 #include "saver/SaverData.h"
@@ -293,6 +294,8 @@ void CSSWrapper_BRIX::ShowConfigDialog() {
     dialog.Init(starting);
     TDialogPicture picture = PictureFromData("Data/Bitmap/screen_settings.bmp");
     TDialogPicture logo = PictureFromData("Data/Bitmap/Logo.bmp");
+    // SIGTERM and SIGINT close the dialog as its close box does.
+    SetNativeDialogStopFlag(&g_TerminateRequested);
     int result = ShowConfigDialogWindow(dialog, files.texts, picture, logo);
     if (result < 0) {
         Fail(1, "the settings dialog needs a display");

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,7 +87,18 @@ struct OwnXServer {
         char number[16] = {};
         ssize_t n = pid > 0 ? read(fds[0], number, sizeof number - 1) : 0;
         close(fds[0]);
-        if (n > 0) display = ":" + std::to_string(std::atoi(number));
+        if (n <= 0) return;
+        // Ready once a client gets in (a server of the same number that just
+        // ended may still hold its socket for a moment).
+        const std::string name = ":" + std::to_string(std::atoi(number));
+        for (int i = 0; i < 50 && display.empty(); ++i) {
+            if (Display* probe = XOpenDisplay(name.c_str())) {
+                XCloseDisplay(probe);
+                display = name;
+            } else {
+                std::this_thread::sleep_for(100ms);
+            }
+        }
     }
     ~OwnXServer() { Stop(); }
     void Stop() {
@@ -256,4 +268,26 @@ TEST(XScreenSaverEndToEnd, TheXServerGoingAwayEndsTheRunWithoutACrash) {
     EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << err;
     EXPECT_NE(err.find("connection to the X server was lost"), std::string::npos) << err;
     EXPECT_EQ(LastLogLine(dir), "Log finished");
+}
+
+// The settings dialog, open while the session ends or from a terminal
+// (Ctrl+C): SIGTERM and SIGINT close it as its close box does, nothing kept.
+TEST(XScreenSaverEndToEnd, TheSettingsDialogEndsOnSigtermAndSigint) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    for (int signal : {SIGTERM, SIGINT}) {
+        TempDir dir;
+        pid_t pid = StartSaver(dir, {"/c"}, "x11");
+        ASSERT_GT(pid, 0);
+        Display* x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr);
+        Window dialog = 0;
+        for (int i = 0; i < 600 && !dialog; ++i) {
+            std::this_thread::sleep_for(100ms);
+            dialog = FindWindowByName(x, "Velmor Screensaver Settings");
+        }
+        XCloseDisplay(x);
+        ASSERT_NE(dialog, 0u) << Stderr(dir);
+        kill(pid, signal);
+        EXPECT_EQ(WaitExit(pid, 20s), 0) << signal;
+    }
 }
