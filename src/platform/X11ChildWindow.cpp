@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -149,7 +150,9 @@ std::string X11ChildWindow::DisplayNameForScreenOf(uint64_t parentId, int& scree
         const size_t dot = name.find('.', colon == std::string::npos ? 0 : colon);
         if (dot != std::string::npos) name.resize(dot);
         screen = XScreenNumberOfScreen(attributes.screen);
-        name += "." + std::to_string(screen);
+        char number[16];
+        std::snprintf(number, sizeof number, ".%d", screen);
+        name.append(number);
     }
     XCloseDisplay(d);
     return name;
