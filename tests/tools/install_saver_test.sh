@@ -9,7 +9,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share VELMOR_XSCREENSAVER_CONFIG=$tmp/config
 mkdir -p "$HOME"
 T=$'\t'
 cat >"$tmp/original" <<EOF
@@ -128,4 +128,15 @@ rm "$HOME/.xscreensaver"
 "$tool" install-saver "$saver" --uninstall >"$tmp/out" || fail "uninstall without a file exited $?"
 [ ! -e "$HOME/.xscreensaver" ] || fail "uninstall without a file wrote one"
 "$tool" install-saver 2>/dev/null; [ $? -eq 2 ] || fail "no saver: not a usage error"
+# Where XScreenSaver's hack descriptions may be written, the saver's options
+# are described there for its Settings... page, and taken out again.
+mkdir -p "$tmp/config"
+"$tool" install-saver "$saver" >/dev/null || fail "install with a description folder exited $?"
+xml=$tmp/config/$(basename "$saver").xml
+grep -q "<screensaver name=\"$(basename "$saver")\"" "$xml" || fail "no description: $(cat "$xml" 2>&1)"
+for option in '--volume %' '--no-music' '--no-effects' '--clock 24' '--fps' '<command arg="--root"/>'; do
+  grep -qF -- "$option" "$xml" || fail "description lacks $option"
+done
+"$tool" install-saver "$saver" --uninstall >/dev/null || fail "uninstall with a description exited $?"
+[ ! -e "$xml" ] || fail "description left"
 echo "install-saver: ok"

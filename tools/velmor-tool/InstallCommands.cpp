@@ -39,7 +39,9 @@ const char kUsage[] =
     "--uninstall both are removed again. Without a ~/.xscreensaver (XScreenSaver 6\n"
     "writes one only once a setting is changed) one is written that lists\n"
     "XScreenSaver's default programs (from /etc/X11/app-defaults/XScreenSaver) and\n"
-    "this saver. Entries XScreenSaver wrote over several lines are read whole.\n";
+    "this saver. Entries XScreenSaver wrote over several lines are read whole.\n"
+    "Where XScreenSaver's hack descriptions (/usr/share/xscreensaver/config) may be\n"
+    "written (as root), NAME.xml there gives its Settings... page the saver's options.\n";
 
 constexpr const char* kProgramsKey = "programs:";
 
@@ -283,6 +285,62 @@ std::string DesktopEntry(const std::string& program, const std::string& name) {
            "NoDisplay=true\n";
 }
 
+// XScreenSaver's folder of hack descriptions, which its settings app reads
+// for a hack's "Settings..." page (Debian's; VELMOR_XSCREENSAVER_CONFIG
+// names another, for tests and other layouts).
+std::string HackConfigFolder() {
+    const char* dir = std::getenv("VELMOR_XSCREENSAVER_CONFIG");
+    return dir && *dir == '/' ? dir : "/usr/share/xscreensaver/config";
+}
+
+// The description of the saver's run options in XScreenSaver's format. A
+// number at its default and an unset option add nothing to the command, so
+// the saver's own settings hold until one is changed here.
+std::string HackDescription(const std::string& name) {
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+           "\n"
+           "<screensaver name=\"" + name + "\" _label=\"" + name + "\">\n"
+           "\n"
+           "  <command arg=\"--root\"/>\n"
+           "\n"
+           "  <number id=\"volume\" type=\"slider\" arg=\"--volume %\"\n"
+           "          _label=\"Volume\" _low-label=\"Silent\" _high-label=\"Loud\"\n"
+           "          low=\"0\" high=\"100\" default=\"100\"/>\n"
+           "\n"
+           "  <boolean id=\"music\" _label=\"Music\" arg-unset=\"--no-music\"/>\n"
+           "  <boolean id=\"effects\" _label=\"Sound effects\" arg-unset=\"--no-effects\"/>\n"
+           "\n"
+           "  <select id=\"clock\">\n"
+           "    <option id=\"stored\" _label=\"Clock as in the saver's own settings\"/>\n"
+           "    <option id=\"12\" _label=\"12-hour clock\" arg-set=\"--clock 12\"/>\n"
+           "    <option id=\"24\" _label=\"24-hour clock\" arg-set=\"--clock 24\"/>\n"
+           "    <option id=\"off\" _label=\"No clock\" arg-set=\"--clock off\"/>\n"
+           "  </select>\n"
+           "\n"
+           "  <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"--fps\"/>\n"
+           "\n"
+           "  <_description>\n"
+           "A Velmor 3D screensaver: an authored scene with music and sound.\n"
+           "  </_description>\n"
+           "</screensaver>\n";
+}
+
+// Writes or removes the description where the folder exists and we may
+// write there (as root for the system's folder); otherwise says nothing.
+void UpdateHackDescription(const std::string& name, bool uninstall) {
+    const std::string folder = HackConfigFolder();
+    const std::string file = folder + "/" + name + ".xml";
+    if (access(folder.c_str(), W_OK) != 0) return;
+    std::string error;
+    if (uninstall) {
+        if (std::remove(file.c_str()) == 0) std::printf("removed %s\n", file.c_str());
+    } else if (WriteAtomically(file, HackDescription(name), error)) {
+        std::printf("wrote %s (XScreenSaver's Settings... page of the saver)\n", file.c_str());
+    } else {
+        std::fprintf(stderr, "velmor-tool: warning: cannot write %s: %s\n", file.c_str(), error.c_str());
+    }
+}
+
 int Install(const char* saver, bool uninstall) {
     std::error_code ec;
     const std::string program = fs::absolute(saver, ec).lexically_normal().string();
@@ -341,6 +399,7 @@ int Install(const char* saver, bool uninstall) {
         std::printf("%s has no entry for %s\n", list.c_str(), program.c_str());
     }
 
+    UpdateHackDescription(name, uninstall);
     const std::string folder = DataHome(home) + "/applications/screensavers";
     const std::string desktop = folder + "/" + name + ".desktop";
     if (uninstall) {
