@@ -68,7 +68,9 @@ struct OwnXServer {
     explicit OwnXServer(std::vector<std::string> screens) {
         int fds[2];
         if (pipe(fds) != 0) return;
-        std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+        // -noreset: the server would reset when our probe leaves, refusing the
+        // next client for a moment.
+        std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"};
         for (size_t i = 0; i < screens.size(); ++i) {
             args.push_back("-screen");
             args.push_back(std::to_string(i));
