@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <utility>
 
 #include "platform/PlatformInput.h"
+#include "platform/X11ErrorTrap.h"
 
 namespace {
 int g_initCount = 0;
@@ -177,6 +179,8 @@ bool PlatformInit() {
     // own format and go through the device's offscreen image).
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) X11ErrorTrap::Install();
     uint32_t first = SDL_RegisterEvents(2);
     if (first != uint32_t(-1)) {
         g_timerEvent = first;

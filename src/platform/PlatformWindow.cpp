@@ -4,18 +4,44 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "platform/PlatformEvents.h"
 #include "platform/X11ChildWindow.h"
+#include "platform/X11ErrorTrap.h"
 
 namespace {
+// Never destroyed: the exit handlers of a process that ends in the middle
+// of a run (from a library) may still release a device that looks its
+// window up.
 std::map<uint32_t, PlatformWindow*>& Registry() {
-    static std::map<uint32_t, PlatformWindow*> windows;
-    return windows;
+    static auto* windows = new std::map<uint32_t, PlatformWindow*>;
+    return *windows;
 }
 }  // namespace
+
+void UseScreenOfForeignWindow(uint64_t nativeId) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if ((driver && *driver && std::strcmp(driver, "x11") != 0) || !std::getenv("DISPLAY")) return;
+    int screen = 0;
+    const std::string name = X11ChildWindow::DisplayNameForScreenOf(nativeId, screen);
+    if (name.empty()) return;
+    setenv("DISPLAY", name.c_str(), 1);
+    // SDL's XRandR displays start with the first screen's outputs when no
+    // output is primary, and SDL makes the context for the screen of the
+    // display a window is on: a window at (0, 0) of another screen got the
+    // first screen's, where its visual does not exist. Without XRandR SDL
+    // has the default screen only, which is now the window's.
+    if (screen != 0) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+}
+
+void SetDisplayLostHook(void (*hook)()) { X11ErrorTrap::SetConnectionLostHook(hook); }
+
+bool TakeWindowSystemError() { return X11ErrorTrap::TakeErrorSeen(); }
 
 intptr_t DefaultWindowProc(PlatformWindow* window, uint32_t msg, uintptr_t wParam, intptr_t) {
     if (!window) return 0;
@@ -119,6 +145,8 @@ void PlatformWindow::Destroy() {
 }
 
 bool PlatformWindow::FitToParent() { return sdlWindow && child && child->Fit(); }
+
+bool PlatformWindow::ForeignWindowGone() const { return foreign && child && !child->ParentExists(); }
 
 uint64_t PlatformWindow::NativeId() const {
     if (!sdlWindow) return 0;

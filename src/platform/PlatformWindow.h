@@ -78,6 +78,20 @@ inline intptr_t MakeMouseLParam(int x, int y) {
 inline int MouseX(intptr_t lParam) { return int16_t(uint16_t(uint32_t(lParam) & 0xFFFF)); }
 inline int MouseY(intptr_t lParam) { return int16_t(uint16_t((uint32_t(lParam) >> 16) & 0xFFFF)); }
 
+// Before the graphics system starts: a window handed in by id that lives on
+// another screen of the X server than DISPLAY's default (XScreenSaver runs
+// one saver per screen, ":0.1" for the second) makes that screen the
+// default, so SDL's GL context is made on the screen the window is on.
+void UseScreenOfForeignWindow(uint64_t nativeId);
+
+// Called when the connection to the window system is lost, just before the
+// process ends with exit code 1 (the host closes its log there).
+void SetDisplayLostHook(void (*hook)());
+// True when the window system reported an error since the last call (one
+// about a window that went away, most likely); the error itself does not
+// end the program.
+bool TakeWindowSystemError();
+
 class PlatformWindow {
 public:
     enum : uint32_t {
@@ -120,6 +134,9 @@ public:
     // A window drawn into another program's window takes that window's size
     // again when it changed; true when it did.
     bool FitToParent();
+    // True when the other program's window we draw into has gone away (a
+    // closed preview pane); the run then has nothing left to show.
+    bool ForeignWindowGone() const;
     uint32_t Id() const { return id; }
     // The SDL window, for the platform layer's own use.
     void* NativeHandle() const { return sdlWindow; }

@@ -30,6 +30,7 @@
 #include "platform/PlatformDisplays.h"
 #include "platform/PlatformEvents.h"
 #include "platform/SingleInstanceLock.h"
+#include "platform/gtk/NativeDialog.h"
 #include "platform/TRegistryStore.h"
 #include "saver/ConfigDialogWindow.h"
 #include "saver/SaverData.h"
@@ -116,9 +117,15 @@ void CSSWrapper_BRIX::Init(int argc, char** argv) {
     }
     if (Unattended() && !CheckUnattendedRun()) return;
 
+    // The graphics system opens the display on the screen of the window we
+    // are given (XScreenSaver runs one saver per screen).
+    if (command.foreignWindow) UseScreenOfForeignWindow(command.foreignWindow);
     canRun = g_Device.CreateDirect3D() == D3D_OK;
     if (!canRun) return Fail(1, "cannot start the graphics system (no display with OpenGL 3.3 could be opened)");
-    if (!Unattended() && mode != ChangePassword) {
+    // XScreenSaver owns its savers' instances: it starts one per screen and
+    // the next one while the last is still ending, so a lock held by either
+    // would leave a screen black.
+    if (!Unattended() && mode != ChangePassword && !command.underXScreenSaver) {
         TakeInstanceLock();
         if (!canRun) return;
     }
@@ -289,6 +296,8 @@ void CSSWrapper_BRIX::ShowConfigDialog() {
     dialog.Init(starting);
     TDialogPicture picture = PictureFromData("Data/Bitmap/screen_settings.bmp");
     TDialogPicture logo = PictureFromData("Data/Bitmap/Logo.bmp");
+    // SIGTERM and SIGINT close the dialog as its close box does.
+    SetNativeDialogStopFlag(&g_TerminateRequested);
     int result = ShowConfigDialogWindow(dialog, files.texts, picture, logo);
     if (result < 0) {
         Fail(1, "the settings dialog needs a display");
@@ -321,10 +330,24 @@ void CSSWrapper_BRIX::Run() {
     }
     SetPlatformTimer(mainWindow, kFpsTimerId, 1000);
     pacer.SetLimit(command.captureFolder.empty() ? command.maxFps : 0);
+    // A lost display ends the process from inside the window system's
+    // library: the log says why before it goes.
+    SetDisplayLostHook([] {
+        g_Log.WriteLine("The connection to the display was lost.");
+        g_Log.CloseLog();
+    });
     quit = false;
     lastTime = runStart = TimeGetTime();
     while (!quit) {
         if (g_TerminateRequested) {
+            SaverShutdown();
+            break;
+        }
+        if (HostWindowGone()) {
+            // The preview pane was closed, or XScreenSaver took its window
+            // away: nothing is left to draw into, which ends a run as
+            // deactivation does.
+            g_Log.WriteLine("The window we draw into is gone.");
             SaverShutdown();
             break;
         }
@@ -517,6 +540,15 @@ void CSSWrapper_BRIX::Frame() {
         SaverShutdown();
 }
 
+bool CSSWrapper_BRIX::HostWindowGone() {
+    if (!mainWindow || !mainWindow->IsForeign()) return false;
+    // An X error tells us to look at once; otherwise the once-a-second
+    // timer looks.
+    if (!TakeWindowSystemError() && !checkHostWindow) return false;
+    checkHostWindow = false;
+    return mainWindow->ForeignWindowGone();
+}
+
 void CSSWrapper_BRIX::WriteFrameTimes() {
     if (command.frameTimesFile.empty() || exitCode != 0) return;
     FILE* f = std::fopen(command.frameTimesFile.c_str(), "w");
@@ -610,8 +642,11 @@ intptr_t CSSWrapper_BRIX::WindowProc(PlatformWindow* window, uint32_t msg, uintp
             if (wParam == kFpsTimerId) {
                 framesPerSecond = frameCounter;
                 frameCounter = 0;
-                // The other program may have resized its window.
-                if (window && window->IsForeign()) window->FitToParent();
+                // The other program may have resized its window, or taken it away.
+                if (window && window->IsForeign()) {
+                    window->FitToParent();
+                    checkHostWindow = true;
+                }
             }
             break;
         case WM_POWERBROADCAST:

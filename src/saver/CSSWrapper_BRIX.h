@@ -83,6 +83,8 @@ private:
     bool CreateRenderDevice(PlatformWindow* window);
     void LoadScene();
     void Frame();
+    // The other program's window we draw into is gone.
+    bool HostWindowGone();
     void LoadDigits();
     void DrawOverlay();
     void ShowConfigDialog();
@@ -107,6 +109,8 @@ private:
     std::vector<std::unique_ptr<PlatformWindow>> windows;
     PlatformWindow* mainWindow = nullptr;
     bool deviceCreated = false;
+    // Set by the one-second timer: look whether the host window still exists.
+    bool checkHostWindow = false;
     uint32_t lastTime = 0;
     uint32_t runStart = 0;
     TSaverOverlay overlay;

@@ -56,6 +56,19 @@ TSaverCommand ParseLine(const char* line, bool* hadSwitch) {
     return cmd;
 }
 
+// XScreenSaver's standard option name, without its one dash or two; empty
+// for anything else (a Windows switch such as "-s" or "/p").
+std::string HackOption(const std::string& a) {
+    static const char* const kNames[] = {"root", "window-id", "fps", "no-fps", "install",
+                                         "noinstall", "visual", "mono", "pair"};
+    size_t dashes = a.compare(0, 2, "--") == 0 ? 2 : a.compare(0, 1, "-") == 0 ? 1 : 0;
+    if (!dashes) return {};
+    const std::string name = a.substr(dashes);
+    for (const char* n : kNames)
+        if (name == n) return name;
+    return {};
+}
+
 bool ParseVolume(const char* text, int& volume) {
     if (!text) return false;
     int v = 0, used = 0;
@@ -120,10 +133,10 @@ bool ParseXScreenSaverArguments(int argc, char** argv, const char* windowVariabl
     bool root = false;
     unsigned long given = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-root") == 0) {
+        const std::string name = HackOption(argv[i]);
+        if (name == "root") {
             root = true;
-        } else if ((std::strcmp(argv[i], "-window-id") == 0 || std::strcmp(argv[i], "--window-id") == 0) &&
-                   i + 1 < argc) {
+        } else if (name == "window-id" && i + 1 < argc) {
             given = WindowId(argv[++i]);
         }
     }
@@ -139,6 +152,7 @@ bool ParseXScreenSaverArguments(int argc, char** argv, const char* windowVariabl
         return false;
     }
     command.mode = FullScreen;
+    command.underXScreenSaver = true;
     return true;
 }
 
@@ -188,15 +202,27 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
             own.noMusic = true;
         } else if (a == "--no-effects") {
             own.noEffects = true;
-        } else if (a == "--fps") {
-            own.showFps = true;
-        } else if (a == "-window-id" || a == "--window-id") {
-            if (!WindowId(value))
-                return fail(a + " needs an X window id, not '" + std::string(value ? value : "") + "'");
-            xscreensaver.push_back(argv[i]);
-            xscreensaver.push_back(argv[++i]);
-        } else if (a == "-root") {
-            xscreensaver.push_back(argv[i]);
+        } else if (const std::string hack = HackOption(a); !hack.empty()) {
+            if (hack == "fps") {
+                own.showFps = true;
+                own.hideFps = false;
+            } else if (hack == "no-fps") {
+                own.hideFps = true;
+                own.showFps = false;
+            } else if (hack == "window-id") {
+                if (!WindowId(value))
+                    return fail(a + " needs an X window id, not '" + std::string(value ? value : "") + "'");
+                xscreensaver.push_back(argv[i]);
+                xscreensaver.push_back(argv[++i]);
+            } else if (hack == "root") {
+                xscreensaver.push_back(argv[i]);
+            } else if (hack == "visual") {
+                // XScreenSaver's choice of visual; we pick a GL one ourselves.
+                if (!value) return fail(a + " needs a visual");
+                ++i;
+            }
+            // install, noinstall, mono, pair: colormap and stereo choices
+            // that do not apply to a GL scene.
         } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             return fail("unknown option '" + a + "'");
         } else {
@@ -223,6 +249,7 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
     cmd.showFps = own.showFps;
     cmd.maxFps = own.maxFps;
     cmd.renderScale = own.renderScale;
+    cmd.hideFps = own.hideFps;
     if (!run.captureFolder.empty()) {
         // A film is made offscreen in the test window, never in a window
         // someone else shows.
@@ -230,6 +257,7 @@ TSaverCommand ParseSaverArguments(int argc, char** argv, const char* windowVaria
         if (!run.secondsGiven) cmd.seconds = kDefaultCaptureSeconds;
         cmd.mode = TestWindow;
         cmd.foreignWindow = 0;
+        cmd.underXScreenSaver = false;
     }
     // Without a switch an unattended run plays in the test window, never the dialog.
     if (cmd.unattended && cmd.mode == Configure) cmd.mode = TestWindow;
@@ -248,10 +276,12 @@ std::string SaverUsage(const char* name) {
            "  /c[:N]         the settings dialog (also without any switch)\n"
            "  /p N           the still preview picture inside window N\n"
            "  /a             change the password (on Linux the screen locker owns passwords)\n"
-           "XScreenSaver:\n"
+           "XScreenSaver (one dash or two):\n"
            "  -root          full screen: into XScreenSaver's window when XSCREENSAVER_WINDOW\n"
            "                 names one, else on windows of its own\n"
            "  -window-id N   the live scene inside X window N (decimal or 0x...)\n"
+           "  -fps, -no-fps  show or hide the frame rate\n"
+           "  -install, -noinstall, -visual V, -mono, -pair   accepted and ignored\n"
            "options:\n"
            "  --data DIR         play the unpacked Data tree in DIR (DIR holds Data, or is it)\n"
            "  --seconds N        run N seconds (0 to 3600; 0: one scene frame), then end; input\n"
@@ -292,4 +322,5 @@ void ApplyRunOptions(const TSaverCommand& command, TSaverSettings& settings) {
         case TSaverCommand::kClockOff: settings.showTime = false; break;
     }
     if (command.showFps) settings.showFPS = true;
+    if (command.hideFps) settings.showFPS = false;
 }

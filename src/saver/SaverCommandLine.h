@@ -1,7 +1,8 @@
 // The screensaver's command line: the Windows switches (/s, /c, /c:N, /p N,
-// /t, /a, also with '-') and XScreenSaver's (-root, -window-id N or
-// --window-id N, or the XSCREENSAVER_WINDOW variable), and our own long
-// options for authors, tests and benchmarks.
+// /t, /a, also with '-') and XScreenSaver's standard hack options, with one
+// dash or two (root, window-id N, fps, no-fps; install, noinstall, visual V,
+// mono and pair are taken and ignored), or the XSCREENSAVER_WINDOW variable,
+// and our own long options for authors, tests and benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,10 @@ struct TSaverCommand {
     long parentWindow = 0;
     // An X window to render the live scene into (XScreenSaver); 0 = none.
     unsigned long foreignWindow = 0;
+    // Started by XScreenSaver (root, window-id, or its window variable in
+    // place of a switch): it runs one process per screen and starts the
+    // next one while the last is still ending, so no single-instance lock.
+    bool underXScreenSaver = false;
     // "--seconds N" or "--capture DIR": a timed run that no input ends, at
     // the settings' video mode, in the test window unless a switch says
     // otherwise. It is not a screensaver: it takes no single-instance lock.
@@ -54,8 +59,8 @@ struct TSaverCommand {
     // "--clock 12|24|off": the clock in that style, or none.
     enum Clock { kClockStored, kClock12, kClock24, kClockOff };
     Clock clock = kClockStored;
-    // "--fps": the frames-per-second counter shown.
-    bool showFps = false;
+    // "--fps": the frames-per-second counter shown; "-no-fps": hidden.
+    bool showFps = false, hideFps = false;
     // "--max-fps N" (0 to 1000; 0 is no limit): frames a second at most.
     // Films (--capture) are not paced.
     int maxFps = kDefaultMaxFps;
@@ -75,8 +80,8 @@ std::string JoinCommandLine(int argc, char** argv);
 
 // The XScreenSaver forms, which the one-line parse does not know: returns
 // true and fills command when argv or the environment uses them. "-root"
-// draws into the window the variable names when it is set (XScreenSaver's
-// own window), else on its own full-screen windows.
+// (or "--root") draws into the window the variable names when it is set
+// (XScreenSaver's own window), else on its own full-screen windows.
 bool ParseXScreenSaverArguments(int argc, char** argv, const char* windowVariable, TSaverCommand& command);
 
 // The whole command line: "--help", "--version", our own options and

@@ -125,6 +125,50 @@ TEST(SaverCommandLine, TheWindowVariableStandsInForASwitchOnly) {
     }
 }
 
+// XScreenSaver 6 passes its hack options with two dashes ("--root",
+// "--window-id N") and older ones with one; every run it starts is its own
+// (no single-instance lock), a Windows switch never is.
+TEST(SaverCommandLine, XScreenSaverOptionsWithOneOrTwoDashes) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* variable;
+        SaverMode mode;
+        unsigned long window;
+        bool underXScreenSaver;
+    } cases[] = {
+        {{"--root"}, "0x600001", FullScreen, 0x600001, true},
+        {{"-root"}, "0x600001", FullScreen, 0x600001, true},
+        {{"--root"}, nullptr, FullScreen, 0, true},
+        {{"--root", "--window-id", "0x3a00007"}, nullptr, FullScreen, 0x3a00007, true},
+        {{"-window-id", "12"}, nullptr, FullScreen, 12, true},
+        {{}, "0x600001", FullScreen, 0x600001, true},
+        {{"--root", "-install", "--noinstall", "-visual", "GL", "--mono", "-pair"}, "77", FullScreen, 77, true},
+        {{"/s"}, "0x600001", FullScreen, 0, false},
+        {{"/s"}, nullptr, FullScreen, 0, false},
+        {{"/c"}, nullptr, Configure, 0, false},
+        {{"/t"}, nullptr, TestWindow, 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args.empty() ? "(none)" : c.args[0] + " ... " + std::to_string(c.args.size());
+        TSaverCommand cmd = Parse(c.args, c.variable);
+        EXPECT_EQ(cmd.action, TSaverCommand::kRun) << what << ": " << cmd.error;
+        EXPECT_EQ(cmd.mode, c.mode) << what;
+        EXPECT_EQ(cmd.foreignWindow, c.window) << what;
+        EXPECT_EQ(cmd.underXScreenSaver, c.underXScreenSaver) << what;
+    }
+    EXPECT_EQ(Parse({"--root", "-visual"}).action, TSaverCommand::kError);
+    EXPECT_EQ(Parse({"--window-id", "x"}).action, TSaverCommand::kError);
+    // The frame rate: -fps shows it, -no-fps hides it, whatever is stored.
+    TSaverSettings settings;
+    settings.showFPS = true;
+    ApplyRunOptions(Parse({"--root", "-no-fps"}), settings);
+    EXPECT_FALSE(settings.showFPS);
+    ApplyRunOptions(Parse({"-root", "-fps"}), settings);
+    EXPECT_TRUE(settings.showFPS);
+    ApplyRunOptions(Parse({"--root", "--no-fps"}), settings);
+    EXPECT_FALSE(settings.showFPS);
+}
+
 TEST(SaverCommandLine, OwnOptionsAndTheirErrors) {
     struct Case {
         std::vector<std::string> args;

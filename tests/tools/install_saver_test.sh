@@ -9,7 +9,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share VELMOR_XSCREENSAVER_CONFIG=$tmp/config
 mkdir -p "$HOME"
 T=$'\t'
 cat >"$tmp/original" <<EOF
@@ -95,8 +95,48 @@ cmp -s "$HOME/.xscreensaver" "$tmp/original" || fail "refused install changed th
 grep -v '^programs:\|\\$' "$tmp/original" >"$HOME/.xscreensaver"
 "$tool" install-saver "$saver" 2>"$tmp/err" && fail "a file without programs list accepted"
 grep -q 'no programs list' "$tmp/err" || fail "no list: $(cat "$tmp/err")"
+
+# XScreenSaver writes a long entry over two lines, the options on the second.
+# Installing again replaces the whole entry, and uninstalling removes it whole.
+cp "$tmp/original" "$HOME/.xscreensaver"
+sed -i "s|^\(${T}${T}${T}${T}attraction -root\)|${T}${T}${T}${T}\"$(basename "$saver")\" $saver \\\\\n${T}${T}${T}${T}  --root --fps${T}${T}    \\\\n\\\\\n\1|" "$HOME/.xscreensaver"
+[ "$(grep -c -- '--root --fps' "$HOME/.xscreensaver")" -eq 1 ] || fail "two-line entry not in place: $(cat "$HOME/.xscreensaver")"
+"$tool" install-saver "$saver" >/dev/null || fail "install over a two-line entry exited $?"
+cmp -s "$HOME/.xscreensaver" "$tmp/installed" || fail "two-line entry not replaced whole: $(diff "$tmp/installed" "$HOME/.xscreensaver")"
+sed -i "s|^  GL:.*$(basename "$saver").*|${T}${T}${T}${T}\"$(basename "$saver")\" $saver \\\\\n${T}${T}${T}${T}  --root${T}${T}    \\\\n\\\\|" "$HOME/.xscreensaver"
+"$tool" install-saver "$saver" --uninstall >/dev/null || fail "uninstall of a two-line entry exited $?"
+cmp -s "$HOME/.xscreensaver" "$tmp/original" || fail "two-line entry not removed whole: $(diff "$tmp/original" "$HOME/.xscreensaver")"
+
+# No ~/.xscreensaver yet: one is written with XScreenSaver's default programs
+# (its app-defaults file, found through XAPPLRESDIR first) and ours.
 rm "$HOME/.xscreensaver"
-"$tool" install-saver "$saver" 2>"$tmp/err" && fail "a missing ~/.xscreensaver accepted"
-[ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "error is not one line: $(cat "$tmp/err")"
+mkdir -p "$tmp/app-defaults"
+printf '*timeout:\t0:10:00\n*programs:\t\t\t\t\\\n  "Qix (solid)" \tqix -root -solid\t\t\t\\n\\\n\t\t\t\tmaze -root\t\t\t\t\\n\n*foo:\tbar\n' >"$tmp/app-defaults/XScreenSaver"
+XAPPLRESDIR=$tmp/app-defaults "$tool" install-saver "$saver" >"$tmp/out" 2>"$tmp/err" || fail "install without a file exited $?: $(cat "$tmp/err")"
+[ ! -s "$tmp/err" ] || fail "install without a file warned: $(cat "$tmp/err")"
+grep -q '^programs:' "$HOME/.xscreensaver" || fail "no programs list written: $(cat "$HOME/.xscreensaver")"
+grep -q 'qix -root -solid' "$HOME/.xscreensaver" || fail "default programs not kept: $(cat "$HOME/.xscreensaver")"
+grep -q 'maze -root' "$HOME/.xscreensaver" || fail "last default program not kept"
+grep -qF "\"$(basename "$saver")\"  $saver -root" "$HOME/.xscreensaver" || fail "our entry not written"
+grep -q 'foo\|timeout' "$HOME/.xscreensaver" && fail "other defaults copied"
+awk '/^programs:/{p=1} p&&/velmor|qix|maze/{n++} p&&!/\\$/{exit} END{exit n!=3}' "$HOME/.xscreensaver" ||
+  fail "the entries are not one list: $(cat -A "$HOME/.xscreensaver")"
+"$tool" install-saver "$saver" --uninstall >/dev/null || fail "uninstall from the written file exited $?"
+grep -q "$saver" "$HOME/.xscreensaver" && fail "entry left in the written file"
+grep -q 'maze -root' "$HOME/.xscreensaver" || fail "uninstall lost the defaults"
+rm "$HOME/.xscreensaver"
+"$tool" install-saver "$saver" --uninstall >"$tmp/out" || fail "uninstall without a file exited $?"
+[ ! -e "$HOME/.xscreensaver" ] || fail "uninstall without a file wrote one"
 "$tool" install-saver 2>/dev/null; [ $? -eq 2 ] || fail "no saver: not a usage error"
+# Where XScreenSaver's hack descriptions may be written, the saver's options
+# are described there for its Settings... page, and taken out again.
+mkdir -p "$tmp/config"
+"$tool" install-saver "$saver" >/dev/null || fail "install with a description folder exited $?"
+xml=$tmp/config/$(basename "$saver").xml
+grep -q "<screensaver name=\"$(basename "$saver")\"" "$xml" || fail "no description: $(cat "$xml" 2>&1)"
+for option in '--volume %' '--no-music' '--no-effects' '--clock 24' '--fps' '<command arg="--root"/>'; do
+  grep -qF -- "$option" "$xml" || fail "description lacks $option"
+done
+"$tool" install-saver "$saver" --uninstall >/dev/null || fail "uninstall with a description exited $?"
+[ ! -e "$xml" ] || fail "description left"
 echo "install-saver: ok"

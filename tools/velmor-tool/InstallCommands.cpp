@@ -36,8 +36,12 @@ const char kUsage[] =
     "entry for the same program is replaced, a copy of the old file is kept as\n"
     "~/.xscreensaver.bak) and writes a desktop entry for it under\n"
     "$XDG_DATA_HOME/applications/screensavers (default ~/.local/share). With\n"
-    "--uninstall both are removed again. XScreenSaver must have written its\n"
-    "~/.xscreensaver once (start xscreensaver-settings).\n";
+    "--uninstall both are removed again. Without a ~/.xscreensaver (XScreenSaver 6\n"
+    "writes one only once a setting is changed) one is written that lists\n"
+    "XScreenSaver's default programs (from /etc/X11/app-defaults/XScreenSaver) and\n"
+    "this saver. Entries XScreenSaver wrote over several lines are read whole.\n"
+    "Where XScreenSaver's hack descriptions (/usr/share/xscreensaver/config) may be\n"
+    "written (as root), NAME.xml there gives its Settings... page the saver's options.\n";
 
 constexpr const char* kProgramsKey = "programs:";
 
@@ -161,6 +165,28 @@ std::string Join(const std::vector<Line>& lines) {
     return text;
 }
 
+// Whether a line of the list ends its entry: XScreenSaver writes a long
+// entry over several lines, each but the last ending in a backslash, and
+// ends every entry but the list's last with "\n\".
+bool EndsEntry(const std::string& line) {
+    size_t end = line.size();
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+    if (end == 0 || line[end - 1] != '\\') return true;
+    return end >= 3 && line.compare(end - 3, 3, "\\n\\") == 0;
+}
+
+// The text of the entry on lines [begin, end], the backslashes that join
+// its lines taken out.
+std::string EntryText(const std::vector<Line>& lines, size_t begin, size_t end) {
+    std::string text;
+    for (size_t i = begin; i <= end; ++i) {
+        std::string t = lines[i].text;
+        if (i < end && !t.empty() && t.back() == '\\') t.pop_back();
+        text += t + ' ';
+    }
+    return text;
+}
+
 // The list with this saver's entry in it (replacing any entry for the same
 // program) or, with remove, without it; changed tells whether anything did.
 bool EditProgramsList(std::string& text, const std::string& program, const std::string& name, bool remove,
@@ -173,25 +199,29 @@ bool EditProgramsList(std::string& text, const std::string& program, const std::
     }
     changed = false;
     // Entries of the value's first line sit behind the key.
-    auto entryText = [&](size_t i) {
-        return i == first ? lines[i].text.substr(std::strlen(kProgramsKey)) : lines[i].text;
-    };
-    std::vector<size_t> ours;
-    for (size_t i = first; i <= last; ++i)
-        if (EntryProgram(entryText(i)) == program) ours.push_back(i);
-    if (!ours.empty() && ours.front() == first) {
+    if (EntryProgram(lines[first].text.substr(std::strlen(kProgramsKey))) == program) {
         error = "its entry for " + program + " shares the line of the programs key; edit it by hand";
         return false;
+    }
+    // Each entry of ours as the lines it spans.
+    std::vector<std::pair<size_t, size_t>> ours;
+    for (size_t i = first + 1; i <= last; ++i) {
+        size_t end = i;
+        while (end < last && !EndsEntry(lines[end].text)) ++end;
+        if (EntryProgram(EntryText(lines, i, end)) == program) ours.push_back({i, end});
+        i = end;
     }
     const std::string entry = "  GL:\t\t\"" + name + "\"  " + program + " -root\t\t\t\t    \\n\\";
     // Removed from the end so the indexes stay right; a last line of the
     // list becomes empty rather than going, so the list still ends there.
     for (size_t k = ours.size(); k-- > 0;) {
-        const size_t i = ours[k];
-        if (i == last && !Continues(lines[i].text))
-            lines[i].text.clear();
-        else
-            lines.erase(lines.begin() + std::ptrdiff_t(i));
+        auto [begin, end] = ours[k];
+        if (end == last && !Continues(lines[end].text)) {
+            lines[end].text.clear();
+            lines.erase(lines.begin() + std::ptrdiff_t(begin), lines.begin() + std::ptrdiff_t(end));
+        } else {
+            lines.erase(lines.begin() + std::ptrdiff_t(begin), lines.begin() + std::ptrdiff_t(end) + 1);
+        }
         changed = true;
     }
     if (!remove) {
@@ -206,6 +236,42 @@ bool EditProgramsList(std::string& text, const std::string& program, const std::
     }
     text = Join(lines);
     return true;
+}
+
+// XScreenSaver's own defaults (its app-defaults file: the per-user folder
+// of XAPPLRESDIR first, as Xt looks, then the system's): the programs
+// resource with the lines that continue it, as a "programs:" line and its
+// continuation for ~/.xscreensaver; empty when there is none.
+std::string DefaultProgramsList() {
+    std::vector<std::string> places;
+    if (const char* dir = std::getenv("XAPPLRESDIR"); dir && *dir == '/') places.push_back(std::string(dir) + "/XScreenSaver");
+    places.push_back("/etc/X11/app-defaults/XScreenSaver");
+    for (const std::string& path : places) {
+        std::string text;
+        if (!ReadText(path, text)) continue;
+        std::vector<Line> lines = SplitLines(text);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string key = "*programs:";
+            if (lines[i].text.compare(0, key.size(), key) != 0) continue;
+            std::string list = lines[i].text.substr(1) + "\n";
+            while (Continues(lines[i].text) && i + 1 < lines.size()) list += lines[++i].text + "\n";
+            return list;
+        }
+    }
+    return {};
+}
+
+// A ~/.xscreensaver for a user who has none yet (XScreenSaver 6 writes it
+// only once a setting is changed): XScreenSaver's default programs, so the
+// daemon and its settings show them beside ours.
+std::string NewSettingsFile(bool& withDefaults) {
+    std::string list = DefaultProgramsList();
+    withDefaults = !list.empty();
+    if (list.empty()) list = "programs:\n";
+    return "# XScreenSaver Preferences File\n"
+           "# Written by velmor-tool install-saver with XScreenSaver's default programs.\n"
+           "\n" +
+           list + "\n";
 }
 
 std::string DesktopEntry(const std::string& program, const std::string& name, const std::string& icon) {
@@ -225,6 +291,62 @@ std::string DesktopEntry(const std::string& program, const std::string& name, co
 std::string IconFile(const std::string& home, const std::string& name, const TResourceBundle::Entry& icon) {
     const bool png = icon.size >= 4 && std::memcmp(icon.data, "\x89PNG", 4) == 0;
     return DataHome(home) + "/icons/velmor/" + name + (png ? ".png" : ".ico");
+}
+
+// XScreenSaver's folder of hack descriptions, which its settings app reads
+// for a hack's "Settings..." page (Debian's; VELMOR_XSCREENSAVER_CONFIG
+// names another, for tests and other layouts).
+std::string HackConfigFolder() {
+    const char* dir = std::getenv("VELMOR_XSCREENSAVER_CONFIG");
+    return dir && *dir == '/' ? dir : "/usr/share/xscreensaver/config";
+}
+
+// The description of the saver's run options in XScreenSaver's format. A
+// number at its default and an unset option add nothing to the command, so
+// the saver's own settings hold until one is changed here.
+std::string HackDescription(const std::string& name) {
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+           "\n"
+           "<screensaver name=\"" + name + "\" _label=\"" + name + "\">\n"
+           "\n"
+           "  <command arg=\"--root\"/>\n"
+           "\n"
+           "  <number id=\"volume\" type=\"slider\" arg=\"--volume %\"\n"
+           "          _label=\"Volume\" _low-label=\"Silent\" _high-label=\"Loud\"\n"
+           "          low=\"0\" high=\"100\" default=\"100\"/>\n"
+           "\n"
+           "  <boolean id=\"music\" _label=\"Music\" arg-unset=\"--no-music\"/>\n"
+           "  <boolean id=\"effects\" _label=\"Sound effects\" arg-unset=\"--no-effects\"/>\n"
+           "\n"
+           "  <select id=\"clock\">\n"
+           "    <option id=\"stored\" _label=\"Clock as in the saver's own settings\"/>\n"
+           "    <option id=\"12\" _label=\"12-hour clock\" arg-set=\"--clock 12\"/>\n"
+           "    <option id=\"24\" _label=\"24-hour clock\" arg-set=\"--clock 24\"/>\n"
+           "    <option id=\"off\" _label=\"No clock\" arg-set=\"--clock off\"/>\n"
+           "  </select>\n"
+           "\n"
+           "  <boolean id=\"showfps\" _label=\"Show frame rate\" arg-set=\"--fps\"/>\n"
+           "\n"
+           "  <_description>\n"
+           "A Velmor 3D screensaver: an authored scene with music and sound.\n"
+           "  </_description>\n"
+           "</screensaver>\n";
+}
+
+// Writes or removes the description where the folder exists and we may
+// write there (as root for the system's folder); otherwise says nothing.
+void UpdateHackDescription(const std::string& name, bool uninstall) {
+    const std::string folder = HackConfigFolder();
+    const std::string file = folder + "/" + name + ".xml";
+    if (access(folder.c_str(), W_OK) != 0) return;
+    std::string error;
+    if (uninstall) {
+        if (std::remove(file.c_str()) == 0) std::printf("removed %s\n", file.c_str());
+    } else if (WriteAtomically(file, HackDescription(name), error)) {
+        std::printf("wrote %s (XScreenSaver's Settings... page of the saver)\n", file.c_str());
+    } else {
+        std::fprintf(stderr, "velmor-tool: warning: cannot write %s: %s\n", file.c_str(), error.c_str());
+    }
 }
 
 int Install(const char* saver, bool uninstall) {
@@ -257,22 +379,41 @@ int Install(const char* saver, bool uninstall) {
     std::string list = home + "/.xscreensaver";
     if (fs::is_symlink(list, ec)) list = fs::canonical(list, ec).string();
     std::string text, error;
-    if (!ReadText(list, text))
-        return ToolError("%s cannot be read: start xscreensaver-settings once so XScreenSaver writes it", list.c_str());
+    bool created = false;
+    if (!ReadText(list, text)) {
+        if (fs::exists(list, ec) || ec) return ToolError("%s cannot be read", list.c_str());
+        if (uninstall) {
+            std::printf("%s does not exist: no entry to remove\n", list.c_str());
+            text.clear();
+        } else {
+            bool withDefaults = false;
+            text = NewSettingsFile(withDefaults);
+            created = true;
+            if (!withDefaults)
+                std::fprintf(stderr,
+                             "velmor-tool: warning: XScreenSaver's defaults (/etc/X11/app-defaults/XScreenSaver) "
+                             "were not found; %s lists this saver only\n",
+                             list.c_str());
+        }
+    }
     const std::string original = text;
     bool changed = false;
-    if (!EditProgramsList(text, program, name, uninstall, changed, error))
+    if (!text.empty() && !EditProgramsList(text, program, name, uninstall, changed, error))
         return ToolError("%s: %s", list.c_str(), error.c_str());
-    if (changed) {
+    if (changed && created) {
+        if (!WriteAtomically(list, text, error)) return ToolError("cannot write %s: %s", list.c_str(), error.c_str());
+        std::printf("wrote %s with XScreenSaver's programs and %s\n", list.c_str(), program.c_str());
+    } else if (changed) {
         if (!WriteAtomically(list + ".bak", original, error))
             return ToolError("cannot keep a copy as %s.bak: %s", list.c_str(), error.c_str());
         if (!WriteAtomically(list, text, error)) return ToolError("cannot write %s: %s", list.c_str(), error.c_str());
         std::printf("%s %s %s %s (the old file is %s.bak)\n", uninstall ? "removed" : "added", program.c_str(),
                     uninstall ? "from" : "to", list.c_str(), list.c_str());
-    } else {
+    } else if (!text.empty()) {
         std::printf("%s has no entry for %s\n", list.c_str(), program.c_str());
     }
 
+    UpdateHackDescription(name, uninstall);
     const std::string folder = DataHome(home) + "/applications/screensavers";
     const std::string desktop = folder + "/" + name + ".desktop";
     if (uninstall) {

@@ -49,6 +49,11 @@ GdkPixbuf* IconFromResources() {
     return icon;
 }
 
+const volatile std::sig_atomic_t*& StopFlag() {
+    static const volatile std::sig_atomic_t* flag = nullptr;
+    return flag;
+}
+
 bool StartToolkit() {
     static int state = -1;  // -1 not tried, 0 failed, 1 running
     if (state < 0) {
@@ -121,7 +126,17 @@ public:
             Pump();
             script(*this);
         }
-        while (result == kRunning) gtk_main_iteration();
+        // A short timer wakes the loop, so a stop flag set by a signal
+        // between two looks is seen within a tenth of a second.
+        const guint wake = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        while (result == kRunning) {
+            if (StopFlag() && *StopFlag()) {
+                result = closeId;
+                break;
+            }
+            gtk_main_iteration();
+        }
+        g_source_remove(wake);
         ShownWindows().pop_back();
         gtk_widget_destroy(window);
         Pump();
@@ -566,6 +581,8 @@ DialogItem DialogIndented(DialogItem item, int indent) {
 }
 
 bool NativeDialogsAvailable() { return StartToolkit(); }
+
+void SetNativeDialogStopFlag(const volatile std::sig_atomic_t* flag) { StopFlag() = flag; }
 
 void SetNativeDialogIcon(int width, int height, const std::vector<uint8_t>& rgba) {
     if (!StartToolkit() || width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return;

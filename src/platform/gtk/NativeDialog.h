@@ -7,6 +7,8 @@
 // the hosts (configuration, About) and message boxes go through here.
 #pragma once
 
+#include <csignal>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -109,6 +111,10 @@ public:
 
 // True when a display is there and the toolkit starts.
 bool NativeDialogsAvailable();
+
+// A flag a signal handler sets (SIGTERM, SIGINT): while it is set, a
+// running dialog ends as its close box ends it, nothing kept. Null: none.
+void SetNativeDialogStopFlag(const volatile std::sig_atomic_t* flag);
 
 // Shows the dialog modally, on top of any dialog already shown, until a
 // command ends it. closeId is the command sent when the window's close box
