@@ -3,11 +3,13 @@
 // dialog, the node list's Cancel, saving and loading through the file
 // dialogs, the play test and the fly camera.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "common/TestUtil.h"
 #include "editor/EditorFixture.h"
@@ -374,7 +376,11 @@ TEST_F(EditorTest, LeftAltSwitchesToFlyModeWhereTheWheelAndMouseSteer) {
     // W flies forward.
     const Vec3 from = app->camera.position;
     platform.OnKey(DIK_W, true, ++keyTime);
-    Frames(3);
+    // Held while the frame clock moves on: quick frames can take no time at all.
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Frame();
+    }
     platform.OnKey(DIK_W, false, ++keyTime);
     Frame();
     const Vec3 f = app->camera.Forward();
