@@ -3,10 +3,12 @@
 # back and names only files the project holds (or the editor's own, which
 # come from beside the programs), holds the pictures, settings and texts
 # the saver shows itself where its settings file finds them, so its starter
-# scene exports as written into a program that runs; an existing project is
-# never written over.
+# scene exports as written into a program that runs, the editor's batch
+# export gives the same program and names each missing file; an existing
+# project is never written over.
 set -u
 tool=$(realpath "$1")
+editor=$(realpath "$2")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -44,6 +46,21 @@ for e in 'Data\scene.xml' 'Data\Digits\digit_P.jpg' 'Data\Notification\loader_ld
 done
 "$program" --capture film --seconds 1 --size 160x120 >/dev/null 2>err.txt || fail "the exported saver exited $?: $(cat err.txt)"
 [ -s film/frame00000.png ] || fail "the exported saver wrote no frames: $(ls film 2>&1)"
+
+# The editor's batch export of the same project: the same program bytes,
+# no input, exit 0; a missing file: exit 1, one line naming it.
+cp "$program" tool-saver
+(cd proj && timeout 120 "$editor" /starter.xml /saver.ini >../out.txt 2>../err.txt) ||
+  fail "batch export exited $?: $(cat err.txt)"
+grep -qx "wrote $program" out.txt || fail "batch report: $(cat out.txt)"
+cmp -s tool-saver "$program" || fail "the batch export and velmor-tool export differ"
+mv proj/SaverData/Digits/digit_7.jpg digit_7.jpg
+(cd proj && timeout 120 "$editor" -starter.xml -saver.ini >/dev/null 2>../err.txt)
+[ $? -eq 1 ] || fail "batch export with a missing file: exit code"
+[ "$(grep -c 'missing:' err.txt)" -eq 1 ] || fail "missing lines: $(cat err.txt)"
+grep -q '^velmor-editor: missing: Data\\Digits\\digit_7.jpg (DIGITS digit_7 in ' err.txt || fail "missing: $(cat err.txt)"
+mv digit_7.jpg proj/SaverData/Digits/
+(cd proj && "$editor" /starter.xml >/dev/null 2>err.txt) && fail "a scene without a settings file exported"
 unset ASAN_OPTIONS SDL_VIDEODRIVER
 
 # Never over an existing project or a file, one line each; no folder: usage.
