@@ -1,6 +1,7 @@
 #include "editor/C_App.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -27,11 +28,28 @@ C_App::C_App() : editing(g_Scene, camera), options([this] { RestoreDevice(); }) 
 
 const char* C_App::AppOptionsHelp() const {
     return "  --data DIR         edit the project in DIR (the folder holding Data, or Data\n"
-           "                     itself); the current folder when not given\n";
+           "                     itself); the current folder when not given\n"
+           "  /SCENE /SETTINGS   batch export: load Data/Scenes/SCENE of the project, export\n"
+           "                     it as a saver with SaverData/SETTINGS and end (exit code 1\n"
+           "                     with one line a missing file); '-' may stand for '/'\n";
 }
 
 int C_App::TakeAppOption(int argc, char** argv, int& i, std::string& error) {
-    if (std::strcmp(argv[i], "--data") != 0) return 0;
+    const char* a = argv[i];
+    if ((a[0] == '/' || (a[0] == '-' && a[1] != '-')) && a[1]) {
+        // The first names the scene, the second the settings file.
+        if (batchScene.empty()) {
+            batchScene = a + 1;
+        } else if (!batch) {
+            batchIni = a + 1;
+            batch = true;
+        } else {
+            error = std::string("one scene and one settings file only: '") + a + "'";
+            return -1;
+        }
+        return 1;
+    }
+    if (std::strcmp(a, "--data") != 0) return 0;
     if (i + 1 >= argc || !*argv[i + 1]) {
         error = "--data needs a folder";
         return -1;
@@ -64,7 +82,14 @@ bool C_App::CreateAppWindow() {
     }
     // The build (and an installation) puts the editor's own Data tree beside the program.
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) SetFallbackDataRoot(program.parent_path().string(), {"Data/Editor/", "Data/GUI/", "Data/Shaders/"});
+    if (!ec) {
+        SetFallbackDataRoot(program.parent_path().string(), {"Data/Editor/", "Data/GUI/", "Data/Shaders/"});
+        editing.SetOwnDataRoot(program.parent_path().string());
+    }
+    if (!batchScene.empty() && !batch) {
+        Fail(2, "a batch export needs a settings file after the scene: /SCENE /SETTINGS");
+        return false;
+    }
     return ICore::CreateAppWindow();
 }
 
@@ -167,7 +192,29 @@ void C_App::HandleMouse() {
     camera.Look(g_Input.MouseDeltaX(), g_Input.MouseDeltaY());
 }
 
+void C_App::RunBatch() {
+    batchDone = true;
+    const std::string scene = "Data/Scenes/" + batchScene, settings = "SaverData/" + batchIni;
+    if (!editing.LoadSceneFile(ResolvePath(scene.c_str()))) {
+        Fail(1, "%s: not a readable scene file", scene.c_str());
+    } else {
+        const TExportReport r = editing.ExportSaver(ResolvePath(settings.c_str()));
+        if (!r.ok) {
+            Fail(1, "%s", r.error.c_str());
+        } else {
+            std::printf("wrote %s\n", r.program.c_str());
+            std::fflush(stdout);
+            for (const std::string& m : r.missing) Fail(1, "missing: %s", m.c_str());
+        }
+    }
+    if (Window()) Window()->Destroy();
+}
+
 void C_App::HandleKeys() {
+    if (batch && !batchDone) {
+        RunBatch();
+        return;
+    }
     if (g_Input.WasKeyPressed(DIK_LMENU) && !g_Scene.playing) {
         guiMode = !guiMode;
         pointerFrozen = !pointerFrozen;

@@ -62,6 +62,12 @@ protected:
 private:
     void DrawCursor();
     std::string projectFolder;  // holds Data/; empty: the working folder
+    // The batch export of the command line ("/SCENE /SETTINGS"): the scene
+    // below Data/Scenes, the settings file below SaverData.
+    std::string batchScene, batchIni;
+    bool batch = false;
+    bool batchDone = false;
+    void RunBatch();
     TBufferRef cursorQuad = -1;
     TTextureRef cursorPicture, cursorMask;
 };

@@ -14,6 +14,7 @@
 #include "editor/ValueRollouts.h"
 #include "engine/MathHelpers.h"
 #include "engine/TCamera.h"
+#include "export/SceneFileList.h"
 #include "engine/TInputDevices.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TTextureManager.h"
@@ -478,7 +479,7 @@ void TSceneEditing::ControlPanel() {
     } else if (Clicked("IDCP_Export")) {
         ExportWithDialog();
     } else if (Clicked("IDCP_ExportData")) {
-        Say("Export is not available in this version of the editor.");
+        ExportData();
     } else {
         const char* modes[3] = {"IDCP_Move", "IDCP_Rotate", "IDCP_Scale"};
         for (int i = 0; i < 3; ++i) {
@@ -576,11 +577,13 @@ bool TSceneEditing::LoadSceneFile(const std::string& path) {
     TSceneLoadReport report;
     if (scene.LoadScene(path.c_str(), &report) != 0) {
         sceneFileName.clear();
+        scenePath.clear();
         Say("Cannot read the scene " + path + ".");
         UpdateTitle();
         return false;
     }
     sceneFileName = std::filesystem::path(path).filename().string();
+    scenePath = std::filesystem::absolute(path).lexically_normal().string();
     // The fly camera starts where the scene's camera was stored.
     camera.position = {g_Camera.xc, g_Camera.yc, g_Camera.zc};
     camera.yaw = g_Camera.alpha, camera.pitch = std::clamp(g_Camera.betta, -TFlyCamera::kMaxPitch, TFlyCamera::kMaxPitch);
@@ -606,6 +609,7 @@ bool TSceneEditing::SaveSceneFile(const std::string& path) {
         return false;
     }
     sceneFileName = std::filesystem::path(path).filename().string();
+    scenePath = std::filesystem::absolute(path).lexically_normal().string();
     Say("Saved " + sceneFileName + ".");
     UpdateTitle();
     return true;
@@ -648,7 +652,47 @@ void TSceneEditing::ExportWithDialog() {
     r.defaultExtension = ".ini";
     r.mustExist = true;
     std::string path;
-    if (ChooseFile(r, path)) Say("Export is not available in this version of the editor.");
+    if (ChooseFile(r, path)) ExportSaver(path);
+}
+
+TExportReport TSceneEditing::ExportSaver(const std::string& settingsFile) {
+    TSaverExport exporter(CurrentFolder());
+    exporter.sceneFile = scenePath;
+    exporter.sceneFiles = CollectSceneFiles();
+    exporter.fallbackRoot = ownDataRoot;
+    TExportReport r = scenePath.empty() ? TExportReport{} : exporter.ExportSaver(settingsFile);
+    if (scenePath.empty()) r.error = "no scene is loaded or saved";
+    SayExport(r, "the saver");
+    return r;
+}
+
+TExportReport TSceneEditing::ExportData() {
+    TSaverExport exporter(CurrentFolder());
+    exporter.sceneFile = scenePath;
+    exporter.sceneFiles = CollectSceneFiles();
+    exporter.fallbackRoot = ownDataRoot;
+    TExportReport r = scenePath.empty() ? TExportReport{} : exporter.ExportData();
+    if (scenePath.empty()) r.error = "no scene is loaded or saved";
+    SayExport(r, "the scene's files");
+    return r;
+}
+
+// One line on the status line: what was written where, or why not, and
+// each missing file (every one also in the log).
+void TSceneEditing::SayExport(const TExportReport& r, const char* what) {
+    if (!r.ok) {
+        Say(std::string("Export of ") + what + " failed: " + r.error + ".");
+        return;
+    }
+    for (const std::string& m : r.missing) g_Log.WriteLine("missing: %s", m.c_str());
+    std::string text = r.program.empty() ? "Exported " + std::to_string(r.written.size()) + " files to " + r.outFolder
+                                         : "Exported " + r.program;
+    if (!r.missing.empty()) {
+        text += "; " + std::to_string(r.missing.size()) + " missing:";
+        for (const std::string& m : r.missing) text += " " + m + ";";
+        text.pop_back();
+    }
+    Say(text + ".");
 }
 
 void TSceneEditing::Say(const std::string& text) {

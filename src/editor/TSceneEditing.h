@@ -17,6 +17,7 @@
 #include "editor/TEditorGrid.h"
 #include "editor/TNodeListDialog.h"
 #include "editor/TTransformDialogs.h"
+#include "export/TSaverExport.h"
 #include "scene/ISceneEditing.h"
 
 class TScene;
@@ -83,6 +84,15 @@ public:
     const std::vector<TypeButton>& TypeButtons() const { return typeButtons; }
     int TransformMode() const { return transformMode; }
     const std::string& SceneFileName() const { return sceneFileName; }
+    // The scene loaded or saved last, absolute; empty before.
+    const std::string& ScenePath() const { return scenePath; }
+    // The editor's own tree beside the program (see TSaverExport::fallbackRoot).
+    void SetOwnDataRoot(const std::string& root) { ownDataRoot = root; }
+    // The loaded scene as a saver program with the settings file (absolute,
+    // or relative to the project, the working folder), and its files copied
+    // into the project's Out folder; the result is said on the status line.
+    TExportReport ExportSaver(const std::string& settingsFile);
+    TExportReport ExportData();
     const std::string& LastMessage() const { return lastMessage; }
     int PickIndex() const { return pickIndex; }
     TNodeListDialog& NodeList() { return nodeList; }
@@ -98,6 +108,7 @@ private:
     void ExportWithDialog();
     void UpdateTitle();
     void Say(const std::string& text);
+    void SayExport(const TExportReport& r, const char* what);
     std::string ScenesFolder() const;
 
     TScene& scene;
@@ -111,6 +122,8 @@ private:
     bool guiMode = true;
     bool appDialogOpen = false;
     std::string sceneFileName;
+    std::string scenePath;
+    std::string ownDataRoot;
     std::string lastMessage;
     std::vector<PickHit> pickHits;
     int pickIndex = -1;

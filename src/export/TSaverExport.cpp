@@ -185,13 +185,25 @@ public:
         items[key] = {source, name};
     }
     // A data path of the scene: from the project folder, any case.
-    void AddDataPath(const std::string& project, const std::string& path, const std::string& target,
-                     const std::string& namedBy, bool optional = false) {
+    void AddDataPath(const std::string& project, const std::string& fallbackRoot, const std::string& path,
+                     const std::string& target, const std::string& namedBy, bool optional = false) {
         if (!StaysInsideProject(path)) {
             report.missing.push_back(path + " (" + namedBy + ", outside the project)");
             return;
         }
-        Add(ResolvePath((project + "/" + path).c_str()), target, namedBy, optional);
+        std::string source = ResolvePath((project + "/" + path).c_str());
+        if (!IsRegularFile(source) && !fallbackRoot.empty() && IsEditorOwn(path)) {
+            const std::string own = ResolvePath((fallbackRoot + "/" + path).c_str());
+            if (IsRegularFile(own)) source = own;
+        }
+        Add(source, target, namedBy, optional);
+    }
+    // Under Data/Editor, Data/GUI or Data/Shaders, any case and separators.
+    static bool IsEditorOwn(const std::string& path) {
+        const std::string key = MatchKey(BackslashPath(path));
+        for (const char* prefix : {"DATA_EDITOR_", "DATA_GUI_", "DATA_SHADERS_"})
+            if (key.rfind(prefix, 0) == 0) return true;
+        return false;
     }
     // Relative, no ".." component, no drive letter of a Windows path.
     static bool StaysInsideProject(const std::string& path) {
@@ -219,8 +231,10 @@ bool MakeEmptyFolder(const std::string& folder, std::string& error) {
     return !ec;
 }
 
-void AddSceneFiles(TItemList& list, const std::string& project, const std::vector<TSceneFile>& files) {
-    for (const TSceneFile& f : files) list.AddDataPath(project, f.path, f.path, "used by the scene", f.optional);
+void AddSceneFiles(TItemList& list, const std::string& project, const std::string& fallbackRoot,
+                   const std::vector<TSceneFile>& files) {
+    for (const TSceneFile& f : files)
+        list.AddDataPath(project, fallbackRoot, f.path, f.path, "used by the scene", f.optional);
 }
 
 }  // namespace
@@ -291,7 +305,7 @@ TExportReport TSaverExport::ExportSaver(const std::string& settingsFile, const s
 
     TItemList list(r);
     list.Add(ResolvePath(Absolute(project, sceneFile).c_str()), "Data\\scene.xml", "the scene file");
-    AddSceneFiles(list, project, sceneFiles);
+    AddSceneFiles(list, project, fallbackRoot, sceneFiles);
     std::string icon;
     for (size_t i = 0; i < named.size(); ++i) {
         const std::string source = ResolvePath(sources[i].c_str());
@@ -375,7 +389,7 @@ TExportReport TSaverExport::ExportData() const {
     TItemList list(r);
     const std::string scene = Absolute(project, sceneFile);
     list.Add(ResolvePath(scene.c_str()), "Data\\Scenes\\" + fs::path(scene).filename().string(), "the scene file");
-    AddSceneFiles(list, project, sceneFiles);
+    AddSceneFiles(list, project, fallbackRoot, sceneFiles);
     if (!MakeEmptyFolder(r.outFolder, r.error)) return r;
     std::vector<uint8_t> bytes;
     for (const auto& [key, item] : list.items) {

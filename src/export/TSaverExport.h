@@ -55,6 +55,10 @@ public:
     std::vector<TSceneFile> sceneFiles;
     // The plain saver program to copy; empty: FindSaverProgram.
     std::string saverProgram;
+    // The editor's own tree beside the programs: the scene's files under
+    // Data/Editor, Data/GUI and Data/Shaders the project lacks are read
+    // there, as the editor reads them. Empty: the project only.
+    std::string fallbackRoot;
     // Compressed entries; stored ones when false.
     bool compress = true;
 

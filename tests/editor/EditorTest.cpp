@@ -19,6 +19,7 @@
 #include "platform/GfxDevice.h"
 #include "platform/ImageCodec.h"
 #include "platform/PlatformWindow.h"
+#include "platform/TResourceBundle.h"
 #include "scene/TNode_Desc.h"
 #include "scene/TNode_GFX.h"
 #include "scene/TNode_GFX_Desc.h"
@@ -673,4 +674,107 @@ TEST_F(EditorTest, RenameFolderOpensTheTextDialogWithTheFoldersName) {
     ASSERT_TRUE(g_GUI.IsWidgetShown("IDD_EditBoxWin"));
     EXPECT_STREQ(g_GUI.GetText("IDD_EditBoxWin"), "Rename Folder");
     EXPECT_STREQ(g_GUI.GetText("IDD_EBW_EDITBOX"), "props");
+}
+
+// The control panel's Export: the settings file chosen in the dialog, the
+// saver program written into its output folder with the archive, and the
+// status line saying so, or naming what is missing; a cancelled dialog
+// exports nothing. Export Data copies the scene's files into Out.
+class EditorExportTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        if (IsSkipped()) return;
+        const std::filesystem::path demo = std::filesystem::path(VELMOR_DEMO_DIR) / "Data";
+        for (const char* sub : {"Bitmap", "Digits", "Notification", "cfg"})
+            std::filesystem::copy(demo / sub, dir.Path() / "Data" / sub, std::filesystem::copy_options::recursive);
+        // The icon meshes' textures beside them, as the build puts them beside the editor.
+        for (const char* t : {"metal.png", "glow.tga"})
+            std::filesystem::copy_file(demo / "Textures" / t, dir.Path() / "Data/Editor/Meshes" / t);
+        std::filesystem::create_directories(dir.Path() / "SaverData");
+        std::string ini =
+            "[EXPORT]\nOutDirectory=OUT\nSaverFileName=meadow-saver\nSettings=../Data/cfg/settings.txt\n"
+            "Icon=../Data/Bitmap/Icon.png\n[DIALOG]\nDialog_text=../Data/cfg/text.txt\n";
+        for (const char* p : {"screen_settings", "Logo", "Preview"})
+            ini += std::string(p) + "=../Data/Bitmap/" + p + ".bmp\n";
+        ini += "[DIGITS]\n";
+        for (const char* d : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "M", "P", "dot", "ddot"})
+            ini += std::string("digit_") + d + "=../Data/Digits/digit_" + d + ".JPG\n";
+        ini += "[LOADER]\nLoader=../Data/Notification/Loader.jpg\n";
+        for (const char* c : {"ld", "lu", "rd", "ru"})
+            ini += std::string("Corner_") + c + "=../Data/Notification/loader_" + c + ".tga\n";
+        WriteWholeFile(dir.File("SaverData/meadow.ini"), ini);
+    }
+    void SaveScene() {
+        AddNode("Model");
+        ScriptedFileAnswers::Push(dir.File("Data/Scenes/meadow.xml"));
+        ClickOn("IDCP_SaveAs");
+        ASSERT_TRUE(std::filesystem::exists(dir.File("Data/Scenes/meadow.xml")));
+    }
+    std::string Program() const { return dir.File("SaverData/OUT/meadow-saver"); }
+};
+
+TEST_F(EditorExportTest, ExportWritesTheSaverTheChosenSettingsFileDescribes) {
+    SaveScene();
+    ScriptedFileAnswers::Push(dir.File("SaverData/meadow.ini"));
+    ClickOn("IDCP_Export");
+    ASSERT_TRUE(std::filesystem::exists(Program())) << app->editing.LastMessage();
+    EXPECT_EQ(app->editing.LastMessage(), "Exported " + Program() + ".");
+    EXPECT_STREQ(g_GUI.GetText("IDCP_SceneName"), app->editing.LastMessage().c_str());
+    TResourceBundle bundle;
+    ASSERT_TRUE(bundle.Open(Program())) << bundle.Error();
+    const TResourceBundle::Entry* media = bundle.Find(kResourceTypeMediaData, kResourceIdMediaData);
+    ASSERT_NE(media, nullptr);
+    EXPECT_GT(media->size, 0u);
+    EXPECT_NE(bundle.Find(kResourceTypeIcon, kResourceIdIcon), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("SaverData/OUT/settings.txt")));
+}
+
+TEST_F(EditorExportTest, ExportSaysWhatIsMissingOrWhyNothingWasWritten) {
+    // In this order, in one run: the scene is saved before the first case that wants one.
+    struct Case {
+        const char* name;
+        bool saved;              // a scene has been saved
+        const char* answer;      // the dialog's answer, "" cancels
+        const char* removed;     // a file taken away first, or null
+        const char* message;     // the status line begins with this; null: unchanged
+        bool programWritten;
+    };
+    const Case cases[] = {
+        {"no scene", false, "SaverData/meadow.ini", nullptr, "Export of the saver failed: no scene is loaded or saved.",
+         false},
+        {"cancelled", true, "", nullptr, nullptr, false},
+        {"output outside the project", true, "SaverData/out.ini", nullptr,
+         "Export of the saver failed: OutDirectory \"../../elsewhere\" in ", false},
+        {"digit missing", true, "SaverData/meadow.ini", "Data/Digits/digit_7.JPG", "Exported ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.saved && app->editing.ScenePath().empty()) SaveScene();
+        WriteWholeFile(dir.File("SaverData/out.ini"), "[EXPORT]\nOutDirectory=../../elsewhere\n");
+        if (c.removed) std::filesystem::remove(dir.File(c.removed));
+        const std::string before = app->editing.LastMessage();
+        ScriptedFileAnswers::Push(*c.answer ? dir.File(c.answer) : "");
+        ClickOn("IDCP_Export");
+        if (c.message)
+            EXPECT_EQ(app->editing.LastMessage().rfind(c.message, 0), 0u) << app->editing.LastMessage();
+        else
+            EXPECT_EQ(app->editing.LastMessage(), before);
+        EXPECT_EQ(std::filesystem::exists(Program()), c.programWritten);
+        if (c.removed) {
+            EXPECT_NE(app->editing.LastMessage().find("; 1 missing: Data\\Digits\\digit_7.jpg (DIGITS digit_7 in "),
+                      std::string::npos)
+                << app->editing.LastMessage();
+        }
+    }
+}
+
+TEST_F(EditorExportTest, ExportDataCopiesTheScenesFilesIntoOut) {
+    SaveScene();
+    ClickOn("IDCP_ExportData");
+    EXPECT_TRUE(std::filesystem::exists(dir.File("Out/Data/Scenes/meadow.xml"))) << app->editing.LastMessage();
+    EXPECT_EQ(app->editing.LastMessage().rfind("Exported ", 0), 0u) << app->editing.LastMessage();
+    EXPECT_NE(app->editing.LastMessage().find(" files to " + dir.File("Out") + "."), std::string::npos)
+        << app->editing.LastMessage();
+    EXPECT_FALSE(std::filesystem::exists(Program()));
 }

@@ -3,8 +3,10 @@
 // twice, every missing file reported, and the output folders and settings
 // paths that are refused before anything is deleted.
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <unarr.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -187,6 +189,56 @@ TEST_F(SaverExport, EveryMissingFileIsReportedAndTheRestShips) {
     TResourceBundle bundle;
     ASSERT_TRUE(bundle.Open(r.program));
     EXPECT_FALSE(bundle.Find(kResourceTypeIcon, kResourceIdIcon));
+}
+
+// The editor's own files the project lacks come from its tree beside the
+// programs; any other file the project lacks stays missing even there, and
+// the project's own copy wins.
+TEST_F(SaverExport, TheEditorsOwnFilesComeFromTheFallbackTree) {
+    TempDir own;
+    for (const char* f : {"Data/Editor/Meshes/lamp.emd", "Data/Shaders/Terra.fx", "Data/GUI/Font.tga",
+                          "Data/Textures/stray.png", "Data/Meshes/rock.emd"}) {
+        fs::create_directories(fs::path(own.File(f)).parent_path());
+        WriteWholeFile(own.File(f), std::string("own ") + f);
+    }
+    struct Case {
+        const char* path;
+        bool shipped;
+        const char* content;  // what ships
+    };
+    const Case cases[] = {
+        {"Data/Editor/Meshes/lamp.emd", true, "own Data/Editor/Meshes/lamp.emd"},
+        {"Data//Shaders\\Terra.fx", true, "own Data/Shaders/Terra.fx"},
+        {"data\\gui\\font.tga", true, "own Data/GUI/Font.tga"},
+        {"Data\\Textures\\stray.png", false, nullptr},
+        {"Data\\Meshes\\rock.emd", true, "mesh bytes"},
+    };
+    TSaverExport e = project.Exporter();
+    e.fallbackRoot = own.Path().string();
+    for (const Case& c : cases) e.sceneFiles.push_back({c.path});
+    const TExportReport r = e.ExportSaver(project.Path("SaverData/export.ini"));
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto archive = ExportProject::ArchiveOf(r.program);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string name;
+        for (const char* p = c.path; *p; ++p)
+            if (*p != '/' && *p != '\\')
+                name += *p;
+            else if (name.back() != '\\')
+                name += '\\';
+        const bool missing = std::any_of(r.missing.begin(), r.missing.end(),
+                                         [&](const std::string& line) { return line.rfind(name + " (", 0) == 0; });
+        EXPECT_EQ(missing, !c.shipped);
+        if (!c.shipped) continue;
+        bool found = false;
+        for (const auto& [entry, content] : archive)
+            if (strcasecmp(entry.c_str(), name.c_str()) == 0) {
+                found = true;
+                EXPECT_EQ(content, c.content);
+            }
+        EXPECT_TRUE(found);
+    }
 }
 
 // Each refusal comes before anything is deleted: the project's files and

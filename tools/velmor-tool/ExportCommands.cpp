@@ -21,6 +21,7 @@
 #include "export/TSaverExport.h"
 #include "nodes/BuiltinTypes.h"
 #include "platform/MessageBox.h"
+#include "platform/PathResolver.h"
 #include "platform/PlatformWindow.h"
 #include "scene/TScene.h"
 
@@ -64,6 +65,11 @@ int Export(const TExportOptions& o) {
     TSaverExport exporter(project);
     exporter.sceneFile = scene.string();
     exporter.compress = !o.stored;
+    // The editor's own files (icon meshes, shaders) come from beside the
+    // programs where the project lacks them, as in the editor.
+    exporter.fallbackRoot = InstalledDataRoot("Data/Editor");
+    if (!exporter.fallbackRoot.empty())
+        SetFallbackDataRoot(exporter.fallbackRoot, {"Data/Editor/", "Data/GUI/", "Data/Shaders/"});
     if (!o.saver.empty()) exporter.saverProgram = fs::absolute(o.saver, ec).string();
     const std::string settings = o.settings.empty() ? "" : fs::absolute(o.settings, ec).string();
     const std::string out = o.out.empty() ? "" : fs::absolute(o.out, ec).string();

@@ -1,7 +1,9 @@
 // velmor-tool new-project: a project folder to start from, with a small
 // scene the editor opens: a rolling ground, an ambient and a direction
 // light, a sky box of painted faces, a camera track and the controller
-// that flies it; the export settings; a README saying how to open it.
+// that flies it; the export settings with the pictures, settings and texts
+// the saver shows itself (copied from the Data tree beside the programs);
+// a README saying how to open it and export it.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,14 +12,17 @@
 #include <string>
 #include <vector>
 
+
 #include "ToolCommands.h"
 #include "engine/TCamera.h"
+#include "export/TExportSettings.h"
 #include "nodes/BuiltinTypes.h"
 #include "nodes/sky/TNode_SkyBox.h"
 #include "nodes/terrain/TNode_Terra.h"
 #include "nodes/tracks/TNode_CameraTrack.h"
 #include "platform/ImageCodec.h"
 #include "platform/MessageBox.h"
+#include "platform/PathResolver.h"
 #include "scene/TScene.h"
 #include "scene/TypeTables.h"
 
@@ -26,7 +31,8 @@ const char kUsage[] =
     "usage: velmor-tool new-project DIR\n"
     "  makes DIR (or fills an empty DIR) as a scene editor project: Data/Scenes/starter.xml\n"
     "  with ground, lights, sky and a camera track, the sky's pictures, SaverData/saver.ini\n"
-    "  (the export settings) and README.txt; open it with velmor-editor --data DIR\n";
+    "  (the export settings) with the saver's own pictures, settings and texts beside it,\n"
+    "  and README.txt; open it with velmor-editor --data DIR\n";
 
 constexpr int kSky = 128;
 
@@ -80,14 +86,65 @@ bool WriteBlackBmp(const std::filesystem::path& p) {
     return bool(f.flush());
 }
 
+// The export settings: the keys that differ from the defaults (the dialog
+// pictures and the icon beside the others in SaverData/Bitmap); the digits,
+// loading pictures, settings and texts are where the defaults look.
 const char kSaverIni[] =
     "[EXPORT]\n"
     "OutDirectory=OUT\n"
     "SaverFileName=Saver.scr\n"
     "Settings=cfg/settings.txt\n"
-    "Icon=Bitmap\\icon.ico\n"
+    "Icon=Bitmap/icon.png\n"
     "[DIALOG]\n"
-    "Dialog_text=cfg/Text.txt\n";
+    "Dialog_text=cfg/Text.txt\n"
+    "screen_settings=Bitmap/screen_settings.bmp\n"
+    "Logo=Bitmap/Logo.bmp\n"
+    "Preview=Bitmap/Preview.bmp\n";
+
+// One file the saver shows itself: where the installed tree has it and
+// where the project's settings file finds it.
+struct TSaverFile {
+    std::string installed;  // below the root, as the saver reads it ("Data/Digits/digit_0.jpg")
+    std::string inProject;  // below SaverData
+};
+
+// What the settings file new-project writes names: the installed file is
+// the one the exported saver gets under the same name.
+std::vector<TSaverFile> SaverFiles() {
+    TExportSettings settings;
+    settings.LoadText(kSaverIni);
+    std::vector<TSaverFile> files;
+    auto add = [&files](const TExportSettings::Key& key, const std::string& value) {
+        std::string installed = key.shippedAs;
+        for (char& c : installed)
+            if (c == '\\') c = '/';
+        files.push_back({installed, value});
+    };
+    add(TExportSettings::kSettings, settings.settings);
+    add(TExportSettings::kDialogText, settings.dialogText);
+    for (int i = 0; i < TExportSettings::kDialogPictureCount; ++i)
+        add(TExportSettings::kDialogPictures[i], settings.dialogPictures[i]);
+    for (int i = 0; i < TExportSettings::kDigitCount; ++i) add(TExportSettings::kDigits[i], settings.digits[i]);
+    for (int i = 0; i < TExportSettings::kLoaderCount; ++i) add(TExportSettings::kLoader[i], settings.loader[i]);
+    files.push_back({"Data/Bitmap/Icon.png", settings.icon});
+    return files;
+}
+
+// Copies the saver's own files into the project; the first that cannot be
+// copied is named in why.
+bool CopySaverFiles(const std::filesystem::path& root, const std::filesystem::path& saverData, std::string& why) {
+    for (const TSaverFile& f : SaverFiles()) {
+        const std::filesystem::path from = ResolvePath((root / f.installed).c_str()), to = saverData / f.inProject;
+        std::error_code ec;
+        std::filesystem::create_directories(to.parent_path(), ec);
+        if (!ec) std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) {
+            why = from.string() + ": cannot be copied to " + to.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
 
 bool WriteText(const std::filesystem::path& p, const std::string& text) {
     std::ofstream f(p, std::ios::binary);
@@ -97,6 +154,10 @@ bool WriteText(const std::filesystem::path& p, const std::string& text) {
 
 int NewProject(const std::filesystem::path& dir) {
     std::error_code ec;
+    const std::filesystem::path saverFiles = InstalledDataRoot("Data/Digits");
+    if (saverFiles.empty())
+        return ToolError("new-project: the saver's own files (Data/Digits, Data/Notification, Data/Bitmap, Data/cfg) "
+                         "are not installed beside this program");
     if (std::filesystem::exists(dir, ec) &&
         (!std::filesystem::is_directory(dir, ec) || !std::filesystem::is_empty(dir, ec)))
         return ToolError("%s: exists and is not an empty folder (a project is never written over)",
@@ -176,14 +237,27 @@ int NewProject(const std::filesystem::path& dir) {
     SetMessageBoxHandler(quiet);
     if (!saved) return ToolError("%s: not written: %s", scenePath.c_str(), why.c_str());
     if (!WriteText(dir / "SaverData/saver.ini", kSaverIni)) return ToolError("SaverData/saver.ini: cannot be written");
-    const std::string readme = "A Velmor scene project.\n\nOpen it with:  velmor-editor --data " + dir.string() +
-                               "\nthen Load Data/Scenes/starter.xml (Ctrl+L). SaverData/saver.ini holds the export "
-                               "settings.\n";
+    if (!CopySaverFiles(saverFiles, dir / "SaverData", why)) return ToolError("%s", why.c_str());
+    const std::string readme =
+        "A Velmor scene project.\n\nOpen it with:  velmor-editor --data " + dir.string() +
+        "\nthen Load Data/Scenes/starter.xml (Ctrl+L). SaverData/saver.ini holds the export settings; the\n"
+        "pictures, settings and texts the saver shows itself lie beside it in SaverData. Export it with the\n"
+        "control panel's Export, or with:  velmor-tool export " + (dir / "Data/Scenes/starter.xml").string() +
+        " --settings " + (dir / "SaverData/saver.ini").string() + "\n";
     if (!WriteText(dir / "README.txt", readme)) return ToolError("README.txt: cannot be written");
     std::printf("new project in %s: Data/Scenes/starter.xml, SaverData/saver.ini, README.txt\n", dir.string().c_str());
     return 0;
 }
 }  // namespace
+
+std::string InstalledDataRoot(const char* probe) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "";
+    for (const std::filesystem::path& root : {self.parent_path(), self.parent_path().parent_path() / "src"})
+        if (std::filesystem::is_directory(ResolvePath((root / probe).c_str()), ec)) return root.string();
+    return "";
+}
 
 int NewProjectCommand(int argc, char** argv) {
     if (argc >= 2 && IsHelpFlag(argv[1])) {

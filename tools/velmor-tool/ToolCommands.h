@@ -2,6 +2,8 @@
 // in its own file and has one entry in the table of main.cpp.
 #pragma once
 
+#include <string>
+
 #include <cstdio>
 
 // A group's entry point: argv[0] is the group name. Returns the exit code.
@@ -21,3 +23,9 @@ int ToolError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // True for "-h" and "--help".
 bool IsHelpFlag(const char* arg);
+
+// The folder holding the Data tree the build (or an installation) puts
+// beside the programs: this program's folder, or the build's src folder
+// beside its tools folder; the first whose Data tree has probe ("Data/Editor").
+// Empty when neither has it.
+std::string InstalledDataRoot(const char* probe);
