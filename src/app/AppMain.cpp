@@ -11,7 +11,7 @@
 #include "animeditor/CAnimGraphEditor.h"
 #include "app/ICore.h"
 #include "app/TerminationSignals.h"
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "app/Version.h"
 #include "platform/MessageBox.h"
 #include "editor/C_App.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "app/Version.h"
 #include "audio/TSoundManager.h"
 #include "engine/TInputDevices.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "platform/TextUtil.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"

@@ -1,6 +1,6 @@
 #include "audio/TNode_Sound.h"
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "platform/TextUtil.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/mesh/TMesh.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/archive/TMediaArchive.h"
 #include "platform/PathResolver.h"
 #include "platform/TextUtil.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 
 namespace {
 class ByteWriter {

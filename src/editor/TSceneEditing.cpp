@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "editor/TFlyCamera.h"
 #include "editor/TypedText.h"
 #include "editor/ValueRollouts.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "platform/PathResolver.h"
 
 bool ReadGuiTextFile(const char* path, std::string& out, std::string* why, size_t limit) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "engine/MathHelpers.h"
 #include "engine/mesh/TAnimGraph.h"
 #include "engine/mesh/TAnimGraphManager.h"

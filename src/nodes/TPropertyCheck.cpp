@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "platform/TextUtil.h"
 #include "scene/PropertyIO.h"
 

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "app/Version.h"
 #include "audio/TSoundManager.h"
 #include "engine/mesh/TAnimGraphManager.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/SceneWriter.h"
-#include "app/TLogFile.h"
+#include "log/SceneWriter.h"
+#include "log/TLogFile.h"
 #include "engine/files/DataFileLimits.h"
 #include "engine/files/PropertyIO.h"
 #include "engine/TCamera.h"

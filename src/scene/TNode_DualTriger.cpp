@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "platform/TextUtil.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"

@@ -2,7 +2,7 @@
 
 #include <tinyxml.h>
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "platform/TextUtil.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"

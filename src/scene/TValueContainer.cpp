@@ -1,6 +1,6 @@
 #include "scene/TValueContainer.h"
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "platform/TextUtil.h"
 #include "engine/files/PropertyIO.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "audio/AudioTestUtil.h"
 #include "audio/TSoundManager.h"
 #include "engine/archive/TMediaArchive.h"

@@ -6,7 +6,7 @@
 
 #include "audio/AudioTestUtil.h"
 #include "audio/TNode_Music.h"
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "audio/TNode_Sound.h"
 #include "common/TestUtil.h"
 #include "engine/TCamera.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "core/CoreFixture.h"
 #include "engine/TInputDevices.h"
 #include "platform/PlatformWindow.h"

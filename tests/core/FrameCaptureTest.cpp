@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/TFrameCapture.h"
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/PixelCheck.h"
 #include "common/TestUtil.h"
 #include "engine/render/TRenderDevice.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/PixelCheck.h"
 #include "common/TestUtil.h"
 #include "engine/Manipulator.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/PixelCheck.h"
 #include "common/TestUtil.h"
 #include "engine/render/TBufferPool.h"

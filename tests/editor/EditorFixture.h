@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/TestUtil.h"
 #include "editor/C_App.h"
 #include "engine/TInputDevices.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/PixelCheck.h"
 #include "common/TestUtil.h"
 #include "fixtures/TestDevice.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "RarTestUtil.h"
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/AllocationPeak.h"
 #include "common/TestUtil.h"
 #include "engine/archive/TRarWriter.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/TestUtil.h"
 #include "engine/render/TRenderDevice.h"
 #include "platform/GfxGL.h"

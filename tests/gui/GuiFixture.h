@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/PixelCheck.h"
 #include "common/TestUtil.h"
 #include "engine/TInputDevices.h"

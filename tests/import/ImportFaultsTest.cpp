@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/TestUtil.h"
 #include "contentio/ModelImporter.h"
 #include "engine/mesh/EmdReader.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <random>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/TestUtil.h"
 #include "contentio/ModelImporter.h"
 #include "contentio/ModelWriters.h"

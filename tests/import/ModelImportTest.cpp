@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <cstring>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/TestUtil.h"
 #include "contentio/ModelImporter.h"
 #include "engine/mesh/AnimGraphFile.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/TestUtil.h"
 #include "fixtures/SceneNodeFixture.h"
 #include "engine/MathHelpers.h"

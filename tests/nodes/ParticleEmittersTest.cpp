@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "common/TestUtil.h"
 #include "fixtures/SceneNodeFixture.h"
 #include "nodes/BuiltinTypes.h"

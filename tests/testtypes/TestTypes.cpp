@@ -1,6 +1,6 @@
 #include "testtypes/TestTypes.h"
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "platform/TextUtil.h"
 #include "scene/NodeTypeIndex.h"
 #include "engine/files/PropertyIO.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/archive/TMediaArchive.h"
 #include "engine/archive/TRarDecoder.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/archive/RarFormat.h"
 #include "engine/archive/TArchiveIndex.h"
 #include "engine/archive/TRarArchiveReader.h"

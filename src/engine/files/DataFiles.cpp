@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/files/DataPaths.h"
 #include "engine/archive/TMediaArchive.h"
 #include "platform/PathResolver.h"

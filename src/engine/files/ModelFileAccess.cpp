@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/files/DataFiles.h"
 #include "engine/archive/TMediaArchive.h"
 #include "platform/PathResolver.h"

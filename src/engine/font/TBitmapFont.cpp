@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
 #include "platform/GfxDevice.h"

@@ -2,7 +2,7 @@
 
 #include <tinyxml.h>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/files/PropertyIO.h"
 
 namespace {

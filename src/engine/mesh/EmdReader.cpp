@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/MathHelpers.h"
 #include "engine/files/TByteReader.h"
 #include "platform/TextUtil.h"

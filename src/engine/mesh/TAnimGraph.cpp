@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/files/TByteReader.h"
 #include "engine/mesh/EsaReader.h"
 #include "engine/MathHelpers.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <utility>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/render/TRenderDevice.h"
 #include "platform/GfxDevice.h"
 #include "platform/GfxShader.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PlatformWindow.h"
 

@@ -7,7 +7,7 @@
 
 #include <strings.h>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/files/DataPaths.h"
 #include "engine/files/ModelFileAccess.h"
 #include "engine/render/TEffect.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/render/IflList.h"
 #include "engine/files/ModelFileAccess.h"
 #include "engine/render/TRenderDevice.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "nodes/TPropertyCheck.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/RenderLayerList.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "engine/MathHelpers.h"
 #include "engine/mesh/TMesh.h"
 #include "engine/render/TRenderDevice.h"

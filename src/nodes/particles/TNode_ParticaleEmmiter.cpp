@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "engine/MathHelpers.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"

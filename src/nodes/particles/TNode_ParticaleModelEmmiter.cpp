@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "engine/render/TRenderDevice.h"
 #include "nodes/TNode_Model.h"
 #include "platform/TextUtil.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/SceneWriter.h"
-#include "app/TLogFile.h"
+#include "log/SceneWriter.h"
+#include "log/TLogFile.h"
 #include "engine/MathHelpers.h"
 #include "engine/mesh/TMesh.h"
 #include "engine/render/TRenderDevice.h"

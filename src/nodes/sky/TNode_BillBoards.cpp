@@ -9,8 +9,8 @@
 
 #include <tinyxml.h>
 
-#include "app/SceneWriter.h"
-#include "app/TLogFile.h"
+#include "log/SceneWriter.h"
+#include "log/TLogFile.h"
 #include "engine/MathHelpers.h"
 #include "engine/render/TRenderDevice.h"
 #include "nodes/TPropertyCheck.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TTextureManager.h"
 #include "nodes/sky/TSpriteStates.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/SceneWriter.h"
-#include "app/TLogFile.h"
+#include "log/SceneWriter.h"
+#include "log/TLogFile.h"
 #include "engine/mesh/TMesh.h"
 #include "engine/render/TRenderDevice.h"
 #include "nodes/TPropertyCheck.h"

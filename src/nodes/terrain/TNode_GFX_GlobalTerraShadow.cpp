@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
 #include "nodes/lights/TSceneLights.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/SceneWriter.h"
-#include "app/TLogFile.h"
+#include "log/SceneWriter.h"
+#include "log/TLogFile.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
 #include "nodes/terrain/TNode_Terra.h"

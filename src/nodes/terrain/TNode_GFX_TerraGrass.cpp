@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/SceneWriter.h"
-#include "app/TLogFile.h"
+#include "log/SceneWriter.h"
+#include "log/TLogFile.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
 #include "nodes/terrain/TNode_Terra.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/SceneWriter.h"
-#include "app/TLogFile.h"
+#include "log/SceneWriter.h"
+#include "log/TLogFile.h"
 #include "engine/MathHelpers.h"
 #include "engine/TFrustum.h"
 #include "engine/render/TRenderDevice.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/files/ModelFileAccess.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/SceneWriter.h"
-#include "app/TLogFile.h"
+#include "log/SceneWriter.h"
+#include "log/TLogFile.h"
 #include "engine/TCamera.h"
 #include "engine/mesh/TMesh.h"
 #include "engine/render/TRenderDevice.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "nodes/FollowerTypes.h"
 #include "engine/mesh/TMesh.h"
 #include "nodes/TNode_Model.h"

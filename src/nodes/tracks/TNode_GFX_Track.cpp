@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 #include "nodes/FollowerTypes.h"
 #include "nodes/tracks/TNode_Track.h"
 #include "platform/TextUtil.h"

@@ -2,8 +2,8 @@
 
 #include <tinyxml.h>
 
-#include "app/SceneWriter.h"
-#include "app/TLogFile.h"
+#include "log/SceneWriter.h"
+#include "log/TLogFile.h"
 #include "engine/TCamera.h"
 #include "engine/render/TRenderDevice.h"
 #include "nodes/tracks/TPathDrawing.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/SceneWriter.h"
-#include "app/TLogFile.h"
+#include "log/SceneWriter.h"
+#include "log/TLogFile.h"
 #include "engine/TCamera.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TSamplerAddressing.h"

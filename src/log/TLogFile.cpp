@@ -1,4 +1,4 @@
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 
 #include <cstdarg>
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/SceneWriter.h"
-#include "app/TLogFile.h"
+#include "log/SceneWriter.h"
+#include "log/TLogFile.h"
 #include "common/TestUtil.h"
 #include "platform/MessageBox.h"
 

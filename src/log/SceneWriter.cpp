@@ -1,4 +1,4 @@
-#include "app/SceneWriter.h"
+#include "log/SceneWriter.h"
 
 #include <cstdarg>
 #include <string>
