@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/archive/TMediaArchive.h"
 #include "engine/archive/TRarWriter.h"
 #include "platform/Crc32.h"

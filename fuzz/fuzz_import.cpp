@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "FuzzScratch.h"
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "contentio/ModelImporter.h"
 #include "contentio/ModelWriters.h"
 #include "engine/mesh/EmdReader.h"

@@ -14,7 +14,7 @@
 
 #include "../tests/engine/RarTestUtil.h"
 #include "../tests/engine/UnarrOracle.h"
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/archive/TMediaArchive.h"
 #include "engine/archive/TRarArchiveReader.h"
 #include "engine/archive/TRarDecoder.h"

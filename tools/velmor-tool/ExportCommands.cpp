@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ToolCommands.h"
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "audio/TSoundManager.h"
 #include "engine/render/TBufferPool.h"
 #include "engine/render/TRenderDevice.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ToolCommands.h"
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/TInputDevices.h"
 #include "engine/render/TBufferPool.h"
 #include "engine/render/TRenderDevice.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ToolCommands.h"
-#include "app/TLogFile.h"
+#include "log/TLogFile.h"
 #include "engine/files/ModelFileAccess.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
