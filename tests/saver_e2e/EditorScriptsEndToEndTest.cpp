@@ -80,6 +80,17 @@ std::vector<std::string> After(const std::string& file, const std::string& eleme
 
 std::vector<std::string> NodeNames(const std::string& file) { return After(file, "Node", "Name"); }
 
+// "" for two equal files, else their first line that differs (the files
+// are long; a failure names only what changed).
+std::string FirstDifference(const std::string& file, const std::string& expectedFile) {
+    const std::vector<std::string> a = Lines(ReadWholeFile(file)), b = Lines(ReadWholeFile(expectedFile));
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string x = i < a.size() ? a[i] : "(end)", y = i < b.size() ? b[i] : "(end)";
+        if (x != y) return "line " + std::to_string(i + 1) + ": " + Trimmed(x) + " instead of " + Trimmed(y);
+    }
+    return ReadWholeFile(file) == ReadWholeFile(expectedFile) ? "" : "the line ends differ";
+}
+
 // Every file under dir, relative to it, sorted.
 std::vector<std::string> FilesUnder(const TempDir& dir) {
     std::vector<std::string> files;
@@ -171,10 +182,9 @@ TEST(EditorScriptsEndToEnd, SaveLoadRoundTripsAndCancelsLeaveTheFilesAlone) {
                              "4.5 click IDCP_SaveAs\n"
                              "5.0 close\n"),
                    "saving again");
-    const std::string madeText = ReadWholeFile(made);
-    ASSERT_FALSE(madeText.empty());
-    EXPECT_EQ(ReadWholeFile(again), madeText) << "a loaded scene saved again";
-    EXPECT_EQ(ReadWholeFile(after), madeText) << "after the cancelled node list";
+    ASSERT_FALSE(ReadWholeFile(made).empty());
+    EXPECT_EQ(FirstDifference(again, made), "") << "a loaded scene saved again";
+    EXPECT_EQ(FirstDifference(after, made), "") << "after the cancelled node list";
     std::vector<std::string> scenes;
     for (const std::string& f : FilesUnder(dir))
         if (fs::path(f).extension() == ".xml" && f.rfind("Data/", 0) != 0) scenes.push_back(f);
