@@ -26,19 +26,10 @@
 namespace {
 const char* const kExtensions[] = {"gltf", "obj", "dae", "fbx", "glb", "ply", "stl", "3ds", "x", "md5mesh", "ms3d"};
 
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        std::string templ = FuzzScratchTemplate("velmor-fuzz-import");
-        if (!mkdtemp(templ.data())) std::abort();
-        path = templ;
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path); }
-};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ScratchFolder scratch;
+    static TFuzzScratchFolder scratch("velmor-fuzz-import");
     const char* extension = size > 0 && data[0] == '{' ? "gltf" : size > 0 && data[0] == '<' ? "dae" : "obj";
     if (size > 0 && data[0] < 16) {
         extension = kExtensions[data[0] % std::size(kExtensions)];

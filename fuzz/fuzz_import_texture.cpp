@@ -19,19 +19,10 @@ namespace {
 const char* const kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".dds",
                                    ".gif", ".psd", ".hdr",  ".pic", ".pnm", ".ppm"};
 
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        std::string templ = FuzzScratchTemplate("velmor-fuzz-import-texture");
-        if (!mkdtemp(templ.data())) std::abort();
-        path = templ;
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(path); }
-};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ScratchFolder scratch;
+    static TFuzzScratchFolder scratch("velmor-fuzz-import-texture");
     if (size == 0) return 0;
     const std::string extension = kExtensions[data[0] % std::size(kExtensions)];
     std::vector<uint8_t> bytes(data + 1, data + size);

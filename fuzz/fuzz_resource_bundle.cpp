@@ -17,20 +17,6 @@
 #include "platform/TResourceBundle.h"
 
 namespace {
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        std::string templ = FuzzScratchTemplate("velmor-fuzz-bundle");
-        if (!mkdtemp(templ.data())) std::abort();
-        path = templ;
-    }
-    ~ScratchFolder() {
-        unlink((path + "/in").c_str());
-        unlink((path + "/out").c_str());
-        rmdir(path.c_str());
-    }
-};
-
 bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -40,7 +26,7 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ScratchFolder folder;
+    static TFuzzScratchFolder folder("velmor-fuzz-bundle");
     const std::string in = folder.path + "/in";
     const std::string out = folder.path + "/out";
     if (!WriteFile(in, data, size)) return 0;

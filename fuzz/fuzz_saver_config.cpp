@@ -14,22 +14,10 @@
 #include "saver/TSaverSettings.h"
 
 namespace {
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        std::string templ = FuzzScratchTemplate("velmor-fuzz-saver");
-        if (!mkdtemp(templ.data())) std::abort();
-        path = templ;
-    }
-    ~ScratchFolder() {
-        unlink((path + "/" + TRegistryKey::KeyFileName("K")).c_str());
-        rmdir(path.c_str());
-    }
-};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ScratchFolder folder;
+    static TFuzzScratchFolder folder("velmor-fuzz-saver");
     std::string text(reinterpret_cast<const char*>(data), size);
     TSaverCommand cmd = ParseSaverCommandLine(text.c_str());
     if (cmd.mode < Configure || cmd.mode > ChangePassword) std::abort();
