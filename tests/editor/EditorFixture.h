@@ -124,6 +124,16 @@ protected:
         for (uint8_t k : held) platform.OnKey(k, false, ++keyTime);
         if (held.size()) Frame();
     }
+    // A project made by velmor-tool new-project, its Data laid over the
+    // test's, and its starter scene loaded through Ctrl+L.
+    void LoadStarterProject() {
+        const std::string command = std::string(VELMOR_TOOL) + " new-project proj > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::filesystem::copy(dir.Path() / "proj" / "Data", dir.Path() / "Data",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+        ScriptedFileAnswers::Push(dir.File("Data/Scenes/starter.xml"));
+        Key(DIK_L, {DIK_LCONTROL});
+    }
     // Characters typed one key at a time (digits, letters, '.', '-').
     void Type(const std::string& text) {
         for (char c : text) {

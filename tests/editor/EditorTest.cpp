@@ -422,12 +422,7 @@ TEST_F(EditorTest, CopyMakesANewNodeWithTheModifiers) {
 }
 
 TEST_F(EditorTest, TheStarterProjectOpensAndDrawsItsScene) {
-    const std::string command = std::string(VELMOR_TOOL) + " new-project proj > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::filesystem::copy(dir.Path() / "proj" / "Data", dir.Path() / "Data",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
-    ScriptedFileAnswers::Push(dir.File("Data/Scenes/starter.xml"));
-    Key(DIK_L, {DIK_LCONTROL});
+    ASSERT_NO_FATAL_FAILURE(LoadStarterProject());
     EXPECT_EQ(g_Scene.objects.size(), 5u);
     EXPECT_EQ(g_Scene.controllers.size(), 1u);
     EXPECT_EQ(app->editing.SceneFileName(), "starter.xml");
@@ -490,12 +485,7 @@ TEST(EditorVideoSettings, ARunWithSizeLeavesVideoIniAlone) {
 }
 
 TEST_F(EditorTest, CtrlJWritesACubeMapOfSixDistinctFaces) {
-    const std::string command = std::string(VELMOR_TOOL) + " new-project proj > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::filesystem::copy(dir.Path() / "proj" / "Data", dir.Path() / "Data",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
-    ScriptedFileAnswers::Push(dir.File("Data/Scenes/starter.xml"));
-    Key(DIK_L, {DIK_LCONTROL});
+    ASSERT_NO_FATAL_FAILURE(LoadStarterProject());
     ASSERT_EQ(g_Scene.objects.size(), 5u);
     // Off the middle, low over the hills: every direction sees something else.
     app->camera.position = {17, 3, -9};
