@@ -59,6 +59,19 @@ bool GuiScriptTargets::WidgetPoint(const std::string& id, int& x, int& y, std::s
     return Centre(w->ScreenRect(false), w, id, x, y, why);
 }
 
+bool GuiScriptTargets::WidgetPointAcross(const std::string& id, float fx, int& x, int& y, std::string& why) {
+    Base_Widget* w = Shown(id, why);
+    if (!w) return false;
+    // A one-pixel column of the widget at the fraction, so that Centre
+    // clips it as it clips whole widgets.
+    GUI_Rect r = w->ScreenRect(false);
+    const float width = float(g_Device.GetBackBufferWidth());
+    const float pixel = width > 0 ? 1.0f / width : 0;
+    r.x += r.w * fx - pixel / 2;
+    r.w = pixel;
+    return Centre(r, w, id, x, y, why);
+}
+
 TScriptTargets::RowStep GuiScriptTargets::RowPoint(const std::string& id, const std::string& text, int& x, int& y,
                                                    std::string& why) {
     Base_Widget* w = Shown(id, why);

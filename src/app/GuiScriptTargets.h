@@ -9,6 +9,7 @@
 class GuiScriptTargets : public TScriptTargets {
 public:
     bool WidgetPoint(const std::string& id, int& x, int& y, std::string& why) override;
+    bool WidgetPointAcross(const std::string& id, float fx, int& x, int& y, std::string& why) override;
     RowStep RowPoint(const std::string& id, const std::string& text, int& x, int& y, std::string& why) override;
 
 private:

@@ -192,7 +192,7 @@ bool TInputScript::Parse(const std::string& text, std::string& why, const std::s
             parsed.push_back(e);
         };
         const bool worded = command == "move" || command == "click" || command == "dclick" || command == "drag" ||
-                            command == "wheel";
+                            command == "wheel" || command == "slide";
         const std::vector<std::string> words = worded ? Words(rest) : std::vector<std::string>();
         if (command == "move") {
             if (words.size() == 1 && !LooksNumeric(words[0])) {
@@ -245,6 +245,18 @@ bool TInputScript::Parse(const std::string& text, std::string& why, const std::s
                 add(TScriptEvent::Move);
             }
             e.endsFrame = false;
+            add(TScriptEvent::ButtonUp);
+        } else if (command == "slide") {
+            // A click at the fraction across a widget: a slider's thumb goes there.
+            double f = 0;
+            if (words.size() != 2 || LooksNumeric(words[0]) || !Number(words[1], 0, 1, f))
+                return fail("slide needs a widget's ID and a fraction from 0 to 1");
+            e.id = words[0];
+            e.across = float(f);
+            add(TScriptEvent::MoveToWidget);
+            e.id.clear();
+            e.across = -1;
+            add(TScriptEvent::ButtonDown);
             add(TScriptEvent::ButtonUp);
         } else if (command == "wheel") {
             double n = 0;
@@ -353,7 +365,9 @@ void TInputScript::Feed(PlatformWindow* window, float seconds) {
             case TScriptEvent::MoveToWidget: {
                 int x = 0, y = 0;
                 std::string why = "no GUI to find the widget '" + e.id + "' in";
-                if (!targets || !targets->WidgetPoint(e.id, x, y, why)) {
+                const bool found = targets && (e.across < 0 ? targets->WidgetPoint(e.id, x, y, why)
+                                                            : targets->WidgetPointAcross(e.id, e.across, x, y, why));
+                if (!found) {
                     Fail(e, why);
                     return;
                 }

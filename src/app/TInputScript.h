@@ -58,6 +58,7 @@ struct TScriptEvent {
     int button = 0;
     uint8_t key = 0;
     int wheel = 0;          // notches
+    float across = -1;      // MoveToWidget: the fraction across it (-1: its centre)
     bool endsFrame = false;  // a move that is a step of a drag: the frame sees it alone
     bool sameFrame = false;  // a press whose release comes in the same frame
     int line = 0;

@@ -16,6 +16,12 @@ public:
     virtual ~TScriptTargets() = default;
     // The centre of the shown widget with the ID (of a tab sheet: its header).
     virtual bool WidgetPoint(const std::string& id, int& x, int& y, std::string& why) = 0;
+    // The point at the fraction fx (0 left, 1 right) across the shown
+    // widget, at its middle height: where a slider's thumb goes.
+    virtual bool WidgetPointAcross(const std::string& id, float fx, int& x, int& y, std::string& why) {
+        (void)fx;
+        return WidgetPoint(id, x, y, why);
+    }
     // The next click on the way to the row showing text in the list, combo
     // box or tree list with the ID (scrolled to it first).
     virtual RowStep RowPoint(const std::string& id, const std::string& text, int& x, int& y, std::string& why) = 0;

@@ -155,9 +155,9 @@ void TSceneEditing::SelectNode(TNode* node, TNode_GFX* gfx) {
     if (TNode* old = scene.selectedNode) {
         const std::string typed = TypedName(g_GUI.GetText("IDNE_NAME"));
         if (!typed.empty()) old->SetName(typed.c_str());
-        old->ShowPanel(false);
+        ShowTypePanel(old, nullptr, false);
+        if (scene.selectedGFX) ShowTypePanel(old, scene.selectedGFX, false);
     }
-    if (scene.selectedGFX) scene.selectedGFX->ShowPanel(false);
     scene.SelectWithoutPanels(nullptr, nullptr);
     g_GUI.ResetContent("IDNE_GFXSel");
     g_GUI.ResetContent("IDNE_GFXLIST");
@@ -190,14 +190,25 @@ void TSceneEditing::SelectNode(TNode* node, TNode_GFX* gfx) {
     const bool gfxOfNode = gfx && std::find(node->gfx.begin(), node->gfx.end(), gfx) != node->gfx.end();
     scene.SelectWithoutPanels(node, gfxOfNode ? gfx : nullptr);
     if (scene.selectedGFX)
-        scene.selectedGFX->ShowPanel(true);
+        ShowTypePanel(node, scene.selectedGFX, true);
     else {
-        node->ShowPanel(true);
+        ShowTypePanel(node, nullptr, true);
         if (values) RefreshRollouts(*values);
     }
     g_GUI.SetText("IDNE_NAME", node->GetName());
     g_GUI.SetCheck("IDNE_Active", node->activeOnStartUp);
     g_GUI.SetCheck("IDNE_Show", node->showOnStartUp);
+}
+
+void TSceneEditing::ShowTypePanel(TNode* node, TNode_GFX* gfx, bool on) {
+    if (gfx)
+        gfx->ShowPanel(on);
+    else
+        node->ShowPanel(on);
+    if (TNodePanel* p = panels.For(node, gfx)) {
+        TPanelContext ctx = PanelContext();
+        p->ShowPanel(ctx, *node, gfx, on);
+    }
 }
 
 void TSceneEditing::ForgetNode(TNode* node) {
@@ -399,6 +410,11 @@ void TSceneEditing::EditorMouse(float nx, float ny, float px, float py, float wi
         scene.selectedGFX->OnMouse(nx, ny, px, py, width, height, factor);
     else
         scene.selectedNode->OnMouse(nx, ny, px, py, width, height, factor);
+    if (TNodePanel* p = panels.For(scene.selectedNode, scene.selectedGFX)) {
+        TPanelContext ctx = PanelContext();
+        TPanelMouse mouse{nx, ny, px, py, width, height, factor, overGui};
+        p->OnMouse(ctx, *scene.selectedNode, scene.selectedGFX, mouse);
+    }
 }
 
 void TSceneEditing::EditorKeys() {
@@ -431,6 +447,12 @@ void TSceneEditing::EditorKeys() {
     } else if (scene.selectedNode) {
         scene.selectedNode->EditorUpdate();
     }
+    const bool keysFree = !nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen && !TextFieldFocused();
+    if (!scene.playing && scene.selectedNode && keysFree)
+        if (TNodePanel* p = panels.For(scene.selectedNode, scene.selectedGFX)) {
+            TPanelContext ctx = PanelContext();
+            p->EditorUpdate(ctx, *scene.selectedNode, scene.selectedGFX);
+        }
 }
 
 void TSceneEditing::OpenTransformDialog(int mode) {
@@ -508,6 +530,13 @@ void TSceneEditing::NodePanel() {
         scene.selectedGFX->OnPanelEvent();
     else
         node->OnPanelEvent();
+    if (TNodePanel* p = panels.For(node, scene.selectedGFX)) {
+        TPanelContext ctx = PanelContext();
+        p->OnPanelEvent(ctx, *node, scene.selectedGFX);
+        // The panel may have deleted or replaced the selection.
+        node = scene.selectedNode;
+        if (!node) return;
+    }
     TNode_Desc* desc = node->GetDesc();
     if (TValueContainer* values = desc ? desc->GetValueContainer() : nullptr) ReadRollouts(*values);
 
@@ -561,10 +590,23 @@ void TSceneEditing::NodePanel() {
 void TSceneEditing::RefreshEditorPanels() {
     if (scene.selectedNode) scene.selectedNode->RefreshPanel();
     if (scene.selectedGFX) scene.selectedGFX->RefreshPanel();
+    if (TNode* node = scene.selectedNode) {
+        TPanelContext ctx = PanelContext();
+        if (TNodePanel* p = panels.For(node, nullptr)) p->RefreshPanel(ctx, *node, nullptr);
+        if (scene.selectedGFX)
+            if (TNodePanel* p = panels.For(node, scene.selectedGFX)) p->RefreshPanel(ctx, *node, scene.selectedGFX);
+    }
     transforms.ReadBack();
 }
 
-void TSceneEditing::RenderOverlays() { grid.Draw(); }
+void TSceneEditing::RenderOverlays() {
+    grid.Draw();
+    if (scene.playing || !scene.selectedNode) return;
+    if (TNodePanel* p = panels.For(scene.selectedNode, scene.selectedGFX)) {
+        TPanelContext ctx = PanelContext();
+        p->RenderEditor(ctx, *scene.selectedNode, scene.selectedGFX);
+    }
+}
 
 // ---- files --------------------------------------------------------------
 

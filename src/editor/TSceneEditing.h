@@ -17,6 +17,7 @@
 #include "editor/TEditorGrid.h"
 #include "editor/TNodeListDialog.h"
 #include "editor/TTransformDialogs.h"
+#include "editor/panels/TNodePanels.h"
 #include "export/TSaverExport.h"
 #include "scene/ISceneEditing.h"
 
@@ -96,6 +97,9 @@ public:
     const std::string& LastMessage() const { return lastMessage; }
     int PickIndex() const { return pickIndex; }
     TNodeListDialog& NodeList() { return nodeList; }
+    TNodePanels& Panels() { return panels; }
+    TFlyCamera& Camera() { return camera; }
+    TScene& Scene() { return scene; }
     TTransformDialogs& Transforms() { return transforms; }
 
 private:
@@ -110,6 +114,9 @@ private:
     void Say(const std::string& text);
     void SayExport(const TExportReport& r, const char* what);
     std::string ScenesFolder() const;
+    TPanelContext PanelContext() { return TPanelContext{scene, camera, *this}; }
+    // The type panel of the node (gfx null) or of its modifier shown or hidden.
+    void ShowTypePanel(TNode* node, TNode_GFX* gfx, bool on);
 
     TScene& scene;
     TFlyCamera& camera;
@@ -118,6 +125,7 @@ private:
     TEditorGrid grid;
     TNodeListDialog nodeList;
     TTransformDialogs transforms;
+    TNodePanels panels;
     int transformMode = 1;
     bool guiMode = true;
     bool appDialogOpen = false;

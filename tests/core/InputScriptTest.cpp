@@ -164,6 +164,11 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"0 wheel 1.5", "wheel needs a whole number"},
         {"0 wheel 101", "wheel needs a whole number"},
         {"0 wheel 1 2", "wheel needs a whole number"},
+        {"0 slide", "slide needs a widget's ID and a fraction"},
+        {"0 slide SL", "slide needs a widget's ID and a fraction"},
+        {"0 slide SL 1.5", "slide needs a widget's ID and a fraction"},
+        {"0 slide SL -0.1", "slide needs a widget's ID and a fraction"},
+        {"0 slide 0.5 0.5", "slide needs a widget's ID and a fraction"},
         {"0 select", "select needs a widget's ID and the row's text"},
         {"0 select LB   # no row", "select needs a widget's ID and the row's text"},
         {"0 file", "file needs a path or cancel"},
@@ -282,6 +287,11 @@ public:
         x = 30, y = 40;
         return true;
     }
+    bool WidgetPointAcross(const std::string& id, float fx, int& x, int& y, std::string& why) override {
+        if (!WidgetPoint(id, x, y, why)) return false;
+        x = 100 + int(fx * 200);
+        return true;
+    }
     RowStep RowPoint(const std::string& id, const std::string& text, int& x, int& y, std::string& why) override {
         if (text != "Two") {
             why = "the list '" + id + "' has no row '" + text + "'";
@@ -348,6 +358,16 @@ TEST(InputScript, FeedAsksTheTargetsWhenTheLineComes) {
     for (int step = 0; step < 12 && !script.Done(); ++step) script.Feed(window.get(), 1);
     EXPECT_EQ(script.Failure(), "s.txt line 1: the widget 'LIST' does not open");
     EXPECT_EQ(targets.openClicks, TInputScript::kMaxOpenClicks + 1);
+
+    // A slide clicks at its fraction across the widget.
+    TakeMessages();
+    ASSERT_TRUE(script.Parse("0 slide BTN 0.25\n", why, "s.txt")) << why;
+    for (int step = 0; step < 4 && !script.Done(); ++step) script.Feed(window.get(), 1);
+    EXPECT_FALSE(script.Failed()) << script.Failure();
+    const auto presses = TakeMessages(WM_LBUTTONDOWN);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(MouseX(presses[0].lParam), 150);
+    EXPECT_EQ(MouseY(presses[0].lParam), 40);
     TInputScript bare;
     ASSERT_TRUE(bare.Parse("0 move BTN\n", why, "s.txt")) << why;
     bare.Feed(window.get(), 1);
