@@ -95,6 +95,9 @@ public:
     TExportReport ExportSaver(const std::string& settingsFile);
     TExportReport ExportData();
     const std::string& LastMessage() const { return lastMessage; }
+    // One line on the status line and in the log (panels say their
+    // refusals and results here).
+    void Say(const std::string& text);
     int PickIndex() const { return pickIndex; }
     TNodeListDialog& NodeList() { return nodeList; }
     TNodePanels& Panels() { return panels; }
@@ -111,7 +114,6 @@ private:
     void SaveWithDialog(bool askName);
     void ExportWithDialog();
     void UpdateTitle();
-    void Say(const std::string& text);
     void SayExport(const TExportReport& r, const char* what);
     std::string ScenesFolder() const;
     TPanelContext PanelContext() { return TPanelContext{scene, camera, *this}; }

@@ -2,5 +2,8 @@
 // file under panels/ defines its Add...Panels.
 #include "editor/panels/TNodePanels.h"
 
-void AddBuiltinPanels(TNodePanels& /*table*/) {
+void AddModelPanels(TNodePanels& table);
+
+void AddBuiltinPanels(TNodePanels& table) {
+    AddModelPanels(table);
 }

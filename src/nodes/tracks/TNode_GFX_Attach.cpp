@@ -4,6 +4,7 @@
 
 #include "log/SceneWriter.h"
 #include "nodes/FollowerTypes.h"
+#include "engine/Manipulator.h"
 #include "engine/mesh/TMesh.h"
 #include "nodes/TNode_Model.h"
 #include "platform/TextUtil.h"
@@ -142,4 +143,59 @@ void TNode_GFX_Attach::Update(float) {
     owner->Update(0);
     TakeScaleRatio();
     if (owner->manipulator) owner->SyncManipulator();
+    if (manipulator) SyncManipulator();
+}
+
+Matrix TNode_GFX_Attach::OwnerPlacement() const {
+    if (!owner) return Matrix();
+    Matrix m = owner->rotation;
+    m.m[3][0] = owner->position.x;
+    m.m[3][1] = owner->position.y;
+    m.m[3][2] = owner->position.z;
+    return m;
+}
+
+void TNode_GFX_Attach::OffsetFromPlacement(const Matrix& placement) {
+    if (!target) return;
+    Matrix inverse;
+    if (!MatrixInverse(inverse, AttachmentFrame())) return;
+    Offset = placement * inverse;
+}
+
+bool TNode_GFX_Attach::SetTarget(const char* name) {
+    if (!name) name = "";
+    if (std::strlen(name) >= sizeof AttachName) return false;
+    CopyText(AttachName, name);
+    LocatorIndex = -1;
+    ResolveTarget();
+    OffsetFromPlacement(OwnerPlacement());
+    return true;
+}
+
+void TNode_GFX_Attach::SetLocator(int32_t index) {
+    LocatorIndex = index < -1 ? -1 : index;
+    OffsetFromPlacement(OwnerPlacement());
+}
+
+void TNode_GFX_Attach::ApplyManipulator() {
+    if (!manipulator || !target) return;
+    Matrix placement = manipulator->orientation;
+    placement.m[3][0] = manipulator->position.x;
+    placement.m[3][1] = manipulator->position.y;
+    placement.m[3][2] = manipulator->position.z;
+    OffsetFromPlacement(placement);
+}
+
+void TNode_GFX_Attach::SyncManipulator() {
+    if (!manipulator) return;
+    if (!target) {
+        manipulator->visible = false;
+        return;
+    }
+    Matrix placed = Offset * AttachmentFrame();
+    manipulator->position = {placed.m[3][0], placed.m[3][1], placed.m[3][2]};
+    placed.m[3][0] = placed.m[3][1] = placed.m[3][2] = 0;
+    manipulator->orientation = placed;
+    manipulator->scale = owner ? owner->scale : Vec3{1, 1, 1};
+    manipulator->visible = true;
 }

@@ -20,12 +20,30 @@ public:
     void Update(float dt) override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
+    // The editor's manipulator places the owner through the offset: with a
+    // target the manipulator shows where the owner is and a drag changes
+    // the offset; without one it is hidden.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
 
     // The frame the owner is placed in: the target's rotation and position,
     // or the locator's matrix on the target's mesh.
     Matrix AttachmentFrame() const;
     // Looks the target up again by AttachName (models other than the owner).
     void ResolveTarget();
+    // The editor's choices. Each keeps the owner where it stands: the
+    // offset is taken again from the owner's placement in the new frame.
+    // A new target (empty: none) starts on its own frame (locator -1); a
+    // name that does not fit AttachName is refused (false).
+    bool SetTarget(const char* name);
+    void SetLocator(int32_t index);
+    void ResetOffset() { Offset = Matrix(); }
+    // Offset = placement x frame^-1 for a placement (rotation with the
+    // position as translation); the offset stays when the frame cannot be
+    // inverted.
+    void OffsetFromPlacement(const Matrix& placement);
+    // The owner's rotation with its position as translation.
+    Matrix OwnerPlacement() const;
 
     Matrix Offset;
     TNode* target = nullptr;  // not owned

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/ScriptedFileAnswers.h"
@@ -52,7 +53,13 @@ bool RunChooser(const FileChooserRequest& r, std::string& path) {
     if (!r.pattern.empty()) {
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, r.filterLabel.c_str());
-        gtk_file_filter_add_pattern(filter, r.pattern == "*.*" ? "*" : r.pattern.c_str());
+        // Several patterns are separated by ';' ("*.emd;*.gltf").
+        for (size_t at = 0; at <= r.pattern.size();) {
+            const size_t end = std::min(r.pattern.find(';', at), r.pattern.size());
+            const std::string one = r.pattern.substr(at, end - at);
+            if (!one.empty()) gtk_file_filter_add_pattern(filter, one == "*.*" ? "*" : one.c_str());
+            at = end + 1;
+        }
         gtk_file_chooser_add_filter(chooser, filter);
     }
     bool ok = false;

@@ -12,7 +12,7 @@ struct FileChooserRequest {
     std::string title;
     std::string folder;       // shown first
     std::string filterLabel;  // "Scene file (*.xml)"
-    std::string pattern;      // "*.*"
+    std::string pattern;      // "*.*"; several separated by ';'
     std::string defaultExtension;  // ".xml": added to a name typed without one
     bool mustExist = false;   // open dialogs: only an existing file is an answer
 };
