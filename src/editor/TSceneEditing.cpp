@@ -737,9 +737,9 @@ void TSceneEditing::SayExport(const TExportReport& r, const char* what) {
     Say(text + ".");
 }
 
-void TSceneEditing::Say(const std::string& text) {
+void TSceneEditing::Say(const std::string& text, bool toLog) {
     lastMessage = text;
-    g_Log.WriteLine("%s", text.c_str());
+    if (toLog) g_Log.WriteLine("%s", text.c_str());
     g_GUI.SetText("IDCP_SceneName", text.c_str());
 }
 

@@ -96,8 +96,8 @@ public:
     TExportReport ExportData();
     const std::string& LastMessage() const { return lastMessage; }
     // One line on the status line and in the log (panels say their
-    // refusals and results here).
-    void Say(const std::string& text);
+    // refusals and results here; toLog false when the log has it already).
+    void Say(const std::string& text, bool toLog = true);
     int PickIndex() const { return pickIndex; }
     TNodeListDialog& NodeList() { return nodeList; }
     TNodePanels& Panels() { return panels; }

@@ -1,5 +1,6 @@
 #include "editor/panels/lights/TFlarePanel.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "editor/TSceneEditing.h"
@@ -21,6 +22,8 @@ void ShowTexture(TNode_GFX_PL_Flare& f) {
 }
 }  // namespace
 
+int TFlarePanel::PositionOfSize(float size) { return int(std::lround((size - 0.1f) * 6.6666665f)); }
+
 bool TFlarePanel::TakeTextureFile(TPanelContext& ctx, TNode_GFX_PL_Flare& flare, const std::string& path) {
     std::string name, why;
     if (!TakeIntoProjectFolder(path, TNode_GFX_PL_Flare::kTextureFolder, sizeof flare.TexName, name, why)) {
@@ -32,7 +35,8 @@ bool TFlarePanel::TakeTextureFile(TPanelContext& ctx, TNode_GFX_PL_Flare& flare,
     CopyText(flare.TexName, name.c_str());
     flare.LoadTexture();
     if (!g_Textures.IsLoaded(flare.texture.index)) {
-        ctx.editing.Say("PtL Flare: the texture " + name + " does not load; the flare keeps " + old + ".");
+        // The texture cache has logged the file already.
+        ctx.editing.Say("PtL Flare: the texture " + name + " does not load; the flare keeps " + old + ".", false);
         CopyText(flare.TexName, old);
         flare.LoadTexture();
         return false;

@@ -25,5 +25,6 @@ public:
     // the flare keeps its texture. False when the texture did not change.
     static bool TakeTextureFile(TPanelContext& ctx, TNode_GFX_PL_Flare& flare, const std::string& path);
     static float SizeOfPosition(int pos) { return float(pos) * 0.15f + 0.1f; }
-    static int PositionOfSize(float size) { return int((size - 0.1f) * 6.6666665f); }
+    // Rounded: a size set from a position gives that position back.
+    static int PositionOfSize(float size);
 };

@@ -1,6 +1,7 @@
 #include "editor/panels/models/TColourSliders.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "editor/panels/PanelControls.h"
@@ -8,6 +9,9 @@
 
 namespace {
 constexpr int kRange = 100;
+// Rounded: a value set from a position (x 0.01 in float) gives that
+// position back, where truncating would put the thumb a step lower.
+int SliderOf(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * kRange)); }
 
 unsigned Byte(float v) { return unsigned(std::clamp(v, 0.0f, 1.0f) * 255); }
 }  // namespace
@@ -27,7 +31,7 @@ void TColourSliders::Refresh(float& r, float& g, float& b) {
     for (int i = 0; i < 3; ++i) {
         char text[32];
         std::snprintf(text, sizeof text, "%.2f", double(*v[i]));
-        SetSlider(ids[i], kRange, int(*v[i] * kRange), text);
+        SetSlider(ids[i], kRange, SliderOf(*v[i]), text);
     }
     g_GUI.SetColor(swatch, SwatchColour(r, g, b));
 }

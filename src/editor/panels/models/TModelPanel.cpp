@@ -1,6 +1,7 @@
 #include "editor/panels/models/TModelPanel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,6 +16,9 @@
 
 namespace {
 constexpr int kRange = 100;
+// Rounded: a value set from a position (x 0.01 in float) gives that
+// position back, where truncating would put the thumb a step lower.
+int SliderOf(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * kRange)); }
 // Processor seconds an import may take inside the editor.
 constexpr int kImportSeconds = 120;
 const char* const kImportable[] = {".gltf", ".glb", ".fbx", ".obj", ".dae"};
@@ -24,7 +28,7 @@ std::string Who(const TNode_Model& m) { return std::string("Model ") + m.GetName
 void ShowValue(const char* id, float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", double(v));
-    SetSlider(id, kRange, int(v * kRange), text);
+    SetSlider(id, kRange, SliderOf(v), text);
 }
 
 // Placed now, not a frame later, so what the panel shows is where it stands.
@@ -42,7 +46,8 @@ bool LoadOrKeep(TPanelContext& ctx, TNode_Model& model, const std::string& folde
         PlaceNow(model);
         return true;
     }
-    ctx.editing.Say(Who(model) + ": the mesh " + folder + name + " does not load; the model keeps " + old.name + ".");
+    // The mesh cache has logged the file already.
+    ctx.editing.Say(Who(model) + ": the mesh " + folder + name + " does not load; the model keeps " + old.name + ".", false);
     model.LoadMesh(old.name, old.folder);
     return false;
 }
