@@ -16,6 +16,8 @@
 #include "editor/panels/lights/TPointLightPanel.h"
 #include "editor/panels/models/TAttachPanel.h"
 #include "engine/mesh/TMesh.h"
+#include "engine/render/TRenderDevice.h"
+#include "platform/GfxDevice.h"
 #include "engine/render/TTextureManager.h"
 #include "nodes/TNode_Model.h"
 #include "nodes/lights/TNode_AmbientLight.h"
@@ -401,4 +403,106 @@ TEST_F(ModelPanels, AModelOfAnotherToolIsImportedIntoTheProjectAndShown) {
     ClickOn("ID_EMD_EMDLoad");
     EXPECT_STREQ(m->mesh.name, "RiggedSimple_2.emd");
     EXPECT_NE(app->editing.LastMessage().find("warning"), std::string::npos) << app->editing.LastMessage();
+}
+
+namespace {
+// The last frame's pixels (0xAARRGGBB).
+std::vector<uint32_t> Pixels(uint32_t& w, uint32_t& h) {
+    std::vector<uint32_t> px;
+    g_Device.GetDevice()->ReadRenderTarget(px, w, h);
+    return px;
+}
+// The mean of one channel (16 red, 8 green, 0 blue) over a square at the
+// centre of the view.
+double CentreChannel(int shift) {
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> px = Pixels(w, h);
+    double sum = 0;
+    int n = 0;
+    for (uint32_t y = h / 2 - 4; y < h / 2 + 4; ++y)
+        for (uint32_t x = w / 2 - 4; x < w / 2 + 4; ++x, ++n) sum += (px[size_t(y) * w + x] >> shift) & 255;
+    return n ? sum / n : 0;
+}
+// Bright pixels of the 3-D view below the control panel, left of the node panel.
+int BrightPixels() {
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> px = Pixels(w, h);
+    int n = 0;
+    for (uint32_t y = h / 4; y < h; ++y)
+        for (uint32_t x = 0; x < w * 7 / 10; ++x) {
+            const uint32_t p = px[size_t(y) * w + x];
+            if (((p >> 16) & 255) > 150 && ((p >> 8) & 255) > 150 && (p & 255) > 150) ++n;
+        }
+    return n;
+}
+}  // namespace
+
+// What the panels change shows in the frame: the model's tint, the colour
+// of the light a lit model takes, the flare's size.
+TEST_F(ModelPanels, TheFrameShowsTheModelsColourAndTheLightsColourOnALitModel) {
+    // New nodes stand ahead of the camera, at the view's centre.
+    AddNode("Model");
+    auto* m = dynamic_cast<TNode_Model*>(g_Scene.selectedNode);
+    ASSERT_TRUE(m);
+    m->scale = {2, 2, 2};
+    m->dirty = 2;
+    app->editing.SelectNode(nullptr, nullptr);
+    Frames(2);
+    const double red = CentreChannel(16);
+    ASSERT_GT(red, 150) << "the white model at the centre";
+    app->editing.SelectNode(m, nullptr);
+    Slide("IDEMD_R", 0.05f);
+    app->editing.SelectNode(nullptr, nullptr);
+    Frames(2);
+    EXPECT_LT(CentreChannel(16), red * 0.5) << "red taken out of the tint";
+    EXPECT_GT(CentreChannel(8), 150) << "green stays";
+
+    // Lit: the direction light's colour on the model.
+    app->editing.SelectNode(m, nullptr);
+    Slide("IDEMD_R", 0.99f);
+    ChooseInCombo("IDNE_GFXSel", "DynamicLghting");
+    AddNode("AmbientLight");  // without one the model's own colour is its ambient
+    AddNode("DirectionLight");
+    TNode* light = g_Scene.selectedNode;
+    app->editing.SelectNode(nullptr, nullptr);
+    Frames(2);
+    Shot("lit_model");
+    const double blue = CentreChannel(0);
+    ASSERT_GT(blue, 60) << "the lit model";
+    app->editing.SelectNode(light, nullptr);
+    Slide("IDDL_B", 0.02f);
+    app->editing.SelectNode(nullptr, nullptr);
+    Frames(2);
+    EXPECT_LT(CentreChannel(0), blue * 0.7) << "the light's blue taken out";
+}
+
+// The flare: more of it at a larger size (icons off, nothing selected, so
+// only the glow is drawn there). Without occlusion queries it is drawn at
+// full brightness, whatever the counts of the run so far.
+TEST_F(ModelPanels, TheFrameShowsTheFlaresSize) {
+    g_Device.GetDevice()->SimulateNoOcclusionQueries(true);
+    AddNode("PointLight");
+    TNode* point = g_Scene.selectedNode;
+    ChooseInCombo("IDNE_GFXSel", "PtL Flare");
+    TNode_GFX* flare = g_Scene.selectedGFX;
+    ASSERT_TRUE(flare);
+    // The demo's glow, under a name no earlier case has loaded.
+    fs::copy_file(fs::path(VELMOR_DEMO_DIR) / "Data" / "Textures" / "particle.jpg", dir.Path() / "glow_size.jpg");
+    ScriptedFileAnswers::Push(dir.File("glow_size.jpg"));
+    ClickOn("IDPLF_Load");
+    ASSERT_STREQ(static_cast<TNode_GFX_PL_Flare*>(flare)->TexName, "glow_size.jpg");
+    Slide("IDPLF_Size", 0.15f);
+    g_Scene.showAllIcons = false;
+    app->editing.SelectNode(nullptr, nullptr);
+    Frames(12);
+    Shot("flare_small");
+    const int small = BrightPixels();
+    app->editing.SelectNode(point, flare);
+    Slide("IDPLF_Size", 0.6f);
+    app->editing.SelectNode(nullptr, nullptr);
+    Frames(12);
+    const int large = BrightPixels();
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, small * 4) << small << " bright pixels at the small size";
+    g_Device.GetDevice()->SimulateNoOcclusionQueries(false);
 }
