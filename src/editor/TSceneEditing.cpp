@@ -19,6 +19,7 @@
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TTextureManager.h"
 #include "gui/GUI_Manager.h"
+#include "nodes/tracks/TNode_GFX_Attach.h"
 #include "gui/widgets/GUI_EditBox.h"
 #include "gui/widgets/GUI_TabControl.h"
 #include "platform/PlatformWindow.h"
@@ -213,6 +214,12 @@ void TSceneEditing::ShowTypePanel(TNode* node, TNode_GFX* gfx, bool on) {
 
 void TSceneEditing::ForgetNode(TNode* node) {
     nodeList.Forget(node);
+    // Attach modifiers that follow the node let go of it (they look for a
+    // model of that name again, which is gone with it).
+    for (const std::vector<TNode*>* list : {&scene.controllers, &scene.objects})
+        for (TNode* n : *list)
+            for (TNode_GFX* g : n->gfx)
+                if (auto* a = dynamic_cast<TNode_GFX_Attach*>(g); a && a->target == node) a->target = nullptr;
     pickHits.erase(std::remove_if(pickHits.begin(), pickHits.end(), [&](const PickHit& h) { return h.node == node; }),
                    pickHits.end());
     if (pickIndex >= int(pickHits.size())) pickIndex = pickHits.empty() ? -1 : 0;

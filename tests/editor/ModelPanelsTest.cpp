@@ -506,3 +506,28 @@ TEST_F(ModelPanels, TheFrameShowsTheFlaresSize) {
     EXPECT_GT(large, small * 4) << small << " bright pixels at the small size";
     g_Device.GetDevice()->SimulateNoOcclusionQueries(false);
 }
+
+// A target deleted in the editor lets go of its followers: they stay where
+// they are and nothing reaches the deleted model.
+TEST_F(ModelPanels, DeletingTheTargetOfAnAttachLeavesTheOwnerWhereItIs) {
+    AddNode("Model");
+    TNode* target = g_Scene.selectedNode;
+    const std::string targetName = target->GetName();
+    AddNode("Model");
+    TNode* owner = g_Scene.selectedNode;
+    ChooseInCombo("IDNE_GFXSel", "Attach");
+    auto* attach = dynamic_cast<TNode_GFX_Attach*>(g_Scene.selectedGFX);
+    ASSERT_TRUE(attach);
+    SelectRow("IDGFAttName", 1);
+    ASSERT_EQ(attach->target, target);
+    target->Move(2, 0, 0);
+    Frames(2);
+    const Vec3 at = owner->position;
+    app->editing.SelectNode(target, nullptr);
+    Key(DIK_DELETE);
+    ASSERT_EQ(g_Scene.FindNode(targetName.c_str()), nullptr);
+    EXPECT_EQ(attach->target, nullptr);
+    Frames(3);
+    EXPECT_FLOAT_EQ(owner->position.x, at.x);
+    EXPECT_FLOAT_EQ(owner->position.z, at.z);
+}
