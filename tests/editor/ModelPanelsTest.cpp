@@ -507,12 +507,12 @@ TEST_F(ModelPanels, TheFrameShowsTheFlaresSize) {
     g_Device.GetDevice()->SimulateNoOcclusionQueries(false);
 }
 
-// A target deleted in the editor lets go of its followers: they stay where
-// they are and nothing reaches the deleted model.
-TEST_F(ModelPanels, DeletingTheTargetOfAnAttachLeavesTheOwnerWhereItIs) {
+// A target renamed in the editor is followed under its new name; deleted,
+// it lets go of its followers: they stay where they are and nothing
+// reaches the deleted model.
+TEST_F(ModelPanels, RenamingOrDeletingTheTargetOfAnAttach) {
     AddNode("Model");
     TNode* target = g_Scene.selectedNode;
-    const std::string targetName = target->GetName();
     AddNode("Model");
     TNode* owner = g_Scene.selectedNode;
     ChooseInCombo("IDNE_GFXSel", "Attach");
@@ -522,10 +522,13 @@ TEST_F(ModelPanels, DeletingTheTargetOfAnAttachLeavesTheOwnerWhereItIs) {
     ASSERT_EQ(attach->target, target);
     target->Move(2, 0, 0);
     Frames(2);
+    // Renamed, the target is saved under its new name.
+    target->SetName("Renamed");
+    EXPECT_NE(Saved("renamed.xml").find("<AttachName val=\"Renamed\""), std::string::npos);
     const Vec3 at = owner->position;
     app->editing.SelectNode(target, nullptr);
     Key(DIK_DELETE);
-    ASSERT_EQ(g_Scene.FindNode(targetName.c_str()), nullptr);
+    ASSERT_EQ(g_Scene.FindNode("Renamed"), nullptr);
     EXPECT_EQ(attach->target, nullptr);
     Frames(3);
     EXPECT_FLOAT_EQ(owner->position.x, at.x);

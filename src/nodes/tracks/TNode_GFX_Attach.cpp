@@ -58,6 +58,9 @@ void TNode_GFX_Attach::Release() {
 }
 
 void TNode_GFX_Attach::WriteProperties(SceneWriter& w) {
+    // A target renamed since it was found is stored under its new name, so
+    // the scene read back finds it again.
+    if (target && std::strlen(target->GetName()) < sizeof AttachName) CopyText(AttachName, target->GetName());
     w.WriteString(5, "AttachName", AttachName);
     w.WriteInt(5, "LocatorIndex", LocatorIndex);
     w.WriteMatrix(5, "Offset", Offset);
