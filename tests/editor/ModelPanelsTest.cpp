@@ -327,6 +327,13 @@ TEST_F(ModelPanels, TheFlarePanelTakesATextureIntoTheProjectAndSetsItsSize) {
     ASSERT_TRUE(flare);
     ASSERT_TRUE(g_GUI.IsWidgetShown("IDD_PL_Flare"));
     EXPECT_STREQ(g_GUI.GetText("IDPLF_Load"), "particle.jpg");
+    // Selected, the flare moves its light with the handles.
+    TNode* lamp = g_Scene.selectedNode;
+    EXPECT_TRUE(g_Scene.manipulator.visible);
+    EXPECT_FLOAT_EQ(g_Scene.manipulator.position.x, lamp->position.x);
+    g_Scene.manipulator.position.y += 2;
+    flare->ApplyManipulator();
+    EXPECT_FLOAT_EQ(lamp->position.y, g_Scene.manipulator.position.y);
 
     // A picture from outside the project is copied into its Textures folder.
     TempDir outside;

@@ -35,6 +35,10 @@ public:
     void Render() override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
+    // Selected in the editor, the modifier moves its node as the node
+    // itself would be moved.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
     // GAP: panel "IDD_PL_Flare" (texture button, picture, size slider)
     // joins with the scene editor.
 

@@ -24,6 +24,10 @@ public:
     void Render() override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
+    // Selected in the editor, the modifier moves its node as the node
+    // itself would be moved.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
     // It draws its model's mesh where the model stands.
     bool DrawsWithinOwner() const override { return true; }
     // GAP: panel "IDD_PPLight" (it has no controls) joins with the scene editor.

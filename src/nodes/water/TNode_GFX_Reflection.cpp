@@ -2,6 +2,7 @@
 
 #include "nodes/water/TWaterReflection.h"
 #include "scene/NodeTypeIndex.h"
+#include "scene/TNode.h"
 
 TNode_GFX_Reflection_Desc::TNode_GFX_Reflection_Desc() {
     for (const char* type : {"Model", "Terrain", "ParticaleEmmiter", "ParticaleBoxEmmiter", "ParticaleModelEmmiter",
@@ -23,4 +24,18 @@ void TNode_GFX_Reflection::Attach(TNode* node) {
 
 void TNode_GFX_Reflection::Release() {
     if (owner) RemoveFromTypeIndex(owner, TWaterReflection::kIndexName);
+}
+
+void TNode_GFX_Reflection::ApplyManipulator() {
+    if (!owner || !manipulator) return;
+    owner->SetManipulator(manipulator);
+    owner->ApplyManipulator();
+    owner->SetManipulator(nullptr);
+}
+
+void TNode_GFX_Reflection::SyncManipulator() {
+    if (!owner || !manipulator) return;
+    owner->SetManipulator(manipulator);
+    owner->SyncManipulator();
+    owner->SetManipulator(nullptr);
 }

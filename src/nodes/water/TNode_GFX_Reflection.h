@@ -14,6 +14,10 @@ public:
     void Attach(TNode* node) override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
+    // Selected in the editor, the modifier moves its node as the node
+    // itself would be moved.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
     // GAP: panel "IDD_Reflection" (it has no controls) joins with the scene editor.
 };
 
