@@ -541,3 +541,34 @@ TEST_F(ModelPanels, RenamingOrDeletingTheTargetOfAnAttach) {
     EXPECT_FLOAT_EQ(owner->position.x, at.x);
     EXPECT_FLOAT_EQ(owner->position.z, at.z);
 }
+
+// The graph button: a graph from outside the project is copied into its
+// Meshes folder, where the model reads it; loaded again, the panel names it.
+TEST_F(ModelPanels, TheGraphButtonTakesAGraphIntoTheProjectAndThePanelNamesItAfterLoading) {
+    const fs::path demo = fs::path(VELMOR_DEMO_DIR) / "Data";
+    fs::create_directories(dir.Path() / "Data" / "Meshes");
+    fs::copy(demo / "Anims", dir.Path() / "Data" / "Anims", fs::copy_options::recursive);
+    fs::copy_file(demo / "Meshes" / "figure.emd", dir.Path() / "Data" / "Meshes" / "figure.emd");
+    TempDir outside;
+    fs::copy_file(demo / "Meshes" / "figure.eap", outside.Path() / "walk.eap");
+    AddNode("Model");
+    auto* m = dynamic_cast<TNode_Model*>(g_Scene.selectedNode);
+    ASSERT_TRUE(m);
+    ScriptedFileAnswers::Push(dir.File("Data/Meshes/figure.emd"));
+    ClickOn("ID_EMD_EMDLoad");
+    ASSERT_STREQ(m->mesh.name, "figure.emd");
+    ScriptedFileAnswers::Push(outside.File("walk.eap"));
+    ClickOn("ID_EMD_ESALoad");
+    EXPECT_STREQ(m->AnimGraphName, "walk.eap");
+    EXPECT_TRUE(fs::exists(dir.Path() / "Data" / "Meshes" / "walk.eap"));
+    EXPECT_TRUE(m->AnimGraph());
+    EXPECT_STREQ(g_GUI.GetText("ID_EMD_ESA"), "walk.eap");
+    Frames(3);
+    const std::string name = m->GetName();
+    const std::string xml = Saved("graph.xml");
+    EXPECT_EQ(Property(xml, name, "AnimGraphName"), "walk.eap");
+    Reload("graph.xml");
+    SelectNamed(name.c_str());
+    EXPECT_STREQ(g_GUI.GetText("ID_EMD_ESA"), "walk.eap");
+    EXPECT_STREQ(g_GUI.GetText("ID_EMD_EMD"), "figure.emd");
+}

@@ -68,10 +68,17 @@ bool ImportAndLoad(TPanelContext& ctx, TNode_Model& model, const std::string& pa
         ctx.editing.Say(Who(model) + ": the imported mesh's name " + name + " is too long for a model.");
         return false;
     }
-    if (!LoadOrKeep(ctx, model, TNode_Model::kMeshFolder, name)) return false;
+    // The imported model brings its own graph (or none): the old one is
+    // not put on the new mesh, unless the mesh does not load.
+    char oldGraph[sizeof model.AnimGraphName];
+    CopyText(oldGraph, model.AnimGraphName);
     model.AnimGraphName[0] = '\0';
     if (!imported.clips.empty()) CopyText(model.AnimGraphName, (imported.name + ".eap").c_str());
-    model.LoadAnimGraph();
+    if (!LoadOrKeep(ctx, model, TNode_Model::kMeshFolder, name)) {
+        CopyText(model.AnimGraphName, oldGraph);
+        model.LoadAnimGraph();
+        return false;
+    }
     std::string text = "Imported " + shown + " as " + TNode_Model::kMeshFolder + name;
     if (!imported.warnings.empty()) {
         text += " (" + std::to_string(imported.warnings.size()) + " warning" +
