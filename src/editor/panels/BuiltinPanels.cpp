@@ -2,5 +2,12 @@
 // file under panels/ defines its Add...Panels.
 #include "editor/panels/TNodePanels.h"
 
-void AddBuiltinPanels(TNodePanels& /*table*/) {
+void AddLogicPanels(TNodePanels& table);
+void AddSoundPanels(TNodePanels& table);
+void AddSkySunFadePanels(TNodePanels& table);
+
+void AddBuiltinPanels(TNodePanels& table) {
+    AddLogicPanels(table);
+    AddSoundPanels(table);
+    AddSkySunFadePanels(table);
 }

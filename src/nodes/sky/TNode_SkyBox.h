@@ -32,8 +32,6 @@ public:
     void Render() override;
     void Release() override;
     TNode_Desc* GetDesc() override;
-    // GAP: panel "IDD_SkyBox" (side list, picture, load button) joins with
-    // the scene editor.
 
     // Names the side's file and loads it from the texture folder.
     void LoadSide(int side, const char* file);
