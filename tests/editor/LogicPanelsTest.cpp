@@ -44,6 +44,7 @@ TEST_F(PanelTest, TrigerFieldsGoIntoTheSelectedRecordEveryFrame) {
     EXPECT_FLOAT_EQ(t->timeToSend, 1.25f);
     EXPECT_EQ(Rows("IDTRG_CList"), (Strings{"Not set", "lamp"})) << "the list follows the typed target";
     EXPECT_STREQ(t->commands[0].target, "") << "the other record kept its fields";
+    Shot("panel_triger");
 
     // Another row refills the fields; a parameter never overruns its 32 bytes.
     ClickRow("IDTRG_CList", 0);
@@ -133,6 +134,7 @@ TEST_F(PanelTest, DualTrigerTargetsToggleAndRolloutsEditWhatIsSaved) {
     EXPECT_STREQ(d->cmd2Name, "vanish");
     EXPECT_FLOAT_EQ(d->delay1, 2.5f);
     EXPECT_FLOAT_EQ(d->delay2, 0.75f);
+    Shot("panel_dualtriger");
 
     const std::string path = dir.File("Data/Scenes/dual.xml");
     SaveAs(path);

@@ -77,6 +77,7 @@ TEST_F(MediaPanelTest, MusicFilesAndVolumeAreChosenSavedAndShownAgain) {
     EXPECT_NEAR(m->volume, 0.3f, 0.12f);
     EXPECT_EQ(g_GUI.GetText("IDDMSC_Volume_Value"), Two(m->volume));
     const float volume = m->volume;
+    Shot("panel_music");
 
     const std::string path = dir.File("Data/Scenes/music.xml");
     SaveAs(path);
@@ -122,6 +123,7 @@ TEST_F(MediaPanelTest, SoundFileTogglesDistancesAndVolumeAreSavedAndShownAgain) 
     EXPECT_NEAR(s->volume, 0.8f, 0.12f);
     EXPECT_EQ(g_GUI.GetText("IDDSND_Volume_Value"), Two(s->volume));
     const float volume = s->volume;
+    Shot("panel_sound");
 
     const std::string path = dir.File("Data/Scenes/sound.xml");
     SaveAs(path);
@@ -167,6 +169,7 @@ TEST_F(MediaPanelTest, SkyBoxSidesAreChosenFromTheListSavedAndShownAgain) {
     Frames(3);
     EXPECT_EQ(LogLinesWith("missing.tga"), 1);
     Choose("IDSB_Load", dir.File("Data/Textures/SkyBox/sky_right.tga"));
+    Shot("panel_skybox");
 
     const std::string path = dir.File("Data/Scenes/sky.xml");
     SaveAs(path);
@@ -207,8 +210,7 @@ TEST_F(MediaPanelTest, FadeSlidersSwatchAndRolloutsKeepTheColourWithinRange) {
     EXPECT_STREQ(g_GUI.GetText("rollout_widget_IDD_Fade3"), "1.0000");
     const float red = f->R, blue = f->B;
 
-    // In the editor the selected fade covers the picture with its colour.
-    Frames(2);
+    Shot("panel_fade");
 
     const std::string path = dir.File("Data/Scenes/fade.xml");
     SaveAs(path);

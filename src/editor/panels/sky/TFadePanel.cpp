@@ -24,6 +24,8 @@ void TFadePanel::ShowPanel(TPanelContext&, TNode& node, TNode_GFX*, bool on) {
     g_GUI.ShowWidget("IDD_Fade", on);
     if (!on) return;
     auto& f = static_cast<TNode_Fade&>(node);
+    // A picture without texture: a plain swatch of its colour.
+    if (Base_Widget* swatch = g_GUI.FindByID(kSwatch)) swatch->SetShowsPicture(true);
     f.BoundColour();
     for (int i = 0; i < 3; ++i) shown[i] = *Channels(f, i);
 }
