@@ -243,3 +243,32 @@ TEST_F(MediaPanelTest, SunPanelShowsAndTheManipulatorTurnsTheSun) {
     sun->SyncManipulator();
     EXPECT_FLOAT_EQ(sun->manipulator->orientation.m[1][2], 1.0f);
 }
+
+// The colour picker writes into the fade's colour every frame while it is
+// open: the editing keys that delete or replace nodes wait until it closes.
+TEST_F(MediaPanelTest, TheFadeOutlivesTheColourPickerOpenOnIt) {
+    AddNode("Fade");
+    auto* f = dynamic_cast<TNode_Fade*>(g_Scene.selectedNode);
+    ASSERT_TRUE(f);
+    float x = 0, y = 0;
+    ASSERT_TRUE(Centre("IDFade_CLR", x, y));
+    MoveTo(x, y);
+    // A double click: two presses within the GUI's double-click time.
+    platform.OnMouseButton(0, true);
+    ASSERT_EQ(app->Frame(), D3D_OK);
+    platform.OnMouseButton(0, false);
+    ASSERT_EQ(app->Frame(), D3D_OK);
+    platform.OnMouseButton(0, true);
+    ASSERT_EQ(app->Frame(), D3D_OK);
+    platform.OnMouseButton(0, false);
+    ASSERT_EQ(app->Frame(), D3D_OK);
+    ASSERT_EQ(g_GUI.BuiltInMode(), 1) << "the swatch's double click opens the picker";
+    Key(DIK_DELETE);
+    Key(DIK_N, {DIK_LCONTROL});
+    Frames(3);
+    ASSERT_EQ(g_Scene.selectedNode, f) << "the fade is still there while the picker is open";
+    ClickOn("IDD_CPKR_OK");
+    EXPECT_EQ(g_GUI.BuiltInMode(), 0);
+    Key(DIK_DELETE);
+    EXPECT_EQ(g_Scene.selectedNode, nullptr);
+}
