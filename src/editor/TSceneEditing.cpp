@@ -433,7 +433,9 @@ void TSceneEditing::EditorKeys() {
         // flags and positions the file must not take.
         if (ctrl && g_Input.WasKeyPressed(DIK_P)) g_GUI.ShowWidget(kNodePanel, !g_GUI.IsWidgetShown(kNodePanel));
         if (ctrl && g_Input.WasKeyPressed(DIK_O)) scene.showAllIcons = !scene.showAllIcons;
-    } else if (!nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen) {
+    } else if (!nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen && !g_GUI.BuiltInMode()) {
+        // An open colour picker or text dialog writes into the selected
+        // node: nothing deletes or replaces it before the dialog closes.
         if (g_Input.WasKeyPressed(DIK_F1)) StartPlay();
         if (ctrl && g_Input.WasKeyPressed(DIK_Q)) SetTransformMode(1);
         if (ctrl && g_Input.WasKeyPressed(DIK_W)) SetTransformMode(2);
@@ -454,7 +456,8 @@ void TSceneEditing::EditorKeys() {
     } else if (scene.selectedNode) {
         scene.selectedNode->EditorUpdate();
     }
-    const bool keysFree = !nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen && !TextFieldFocused();
+    const bool keysFree =
+        !nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen && !g_GUI.BuiltInMode() && !TextFieldFocused();
     if (!scene.playing && scene.selectedNode && keysFree)
         if (TNodePanel* p = panels.For(scene.selectedNode, scene.selectedGFX)) {
             TPanelContext ctx = PanelContext();

@@ -132,6 +132,21 @@ void TNode_DualTriger::SendCommands() {
     phase = 1 - phase;
 }
 
+void TNode_DualTriger::AddTarget() {
+    targets.emplace_back();
+    selectedTarget = static_cast<int32_t>(targets.size()) - 1;
+}
+
+void TNode_DualTriger::DeleteSelectedTarget() {
+    if (SelectedTarget()) targets.erase(targets.begin() + selectedTarget);
+    selectedTarget = -1;
+}
+
+char* TNode_DualTriger::SelectedTarget() {
+    if (selectedTarget < 0 || selectedTarget >= static_cast<int32_t>(targets.size())) return nullptr;
+    return targets[static_cast<size_t>(selectedTarget)].data();
+}
+
 void TNode_DualTriger::WriteProperties(SceneWriter& w) {
     for (const auto& t : targets) {
         w.WriteIndented(5, "<command>\n");

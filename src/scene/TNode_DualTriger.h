@@ -24,6 +24,13 @@ public:
 
     void SendCommands();
 
+    // The editor's list edits, as the Triger's: an empty target appended
+    // and selected; the selected one removed, leaving nothing selected.
+    void AddTarget();
+    void DeleteSelectedTarget();
+    // The selected target's name buffer, or null.
+    char* SelectedTarget();
+
     char cmd1Name[kDualTextSize] = {};
     char cmd1P[kCommandParamCount][kDualTextSize] = {};
     char cmd2Name[kDualTextSize] = {};

@@ -16,6 +16,8 @@ void SendCommand(const char* target, const char* command, const TCommandParams p
     if (TNode* node = g_Scene.FindNode(target)) node->Command(command, kCommandParamCount, params);
 }
 
+const char* TargetListText(const char* target) { return target && target[0] ? target : "Not set"; }
+
 TNode_Triger_Desc& TNode_Triger_Desc::Instance() {
     static TNode_Triger_Desc desc;
     return desc;
@@ -64,6 +66,21 @@ void TNode_Triger::SendCommands() {
     // on a copy so the list stays valid while it is being sent.
     const std::vector<CommandRecord> list = commands;
     for (const CommandRecord& r : list) SendCommand(r.target, r.command, r.params);
+}
+
+void TNode_Triger::AddCommand() {
+    commands.emplace_back();
+    selectedCommand = static_cast<int32_t>(commands.size()) - 1;
+}
+
+void TNode_Triger::DeleteSelectedCommand() {
+    if (SelectedCommand()) commands.erase(commands.begin() + selectedCommand);
+    selectedCommand = -1;
+}
+
+CommandRecord* TNode_Triger::SelectedCommand() {
+    if (selectedCommand < 0 || selectedCommand >= static_cast<int32_t>(commands.size())) return nullptr;
+    return &commands[static_cast<size_t>(selectedCommand)];
 }
 
 void TNode_Triger::WriteProperties(SceneWriter& w) {

@@ -20,6 +20,9 @@ struct CommandRecord {
 // node has it.
 void SendCommand(const char* target, const char* command, const TCommandParams params);
 
+// How the editor's lists show a target name: "Not set" for an empty one.
+const char* TargetListText(const char* target);
+
 class TNode_Triger : public TNode {
 public:
     void Init() override;
@@ -34,6 +37,13 @@ public:
     void SyncManipulator() override;
 
     void SendCommands();
+
+    // The editor's list edits: an empty record appended and selected; the
+    // selected record removed, leaving nothing selected. The selected
+    // record, or null when the selection is none or out of the list.
+    void AddCommand();
+    void DeleteSelectedCommand();
+    CommandRecord* SelectedCommand();
 
     std::vector<CommandRecord> commands;
     int32_t selectedCommand = -1;

@@ -3,7 +3,13 @@
 #include "editor/panels/TNodePanels.h"
 
 void AddModelPanels(TNodePanels& table);
+void AddLogicPanels(TNodePanels& table);
+void AddSoundPanels(TNodePanels& table);
+void AddSkySunFadePanels(TNodePanels& table);
 
 void AddBuiltinPanels(TNodePanels& table) {
     AddModelPanels(table);
+    AddLogicPanels(table);
+    AddSoundPanels(table);
+    AddSkySunFadePanels(table);
 }

@@ -57,14 +57,28 @@ void TNode_Fade::Init() {
 
 void TNode_Fade::Release() { UnregisterRender(this, RenderNodeCallback, nullptr); }
 
+bool TNode_Fade::BoundColour() {
+    bool changed = false;
+    for (float* field : {&R, &G, &B}) {
+        if (std::isfinite(*field) && *field >= 0 && *field <= 1) continue;
+        *field = std::isfinite(*field) ? std::clamp(*field, 0.0f, 1.0f) : 1.0f;
+        changed = true;
+    }
+    return changed;
+}
+
+void TNode_Fade::ApplyManipulator() {
+    TakeManipulatorTransform(false, false);
+    dirty = 1;
+    Update(0);
+}
+
 // The colour came through the value container just before, unchecked.
 void TNode_Fade::ReadProperties(const TiXmlElement*) {
     std::string refused;
-    for (auto [field, label] : {std::pair{&R, "R"}, std::pair{&G, "G"}, std::pair{&B, "B"}}) {
-        if (std::isfinite(*field) && *field >= 0 && *field <= 1) continue;
-        *field = std::isfinite(*field) ? std::clamp(*field, 0.0f, 1.0f) : 1.0f;
-        refused += std::string(refused.empty() ? "" : ", ") + label;
-    }
+    for (auto [field, label] : {std::pair{&R, "R"}, std::pair{&G, "G"}, std::pair{&B, "B"}})
+        if (!(std::isfinite(*field) && *field >= 0 && *field <= 1)) refused += std::string(refused.empty() ? "" : ", ") + label;
+    BoundColour();
     if (!refused.empty())
         g_Log.WriteLine("%s \"%s\": colour outside 0..1 changed: %s", kTypeName, name, refused.c_str());
 }

@@ -28,8 +28,12 @@ public:
     void Command(const char* command, int count, const TCommandParams params) override;
     void Release() override;
     TNode_Desc* GetDesc() override;
-    // GAP: panel "IDD_Fade" (colour sliders and swatch) and the manipulator
-    // join with the scene editor.
+    // The manipulator moves the node (it draws over the whole screen, so
+    // only its icon-less place changes).
+    void ApplyManipulator() override;
+    // The colour held to 0..1 as the scene file's reader holds it (a value
+    // that is not a number becomes 1); true when something changed.
+    bool BoundColour();
 
     // The fade colour as the screen pass writes it, with this alpha.
     uint32_t ColourWithAlpha(uint32_t alpha) const;

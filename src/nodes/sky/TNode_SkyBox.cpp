@@ -1,6 +1,7 @@
 #include "nodes/sky/TNode_SkyBox.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <tinyxml.h>
 
@@ -129,6 +130,20 @@ void TNode_SkyBox::ReadProperties(const TiXmlElement* props) {
     if (extra > 0) g_Log.WriteLine("%s \"%s\": %d \"Side\" elements beyond the six ignored", kTypeName, name, extra);
 }
 
+Matrix TNode_SkyBox::ShrinkToProjection(const Matrix& p) {
+    // A projection whose w is the depth alone (m44 = 0) clips at its far
+    // plane, far = m43 / (1 - m33). Seen from its centre without depth
+    // test, the box looks the same at any size, so it is shrunk until its
+    // farthest corner lies well inside that plane. The screensaver's
+    // projections (m44 = 1) reach past the box and leave it as it is.
+    if (p.m[3][3] != 0 || p.m[2][3] != 1 || p.m[2][2] == 1) return Matrix();
+    const float farPlane = p.m[3][2] / (1 - p.m[2][2]);
+    const float corner = std::sqrt(1000.0f * 1000.0f * 2 + 750.0f * 750.0f);
+    if (!(farPlane > 0) || farPlane * 0.5f >= corner) return Matrix();
+    const float s = farPlane * 0.5f / corner;
+    return MatrixScaling(s, s, s);
+}
+
 void TNode_SkyBox::Render() {
     if (currentSet < 0 || currentSet >= setCount || !g_Device.GetDevice()) return;
     if (vertices < 0) FillVertices();
@@ -138,7 +153,7 @@ void TNode_SkyBox::Render() {
     turn.m[3][0] = turn.m[3][1] = turn.m[3][2] = 0;
     g_Device.SetView(turn);
     const Matrix world = g_Device.GetWorld();
-    g_Device.SetWorld(Matrix());
+    g_Device.SetWorld(ShrinkToProjection(g_Device.GetProjection()));
     const uint32_t lighting = g_Device.GetRenderState(D3DRS_LIGHTING);
     const uint32_t blend = g_Device.GetRenderState(D3DRS_ALPHABLENDENABLE);
     g_Shaders.SetShaders(nullptr, nullptr);

@@ -32,11 +32,13 @@ public:
     void Render() override;
     void Release() override;
     TNode_Desc* GetDesc() override;
-    // GAP: panel "IDD_SkyBox" (side list, picture, load button) joins with
-    // the scene editor.
 
     // Names the side's file and loads it from the texture folder.
     void LoadSide(int side, const char* file);
+    // The world transform the box is drawn with under a projection: the
+    // identity, or a shrinking that keeps the box inside a finite far plane
+    // (the editor's view clips at 300, the box reaches 1600).
+    static Matrix ShrinkToProjection(const Matrix& projection);
     // The first of the six vertices of a side's face.
     static int FirstVertex(int side);
 

@@ -88,6 +88,10 @@ void TNode_Sun::ReadProperties(const TiXmlElement* props) {
 
 void TNode_Sun::Update(float) { icon.Update(*this, false); }
 
+void TNode_Sun::ApplyManipulator() { TakeManipulatorTransform(true, false); }
+
+void TNode_Sun::SyncManipulator() { GiveManipulatorTransform(true, false); }
+
 float TNode_Sun::CoronaSizeAt(float degrees) const {
     float size = coronaSize;
     if (degrees >= 0 && degrees < growAngle) size += coronaGrow * (growAngle - degrees) / growAngle;

@@ -44,8 +44,9 @@ public:
     void Render() override;
     void Release() override;
     TNode_Desc* GetDesc() override;
-    // GAP: panel "IDD_Sun" and the manipulator (position and rotation, as
-    // the direction light's) join with the scene editor.
+    // The manipulator moves and turns the sun, as it does the direction light.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
 
     // Towards the sun: (0, 1, 0) turned by the rotation matrix.
     Vec3 Direction() const;
