@@ -427,3 +427,19 @@ TEST_F(PathNodes, ATestRunGivesTheOwnerBackItsPlaceAndRotation) {
     g_Scene.Stop();
     ExpectNear(runner->position, {-5, 1, 2});
 }
+
+TEST_F(PathNodes, APathReadAgainShorterKeepsTheSelectionOnIt) {
+    auto* t = Add<TNode_CameraTrack>("CameraTrack", "Cam");
+    t->path = TPath<TCameraPoint>{};
+    t->path.pointCount = 10;
+    t->path.points[9].UseTPoint = true;
+    t->selectedPoint = 9;
+    t->selectedTarget = 9;
+    t->path.pointCount = 4;  // as a reader of an older state leaves it
+    t->RebuildPath();
+    EXPECT_EQ(t->selectedPoint, 3);
+    EXPECT_EQ(t->selectedTarget, -1);
+    g_Scene.SelectWithoutPanels(t, nullptr);
+    t->SyncManipulator();
+    EXPECT_TRUE(t->AddKey({1, 2, 3})) << "the selection is a key of the path again";
+}

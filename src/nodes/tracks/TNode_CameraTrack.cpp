@@ -94,6 +94,10 @@ void TNode_CameraTrack::Render() {
 
 void TNode_CameraTrack::RebuildPath() {
     path.Rebuild();
+    // A path read again (undo, a reload) may be shorter than the selection.
+    if (selectedPoint >= path.pointCount) selectedPoint = path.pointCount - 1;
+    if (selectedTarget >= path.pointCount || (selectedTarget >= 0 && !path.points[selectedTarget].UseTPoint))
+        selectedTarget = -1;
     ApplyAutoTangents();
     path.Rebuild();  // handles moved: lengths change with them
     ResetMotion(0);

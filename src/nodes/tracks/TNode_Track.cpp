@@ -53,6 +53,8 @@ void TNode_Track::Release() {
 
 void TNode_Track::RebuildPath() {
     path.Rebuild();
+    // A path read again (undo, a reload) may be shorter than the selection.
+    if (selectedPoint >= path.pointCount) selectedPoint = path.pointCount - 1;
     ResetMotion(0);
 }
 
