@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "common/TestUtil.h"
+#include "editor/C_App.h"
+#include "editor/TFlyCamera.h"
 #include "engine/RunProgram.h"
 #include "engine/TCamera.h"
 #include "engine/mesh/TMeshManager.h"
 #include "nodes/BuiltinTypes.h"
 #include "nodes/TNode_SaverController.h"
 #include "nodes/tracks/TNode_CameraTrack.h"
+#include "nodes/tracks/TNode_Track.h"
 #include "platform/ImageCodec.h"
 #include "scene/TScene.h"
 #include "scene/TypeTables.h"
@@ -66,6 +69,16 @@ std::vector<Vec3> KeysOf(const TNode_CameraTrack& t) {
     std::vector<Vec3> keys;
     for (int i = 0; i < t.path.pointCount; i += 3) keys.push_back(TPath<TCameraPoint>::Pos(t.path.points[i]));
     return keys;
+}
+
+// Where a world point shows in the editor's view from the camera, in
+// client pixels of a 1024 x 768 window.
+struct Pixel {
+    int x = 0, y = 0;
+};
+Pixel InView(const TFlyCamera& camera, const Vec3& p) {
+    const Vec4 c = Vec4Transform({p.x, p.y, p.z, 1}, camera.View() * C_App::Projection());
+    return {int(std::lround((c.x / c.w + 1) / 2 * 1024)), int(std::lround((1 - c.y / c.w) / 2 * 768))};
 }
 
 std::string Film(const fs::path& dir, int i) {
@@ -156,4 +169,76 @@ TEST(TrackPanelsEndToEnd, AFlightMadeWithTheKeysIsSavedAndFlownByTheSaver) {
     for (size_t i = 5; i < frames.size(); ++i)
         if (std::find(distinct.begin(), distinct.end(), frames[i]) == distinct.end()) distinct.push_back(frames[i]);
     EXPECT_GE(distinct.size(), 5u);
+}
+
+// A track's handle picked by its place in the view and dragged up with the
+// manipulator's y handle: the handle across its key turns down onto the
+// line through the key, keeping its length; the saved file holds it so.
+TEST(TrackPanelsEndToEnd, AHandlePickedInTheViewAndDraggedKeepsItsPartnerOnTheLine) {
+    const fs::path demo = fs::path(VELMOR_DEMO_DIR) / "Data";
+    if (!fs::is_directory(demo / "Editor")) GTEST_SKIP() << "no demo data at " << demo;
+    TempDir project;
+    fs::copy(demo, project.Path() / "Data", fs::copy_options::recursive);
+    const std::string start = project.File("rail.xml"), after = project.File("moved.xml");
+
+    // The scene: one track of three keys along x, seen from in front.
+    RegisterBuiltinTypes();
+    g_Camera.xc = 0, g_Camera.yc = 8, g_Camera.zc = -30, g_Camera.alpha = 90, g_Camera.betta = -5;
+    auto* rail = static_cast<TNode_Track*>(CreateNode("Track"));
+    rail->SetName("Rail");
+    rail->path.pointCount = 7;
+    for (int i = 0; i < 7; ++i) {
+        const int key = KeyOfPoint(i);
+        const float x = float(key) * 10.0f / 3.0f - 10.0f + (i % 3 == 1 ? 3.0f : i % 3 == 2 ? -3.0f : 0.0f);
+        rail->path.points[i] = {x, 5, 0, 2};
+    }
+    rail->RebuildPath();
+    g_Scene.objects.push_back(rail);
+    ASSERT_EQ(g_Scene.SaveScene(start.c_str()), 0);
+    g_Scene.ClearScene();
+
+    TFlyCamera camera;
+    camera.position = {0, 8, -30};
+    camera.yaw = 90, camera.pitch = -5;
+    const Vec3 handle{3, 5, 0}, key{0, 5, 0};
+    const Pixel pick = InView(camera, handle);
+    // The manipulator's y handle, about two thirds up its shaft.
+    const Vec4 clip = Vec4Transform({handle.x, handle.y, handle.z, 1}, camera.View() * C_App::Projection());
+    const float size = std::fabs(0.1f * (clip.z + 1));
+    const Pixel grab = InView(camera, handle + Vec3{0, size * 8.5f / 8, 0});
+    char lines[512];
+    std::snprintf(lines, sizeof lines,
+                  "0.4 file %s\n"
+                  "0.4 click IDCP_Load\n"
+                  "1.0 click IDCP_NodeList\n"
+                  "1.3 select IDNL_LIST Rail\n"
+                  "1.6 click IDNL_Sel\n"
+                  "2.0 move %d %d\n"
+                  "2.1 click\n"
+                  "2.5 move %d %d\n"
+                  "2.7 drag %d %d %d %d\n"
+                  "3.5 file %s\n"
+                  "3.5 click IDCP_SaveAs\n"
+                  "4.0 close\n",
+                  start.c_str(), pick.x, pick.y, grab.x, grab.y, grab.x, grab.y, grab.x, grab.y - 60, after.c_str());
+    WriteWholeFile(project.File("drag.txt"), lines);
+    const int editor = RunProgram({VELMOR_EDITOR, "--seconds", "60", "--size", "1024x768", "--script", "drag.txt",
+                                   "--data", project.Path().string()},
+                                  project.Path().string(), project.File("editor.out"), {"ALSOFT_DRIVERS=null"});
+    ASSERT_EQ(editor, 0) << ReadWholeFile(project.File("editor.out.err"));
+    ASSERT_TRUE(fs::exists(after)) << ReadWholeFile(project.File("editor.out.err"));
+
+    ASSERT_EQ(g_Scene.LoadScene(after.c_str()), 0);
+    ASSERT_EQ(g_Scene.objects.size(), 1u);
+    auto* moved = dynamic_cast<TNode_Track*>(g_Scene.objects[0]);
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->path.pointCount, 7);
+    const Vec3 h = TPath<TTrackPoint>::Pos(moved->path.points[4]);
+    const Vec3 partner = TPath<TTrackPoint>::Pos(moved->path.points[2]);
+    g_Scene.ClearScene();
+    g_Meshes.Clear();
+    EXPECT_GT(h.y - handle.y, 0.5f) << "the picked handle went up";
+    EXPECT_NEAR(h.z, 0.0f, 1e-3f);
+    const Vec3 want = key + Vec3Normalize(key - h) * 3.0f;
+    EXPECT_LT(Vec3Length(partner - want), 1e-3f) << partner.x << " " << partner.y << " " << partner.z;
 }
