@@ -254,7 +254,17 @@ void C_App::Update(float dtMs) {
         g_Device.SetView(g_Camera.ViewMatrix());
         return;
     }
+    if (const Matrix* preview = editing.CameraPreview()) {
+        // Looking through a camera of the scene, as the saver will.
+        g_Device.SetView(g_Camera.ViewMatrix());
+        g_Device.SetProjection(*preview);
+        return;
+    }
     camera.Advance(dtMs);
+    // While editing, the scene's camera is the editor's: what is made or
+    // placed "at the camera" lands where the editor looks from.
+    g_Camera.xc = camera.position.x, g_Camera.yc = camera.position.y, g_Camera.zc = camera.position.z;
+    g_Camera.alpha = camera.yaw, g_Camera.betta = camera.pitch;
     g_Device.SetView(camera.View());
     g_Device.SetProjection(Projection());
 }

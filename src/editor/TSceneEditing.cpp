@@ -610,7 +610,8 @@ void TSceneEditing::RefreshEditorPanels() {
 }
 
 void TSceneEditing::RenderOverlays() {
-    grid.Draw();
+    // Looking through a camera of the scene shows what the saver will.
+    if (!previewing) grid.Draw();
     if (scene.playing || !scene.selectedNode) return;
     if (TNodePanel* p = panels.For(scene.selectedNode, scene.selectedGFX)) {
         TPanelContext ctx = PanelContext();

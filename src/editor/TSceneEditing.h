@@ -81,6 +81,14 @@ public:
     void SetGuiMode(bool on) { guiMode = on; }
     // A modal dialog of the application (the options) holds the input.
     void SetAppDialogOpen(bool on) { appDialogOpen = on; }
+    // A panel looking through a camera of the scene (a camera track's
+    // preview): the editor's view then comes from g_Camera and its
+    // projection from here. Null ends it.
+    void SetCameraPreview(const Matrix* projection) {
+        previewing = projection != nullptr;
+        if (projection) previewProjection = *projection;
+    }
+    const Matrix* CameraPreview() const { return previewing ? &previewProjection : nullptr; }
 
     const std::vector<TypeButton>& TypeButtons() const { return typeButtons; }
     int TransformMode() const { return transformMode; }
@@ -142,4 +150,6 @@ private:
     bool leftWasDown = false;
     float savedCamera[5] = {};
     bool panelsBuilt = false;
+    bool previewing = false;
+    Matrix previewProjection;
 };

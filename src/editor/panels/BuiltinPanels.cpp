@@ -6,10 +6,12 @@ void AddModelPanels(TNodePanels& table);
 void AddLogicPanels(TNodePanels& table);
 void AddSoundPanels(TNodePanels& table);
 void AddSkySunFadePanels(TNodePanels& table);
+void AddTrackPanels(TNodePanels& table);
 
 void AddBuiltinPanels(TNodePanels& table) {
     AddModelPanels(table);
     AddLogicPanels(table);
     AddSoundPanels(table);
     AddSkySunFadePanels(table);
+    AddTrackPanels(table);
 }

@@ -6,6 +6,7 @@
 
 #include "log/SceneWriter.h"
 #include "log/TLogFile.h"
+#include "engine/Manipulator.h"
 #include "engine/TCamera.h"
 #include "engine/mesh/TMesh.h"
 #include "engine/render/TRenderDevice.h"
@@ -93,9 +94,166 @@ void TNode_CameraTrack::Render() {
 
 void TNode_CameraTrack::RebuildPath() {
     path.Rebuild();
+    // A path read again (undo, a reload) may be shorter than the selection.
+    if (selectedPoint >= path.pointCount) selectedPoint = path.pointCount - 1;
+    if (selectedTarget >= path.pointCount || (selectedTarget >= 0 && !path.points[selectedTarget].UseTPoint))
+        selectedTarget = -1;
     ApplyAutoTangents();
     path.Rebuild();  // handles moved: lengths change with them
     ResetMotion(0);
+}
+
+void TNode_CameraTrack::PathEdited() {
+    RebuildPath();
+    SyncManipulator();
+}
+
+bool TNode_CameraTrack::AddKey(const Vec3& eye) {
+    if (!PathAddKey(path, selectedPoint, eye)) return false;
+    selectedTarget = -1;
+    PathEdited();
+    return true;
+}
+
+bool TNode_CameraTrack::DeleteSelectedKey() {
+    if (!PathDeleteKey(path, selectedPoint)) return false;
+    selectedTarget = -1;
+    if (path.pointCount < 2) previewing = false;
+    PathEdited();
+    return true;
+}
+
+bool TNode_CameraTrack::SetLooped(bool on) {
+    if (!PathSetLooped(path, on, selectedPoint)) return false;
+    PathEdited();
+    return true;
+}
+
+bool TNode_CameraTrack::ToggleUseTarget() {
+    if (!KeySelected()) return false;
+    TCameraPoint& p = path.points[selectedPoint];
+    p.UseTPoint = !p.UseTPoint;
+    PathEdited();
+    return true;
+}
+
+bool TNode_CameraTrack::SetTargetAt(const Vec3& eye) {
+    if (!KeySelected() || !path.points[selectedPoint].UseTPoint) return false;
+    TCameraPoint& p = path.points[selectedPoint];
+    p.tx = eye.x, p.ty = eye.y, p.tz = eye.z;
+    PathEdited();
+    return true;
+}
+
+bool TNode_CameraTrack::ToggleAutoTangent() {
+    if (!KeySelected()) return false;
+    TCameraPoint& p = path.points[selectedPoint];
+    p.autoGenTangent = !p.autoGenTangent;
+    PathEdited();
+    return true;
+}
+
+bool TNode_CameraTrack::SetPreview(bool on) {
+    if (on == previewing || (on && path.pointCount < 2)) return false;
+    previewing = on;
+    if (on) {
+        ResetMotion(0);
+        MotionToCamera();
+    }
+    return true;
+}
+
+void TNode_CameraTrack::MotionToCamera() const {
+    g_Camera.xc = motion.position.x;
+    g_Camera.yc = motion.position.y;
+    g_Camera.zc = motion.position.z;
+    g_Camera.alpha = motion.yaw;
+    g_Camera.betta = motion.pitch;
+}
+
+void TNode_CameraTrack::Start() { previewing = false; }
+
+void TNode_CameraTrack::Update(float dt) {
+    TNode::Update(dt);
+    if (g_Scene.playing || path.pointCount < 2) return;
+    if (!previewing && !selected) return;
+    // The saver controller's step: advance, and start over on segment 0.
+    AdvanceMotion(dt);
+    if (motion.finished) ResetMotion(0);
+    if (previewing) MotionToCamera();
+}
+
+std::vector<TPickCandidate> TNode_CameraTrack::PickCandidates() const {
+    std::vector<TPickCandidate> c;
+    const int shown = path.loped && path.pointCount > 1 ? path.pointCount - 1 : path.pointCount;
+    for (int i = 0; i < shown; ++i) {
+        const TCameraPoint& p = path.points[i];
+        if (!IsKeyPoint(i)) {
+            const int key = KeyOfPoint(i);
+            if (key < path.pointCount && path.points[key].autoGenTangent) continue;
+        }
+        c.push_back({i, TPath<TCameraPoint>::Pos(p)});
+        if (IsKeyPoint(i) && p.UseTPoint) c.push_back({kTargetPickId + i, {p.tx, p.ty, p.tz}});
+    }
+    return c;
+}
+
+bool TNode_CameraTrack::PickPoint(const Matrix& viewProj, float x, float y) {
+    const int id = PickCandidate(PickCandidates(), viewProj, x, y);
+    if (id < 0) return false;
+    if (id >= kTargetPickId) {
+        selectedTarget = id - kTargetPickId;
+        selectedPoint = -1;
+    } else {
+        selectedPoint = id;
+        selectedTarget = -1;
+    }
+    SyncManipulator();
+    return true;
+}
+
+void TNode_CameraTrack::ApplyManipulator() {
+    if (!manipulator) return;
+    Manipulator& m = *manipulator;
+    if (selectedTarget >= 0 && selectedTarget < path.pointCount) {
+        TCameraPoint& p = path.points[selectedTarget];
+        if (m.position.x != p.tx || m.position.y != p.ty || m.position.z != p.tz) {
+            p.tx = m.position.x, p.ty = m.position.y, p.tz = m.position.z;
+            PathEdited();
+        }
+        m.orientation = Matrix();
+        return;
+    }
+    if (selectedPoint < 0 || selectedPoint >= path.pointCount) return;
+    const TCameraPoint& p = path.points[selectedPoint];
+    bool changed = false;
+    if (m.position.x != p.x || m.position.y != p.y || m.position.z != p.z) {
+        PathMovePoint(path, selectedPoint, m.position);
+        changed = true;
+    }
+    if (!(m.orientation == Matrix())) {
+        if (KeySelected()) PathTurnKey(path, selectedPoint, m.orientation);
+        m.orientation = Matrix();
+        changed = true;
+    }
+    if (changed) PathEdited();
+}
+
+void TNode_CameraTrack::SyncManipulator() {
+    if (!manipulator) return;
+    Manipulator& m = *manipulator;
+    m.orientation = Matrix();
+    m.scale = {1, 1, 1};
+    if (selectedTarget >= 0 && selectedTarget < path.pointCount) {
+        const TCameraPoint& p = path.points[selectedTarget];
+        m.position = {p.tx, p.ty, p.tz};
+        m.visible = true;
+    } else if (selectedPoint >= 0 && selectedPoint < path.pointCount) {
+        m.position = TPath<TCameraPoint>::Pos(path.points[selectedPoint]);
+        m.visible = true;
+    } else {
+        m.visible = false;
+    }
 }
 
 void TNode_CameraTrack::ApplyAutoTangents() {

@@ -4,9 +4,12 @@
 // camera tracks in random order. Drawn only in the editor.
 #pragma once
 
+#include <vector>
+
 #include "engine/render/TBufferPool.h"
 #include "engine/mesh/TMeshManager.h"
 #include "nodes/tracks/TPath.h"
+#include "nodes/tracks/TPathEditing.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"
 
@@ -18,10 +21,48 @@ public:
     void Render() override;
     void Release() override;
     TNode_Desc* GetDesc() override;
+    // Previewing, the motion runs along the path and carries g_Camera with
+    // it, starting over at the end as the saver controller does; else,
+    // while selected in the editor, the motion runs on its own.
+    void Update(float dt) override;
+    // Play begins: the preview ends.
+    void Start() override;
+    // The selected point (or target) follows the manipulator's position, a
+    // key also its rotation; nothing selected, nothing moves: the camera
+    // track has no position of its own.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
 
     // Recomputes segments, lengths and automatic tangents, and puts the
     // motion on segment 0.
     void RebuildPath();
+    // RebuildPath and the manipulator synced, after an edit.
+    void PathEdited();
+
+    // The editor's operations (TPathEditing.h); false when nothing changed.
+    bool AddKey(const Vec3& eye);
+    bool DeleteSelectedKey();
+    bool SetLooped(bool on);
+    bool KeySelected() const { return IsKeyPoint(selectedPoint) && selectedPoint < path.pointCount; }
+    // Of the selected key: UseTPoint switched, the target put at eye (only
+    // while UseTPoint is set), autoGenTangent switched.
+    bool ToggleUseTarget();
+    bool SetTargetAt(const Vec3& eye);
+    bool ToggleAutoTangent();
+    // Needs two points to switch on; the motion starts on segment 0 and
+    // g_Camera goes to its start. False when nothing changed.
+    bool SetPreview(bool on);
+    // The motion's place and direction into g_Camera.
+    void MotionToCamera() const;
+
+    // Pick ids of the look-at targets: this plus the key's index.
+    static constexpr int kTargetPickId = 1000;
+    // The points a pick may find: all but a loop's last and the handles of
+    // automatic-tangent keys, and the targets of UseTPoint keys.
+    std::vector<TPickCandidate> PickCandidates() const;
+    // Selects the point or target under the pointer; false (selection
+    // kept) for none.
+    bool PickPoint(const Matrix& viewProj, float x, float y);
     void ApplyAutoTangents();
     void ResetMotion(int segment) { path.ResetMotion(motion, segment); }
     void AdvanceMotion(float dt) { path.AdvanceMotion(motion, dt, 1.0f); }

@@ -58,6 +58,7 @@ void TNode_GFX_Track::ReadProperties(const TiXmlElement* props) {
 }
 
 void TNode_GFX_Track::Start() {
+    if (testRun) StopTestRun();
     track = nullptr;
     if (std::vector<TNode*>* tracks = FindTypeIndex("Track")) {
         for (TNode* n : *tracks)
@@ -100,6 +101,23 @@ void TNode_GFX_Track::Stop() {
     if (!running) return;
     running = false;
     owner->position = savedPosition;
+    owner->dirty = 1;
+    owner->Update(0);
+}
+
+bool TNode_GFX_Track::StartTestRun() {
+    if (testRun) StopTestRun();
+    Start();
+    testRun = running;
+    return testRun;
+}
+
+void TNode_GFX_Track::StopTestRun() {
+    if (!testRun) return;
+    testRun = false;
+    if (!running) return;
+    Stop();
+    owner->rotation = savedRotation;
     owner->dirty = 1;
     owner->Update(0);
 }

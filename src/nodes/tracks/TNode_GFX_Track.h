@@ -16,9 +16,17 @@ public:
     void ReadProperties(const TiXmlElement* props) override;
     void Attach(TNode* node) override;
     void Update(float dt) override;
+    // A test run of the editor ends before play begins, so the run starts
+    // from the owner's own place.
     void Start() override;
     void Stop() override;
     TNode_GFX_Desc* GetDesc() override;
+
+    // The editor's test run: Start, and Stop giving the owner back its
+    // place and its rotation. False when nothing changed (no track to run).
+    bool StartTestRun();
+    void StopTestRun();
+    bool testRun = false;
 
     TNode_Track* track = nullptr;  // not owned
     char TrackName[128] = {};

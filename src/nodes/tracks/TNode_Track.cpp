@@ -4,6 +4,7 @@
 
 #include "log/SceneWriter.h"
 #include "log/TLogFile.h"
+#include "engine/Manipulator.h"
 #include "engine/TCamera.h"
 #include "engine/render/TRenderDevice.h"
 #include "nodes/tracks/TPathDrawing.h"
@@ -52,7 +53,87 @@ void TNode_Track::Release() {
 
 void TNode_Track::RebuildPath() {
     path.Rebuild();
+    // A path read again (undo, a reload) may be shorter than the selection.
+    if (selectedPoint >= path.pointCount) selectedPoint = path.pointCount - 1;
     ResetMotion(0);
+}
+
+void TNode_Track::PathEdited() {
+    RebuildPath();
+    SyncManipulator();
+}
+
+bool TNode_Track::AddKey(const Vec3& eye) {
+    if (!PathAddKey(path, selectedPoint, eye)) return false;
+    PathEdited();
+    return true;
+}
+
+bool TNode_Track::DeleteSelectedKey() {
+    if (!PathDeleteKey(path, selectedPoint)) return false;
+    PathEdited();
+    return true;
+}
+
+bool TNode_Track::SetLooped(bool on) {
+    if (!PathSetLooped(path, on, selectedPoint)) return false;
+    PathEdited();
+    return true;
+}
+
+std::vector<TPickCandidate> TNode_Track::PickCandidates() const {
+    std::vector<TPickCandidate> c;
+    const int shown = path.loped && path.pointCount > 1 ? path.pointCount - 1 : path.pointCount;
+    for (int i = 0; i < shown; ++i) c.push_back({i, TPath<TTrackPoint>::Pos(path.points[i])});
+    return c;
+}
+
+bool TNode_Track::PickPoint(const Matrix& viewProj, float x, float y) {
+    const int id = PickCandidate(PickCandidates(), viewProj, x, y);
+    if (id < 0) return false;
+    selectedPoint = id;
+    SyncManipulator();
+    return true;
+}
+
+void TNode_Track::ApplyManipulator() {
+    if (!manipulator) return;
+    if (selectedPoint < 0 || selectedPoint >= path.pointCount) {
+        TakeManipulatorTransform(false, false);
+        return;
+    }
+    Manipulator& m = *manipulator;
+    const TTrackPoint& p = path.points[selectedPoint];
+    bool changed = false;
+    if (m.position.x != p.x || m.position.y != p.y || m.position.z != p.z) {
+        PathMovePoint(path, selectedPoint, m.position);
+        changed = true;
+    }
+    if (!(m.orientation == Matrix())) {
+        if (KeySelected()) PathTurnKey(path, selectedPoint, m.orientation);
+        m.orientation = Matrix();
+        changed = true;
+    }
+    if (changed) PathEdited();
+}
+
+void TNode_Track::SyncManipulator() {
+    if (!manipulator) return;
+    if (selectedPoint < 0 || selectedPoint >= path.pointCount) {
+        GiveManipulatorTransform(false, false);
+        return;
+    }
+    manipulator->position = TPath<TTrackPoint>::Pos(path.points[selectedPoint]);
+    manipulator->orientation = Matrix();
+    manipulator->scale = {1, 1, 1};
+    manipulator->visible = true;
+}
+
+void TNode_Track::Update(float dt) {
+    TNode::Update(dt);
+    if (!selected || g_Scene.playing || path.pointCount < 2) return;
+    AdvanceMotion(dt);
+    if (motion.finished) ResetMotion(0);
 }
 
 void TNode_Track::Render() {

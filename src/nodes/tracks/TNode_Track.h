@@ -2,8 +2,11 @@
 // only in the editor.
 #pragma once
 
+#include <vector>
+
 #include "engine/render/TBufferPool.h"
 #include "nodes/tracks/TPath.h"
+#include "nodes/tracks/TPathEditing.h"
 #include "scene/TNode.h"
 #include "scene/TNode_Desc.h"
 
@@ -15,9 +18,30 @@ public:
     void Render() override;
     void Release() override;
     TNode_Desc* GetDesc() override;
+    // While selected in the editor the motion runs along the path, starting
+    // over at its end.
+    void Update(float dt) override;
+    // The selected point follows the manipulator's position (a key also
+    // its rotation); with no point selected the node does.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
+
+    // The editor's operations (TPathEditing.h); after each that changed
+    // something the path is rebuilt, the manipulator synced and the motion
+    // put back on segment 0. False when nothing changed.
+    bool AddKey(const Vec3& eye);
+    bool DeleteSelectedKey();
+    bool SetLooped(bool on);
+    bool KeySelected() const { return IsKeyPoint(selectedPoint) && selectedPoint < path.pointCount; }
+    // The points a pick may find: all but a loop's last.
+    std::vector<TPickCandidate> PickCandidates() const;
+    // Selects the point under the pointer; false (selection kept) for none.
+    bool PickPoint(const Matrix& viewProj, float x, float y);
 
     // Recomputes segments and lengths, and puts the motion on segment 0.
     void RebuildPath();
+    // RebuildPath and the manipulator synced, after an edit.
+    void PathEdited();
     void ResetMotion(int segment) { path.ResetMotion(motion, segment); }
     void AdvanceMotion(float dt) { path.AdvanceMotion(motion, dt, turnRate); }
 
