@@ -175,10 +175,24 @@ bool TNode_GFX_TerraDecal::BuildGeometry(const TTerrainGrid& grid, TTerraDecal& 
     return true;
 }
 
+bool TNode_GFX_TerraDecal::Covers(const TTerrainGrid& grid, const TTerraDecal& d, const TGridRegion& region) {
+    if (region.Empty()) return false;
+    if (d.vertices.empty()) return true;  // nothing known: remade
+    // Two vertices beyond the changed ones: their normals move too.
+    const float x0 = grid.VertexX(region.col0 - 2), x1 = grid.VertexX(region.col1 + 2);
+    const float z1 = grid.VertexZ(region.row0 - 2), z0 = grid.VertexZ(region.row1 + 2);
+    const float w = grid.CellW(), dd = grid.CellD();
+    return d.boxMax.x + w >= x0 && d.boxMin.x - w <= x1 && d.boxMax.z + dd >= z0 && d.boxMin.z - dd <= z1;
+}
+
 void TNode_GFX_TerraDecal::Update(float) {
     TNode_Terra* terra = TNode_Terra::Of(owner);
     if (!terra) return;
-    const bool groundChanged = terra->gridSerial != builtSerial || terra->dirty > 0;
+    // The geometry lies in the terrain's own space: only the ground's
+    // changes matter, and of them only those under a decal.
+    TGridRegion region;
+    const bool serialMoved = terra->gridSerial != builtSerial;
+    const bool whole = serialMoved && !terra->ChangedSince(builtSerial, region);
     builtSerial = terra->gridSerial;
     // The budget goes to the decals in list order; one past it draws
     // nothing until room is made before it.
@@ -186,16 +200,20 @@ void TNode_GFX_TerraDecal::Update(float) {
     int over = 0;
     for (TTerraDecal& d : decals) {
         const size_t room = kMaxVertices - used;
-        if (groundChanged || d.rebuild > 0) {
-            const bool had = !d.vertices.empty();
+        if (whole || d.rebuild > 0 || (serialMoved && Covers(terra->grid, d, region))) {
+            const size_t had = d.vertices.size();
             if (BuildGeometry(terra->grid, d, room)) {
-                uploadPending = true;
+                // The same cells again: its share of the buffer is rewritten in place.
+                if (had > 0 && had == d.vertices.size())
+                    d.sendPending = true;
+                else
+                    uploadPending = true;
             } else {
                 // Tried again each update (the size test comes first and
                 // costs nothing), so it is drawn once room is made.
                 ++over;
                 d.rebuild = 1;
-                uploadPending = uploadPending || had;
+                uploadPending = uploadPending || had > 0;
             }
         } else if (d.vertices.size() > room) {
             d.vertices.clear();
@@ -213,10 +231,25 @@ void TNode_GFX_TerraDecal::Update(float) {
 }
 
 void TNode_GFX_TerraDecal::Upload() {
+    if (!uploadPending) {
+        // Only decals remade in place go again.
+        constexpr auto kSize = uint32_t(sizeof(TTerrainVertex));
+        for (TTerraDecal& d : decals) {
+            if (!d.sendPending) continue;
+            d.sendPending = false;
+            if (d.vertices.empty() || d.first + d.vertices.size() > capacity) continue;
+            void* p = g_Buffers.Lock(buffer, d.first * kSize, uint32_t(d.vertices.size()) * kSize);
+            if (!p) continue;
+            std::memcpy(p, d.vertices.data(), d.vertices.size() * kSize);
+            g_Buffers.Unlock(buffer);
+        }
+        return;
+    }
     uploadPending = false;
     uint32_t total = 0;
     for (TTerraDecal& d : decals) {
         d.first = total;
+        d.sendPending = false;
         total += uint32_t(d.vertices.size());
     }
     if (total == 0) return;
@@ -236,7 +269,7 @@ void TNode_GFX_TerraDecal::Upload() {
 void TNode_GFX_TerraDecal::Render() {
     TNode_Terra* terra = TNode_Terra::Of(owner);
     if (!terra || decals.empty() || !g_Device.GetDevice()) return;
-    if (uploadPending) Upload();
+    Upload();
     if (capacity == 0) return;
     const TShaderRef effect = g_Shaders.FindEffect(TNode_Terra::kEffect);
     if (effect.index < 0) return;
