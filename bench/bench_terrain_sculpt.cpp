@@ -8,7 +8,9 @@
 // editor's strokes does. Painting is timed the same way.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -101,6 +103,8 @@ Scene MakeScene() {
     return s;
 }
 
+double g_phase[6];
+#define PHASE(k, e) do { auto t0_ = std::chrono::steady_clock::now(); e; g_phase[k] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0_).count(); } while (0)
 // One step of the stroke: the brush one vertex further along its row.
 void Step(Scene& s, int& col, bool whole) {
     TNode_Terra& t = *s.terra;
@@ -111,13 +115,13 @@ void Step(Scene& s, int& col, bool whole) {
         t.Rebuild();
         t.Update(0.016f);
     } else {
-        t.Update(0.016f);  // the stroke's step: change and partial rebuild
+        PHASE(0, t.Update(0.016f));  // the stroke's step: change and partial rebuild
     }
-    for (TNode_GFX* g : s.mods) g->Update(0.016f);
+    for (size_t k = 0; k < s.mods.size(); ++k) PHASE(1 + int(k), s.mods[k]->Update(0.016f));
     // What goes to the device: the terrain's lists, the shadow and grass
-    // already went in their Update; the decals go when drawn.
-    t.Upload();
-    s.mods[1]->Render();
+    // already went in their Update.
+    PHASE(4, t.Upload());
+    PHASE(5, static_cast<TNode_GFX_TerraDecal*>(s.mods[1])->Upload());
 }
 
 void Stroke(benchmark::State& state, TTerrainEditMode mode, bool whole) {
@@ -145,6 +149,9 @@ void Stroke(benchmark::State& state, TTerrainEditMode mode, bool whole) {
         Step(s, col, whole);
     }
     t.EndStroke();
+    static const char* const kNames[6] = {"terra", "shadow", "decals", "grass", "upload", "decalsend"};
+    for (int k = 0; k < 6; ++k) state.counters[kNames[k]] = g_phase[k] / double(state.iterations());
+    for (double& d : g_phase) d = 0;
 }
 
 void BM_StrokeRaisePartial(benchmark::State& state) { Stroke(state, TEM_Raise, false); }

@@ -78,10 +78,14 @@ struct Walk {
         halfZ = grid.SizeZ() * 0.5f;
         maxSteps = 4 * (grid.NumX() + grid.NumZ()) + 2;
     }
+    Vec3 StartXZ(const TTerrainGrid& grid, int side, int a, int b) const {
+        return {-halfX + (float(a) + 0.5f) / float(side) * grid.SizeX(), 0,
+                halfZ - (float(b) + 0.5f) / float(side) * grid.SizeZ()};
+    }
+    void Lift(const TTerrainGrid& grid, Vec3& p) const { p.y = grid.HeightAt(p.x, p.z) + lift; }
     Vec3 Start(const TTerrainGrid& grid, int side, int a, int b) const {
-        Vec3 p{-halfX + (float(a) + 0.5f) / float(side) * grid.SizeX(), 0,
-               halfZ - (float(b) + 0.5f) / float(side) * grid.SizeZ()};
-        p.y = grid.HeightAt(p.x, p.z) + lift;
+        Vec3 p = StartXZ(grid, side, a, b);
+        Lift(grid, p);
         return p;
     }
     // Steps from..to (inclusive): the step that meets the ground, -1 when
@@ -171,11 +175,12 @@ void TNode_GFX_GlobalTerraShadow::UpdateField(const TTerrainGrid& grid, const TG
     const float z0 = grid.VertexZ(std::min(region.row1 + 1, grid.NumZ() - 1)) - margin;
     for (int b = 0; b < side; ++b)
         for (int a = 0; a < side; ++a) {
-            const Vec3 start = walk.Start(grid, side, a, b);
+            Vec3 start = walk.StartXZ(grid, side, a, b);
             const size_t k = size_t(b) * size_t(side) + size_t(a);
             bool ended = false;
             if (start.x >= x0 && start.x <= x1 && start.z >= z0 && start.z <= z1) {
                 // It stands on the changed ground: walked again whole.
+                walk.Lift(grid, start);
                 SetSample(f, a, b, walk.Steps(grid, start, 0, walk.maxSteps - 1, ended, taken));
                 continue;
             }
@@ -197,6 +202,7 @@ void TNode_GFX_GlobalTerraShadow::UpdateField(const TTerrainGrid& grid, const TG
             const int from = std::max(int(std::floor(tLo)) - 2, 0), to = int(std::ceil(tHi)) + 1;
             const int old = f.hitStep[k];
             if (old >= 0 && old < from) continue;  // shadowed before it gets there
+            walk.Lift(grid, start);
             const int hit = walk.Steps(grid, start, from, to, ended, taken);
             if (hit >= 0 || ended) {
                 SetSample(f, a, b, hit);

@@ -77,8 +77,10 @@ public:
     int selected = -1;
     bool editing = false;
 
-private:
+    // Sends what changed to the device (Render does it before drawing).
     void Upload();
+
+private:
 
     TBufferRef buffer = -1;
     uint32_t capacity = 0;
