@@ -53,6 +53,17 @@ public:
     void Render() override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
+    // The manipulator places the selected decal: its position (held to the
+    // grid), its angle about the vertical and its size (dx = dz = scale).
+    void ApplyManipulator() override;
+    // The manipulator over the selected decal (hidden without one).
+    void SyncManipulator() override;
+    // The decal whose centre, seen through worldViewProj (the terrain's
+    // world, the view and the projection), lies within |(dx, dz)| / 4 clip
+    // units of the pointer at clip (cx, cy); decals behind the eye are not
+    // seen. -1 for none.
+    int DecalAt(const Matrix& worldViewProj, float cx, float cy) const;
+    static constexpr float kMaxSize = 1.0e6f;
     // The panel "IDD_TerraDecals", picking by click and the manipulator
     // live with the scene editor (src/editor/panels/terrain); they use the
     // operations below.

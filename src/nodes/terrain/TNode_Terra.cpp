@@ -15,6 +15,8 @@
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
 #include "nodes/lights/TSceneLights.h"
+#include "nodes/terrain/TTerrainHeightImport.h"
+#include "platform/THeightImage.h"
 #include "platform/TextUtil.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"
@@ -359,6 +361,28 @@ void TNode_Terra::Update(float dt) {
             dirty = 2;
         }
     }
+}
+
+void TNode_Terra::ApplyManipulator() { TakeManipulatorTransform(true, true); }
+
+void TNode_Terra::SyncManipulator() { GiveManipulatorTransform(true, true); }
+
+bool TNode_Terra::ImportHeights(const char* path, float base, float height, std::string& why) {
+    THeightImage image;
+    if (!TTerrainHeightImport::Read(path, image, why)) return false;
+    int nx = 0, nz = 0;
+    TTerrainHeightImport::GridSize(image, nx, nz);
+    const std::vector<float> grey = TTerrainHeightImport::Sample(image, nx, nz);
+    if (!grid.Resize(nx, nz, grid.SizeX(), grid.SizeZ())) {
+        why = "no grid of that size";
+        return false;
+    }
+    TTerrainHeightImport::Apply(grid, grey, base, height);
+    selection.clear();
+    stroking = false;
+    Rebuild();
+    dirty = 2;
+    return true;
 }
 
 bool TNode_Terra::PlaceBrush(const Vec3& origin, const Vec3& direction) {

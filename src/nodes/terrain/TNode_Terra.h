@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/render/TBufferPool.h"
@@ -69,6 +70,9 @@ public:
     void Render() override;
     void Release() override;
     TNode_Desc* GetDesc() override;
+    // The manipulator moves, turns and scales the terrain (uniformly).
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
     // The editor's panel "IDD_Terra" and its strokes in the view live with
     // the scene editor (src/editor/panels/terrain); they call the material,
     // grid and stroke operations below.
@@ -95,6 +99,12 @@ public:
     // Resizes the grid keeping what still fits; values of 0 (or otherwise
     // unacceptable) are ignored. True when the grid changed.
     bool ResizeGrid(int32_t numX, int32_t numZ, float sizeX, float sizeZ);
+    // Heights from a grayscale picture, one vertex per pixel as the
+    // terrain tools make them (at most kMaxSide a side; larger pictures
+    // sampled down): the grid takes the picture's size over its extent,
+    // keeping the materials that still fit, and black lies at base, white
+    // at base + height. False with a one-line reason (nothing changed).
+    bool ImportHeights(const char* path, float base, float height, std::string& why);
     // Rebuilds the drawing data from the grid; the device buffers follow at
     // the next Render (or Upload). Call it after the grid's cells (heights,
     // materials) were changed from outside, or RebuildRegion when only some
@@ -116,7 +126,10 @@ public:
     // ray misses the ground), then strokes that change the selection each
     // Update. A stroke lasts from a press to its release.
     bool PlaceBrush(const Vec3& origin, const Vec3& direction);
-    void SetEditMode(TTerrainEditMode mode) { editMode = mode; }
+    void SetEditMode(TTerrainEditMode mode) {
+        editMode = mode;
+        if (mode == TEM_Off) stroking = false;
+    }
     void BeginStroke() { stroking = editMode != TEM_Off; }
     void EndStroke() { stroking = false; }
 
