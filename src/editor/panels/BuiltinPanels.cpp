@@ -2,5 +2,8 @@
 // file under panels/ defines its Add...Panels.
 #include "editor/panels/TNodePanels.h"
 
-void AddBuiltinPanels(TNodePanels& /*table*/) {
+void AddTerrainPanels(TNodePanels& table);
+
+void AddBuiltinPanels(TNodePanels& table) {
+    AddTerrainPanels(table);
 }

@@ -233,6 +233,13 @@ void TNode_GFX_TerraGrass::RebuildAll() {
     }
 }
 
+void TNode_GFX_TerraGrass::RebuildLayer(int index) {
+    TNode_Terra* terra = TNode_Terra::Of(owner);
+    if (!terra || index < 0 || index >= int(layers.size())) return;
+    BuildBlades(terra->grid, layers[size_t(index)]);
+    Upload(layers[size_t(index)]);
+}
+
 void TNode_GFX_TerraGrass::WriteProperties(SceneWriter& w) {
     for (const TGrassLayer& l : layers) {
         w.WriteIndented(5, "<Grass>\n");

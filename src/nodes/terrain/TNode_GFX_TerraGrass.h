@@ -83,6 +83,8 @@ public:
     bool Paint(int col, int row);
     // Regrows every layer on the terrain's ground.
     void RebuildAll();
+    // Regrows one layer (after its sizes changed).
+    void RebuildLayer(int index);
 
     std::vector<TGrassLayer> layers;
     int selected = -1;
