@@ -15,6 +15,7 @@
 #include "engine/files/ModelFileAccess.h"
 #include "nodes/BuiltinTypes.h"
 #include "nodes/terrain/TNode_Terra.h"
+#include "nodes/terrain/TTerrainHeightImport.h"
 #include "platform/MessageBox.h"
 #include "platform/THeightImage.h"
 #include "platform/TextUtil.h"
@@ -47,16 +48,6 @@ bool ParseFloat(const char* text, float& out) {
     return end && end != text && *end == '\0' && std::isfinite(out);
 }
 
-// The image's grey levels; false with a reason.
-bool ReadHeights(const char* path, THeightImage& image, std::string& why) {
-    std::vector<uint8_t> bytes;
-    if (!ReadModelFile(path, bytes)) {
-        why = "cannot be read";
-        return false;
-    }
-    return image.Decode(bytes.data(), bytes.size(), why);
-}
-
 // The name asked for, which must be free; by default "Terrain", else the
 // editor's "Terrain_N" with the first N from the number of objects on
 // that no node of either list has.
@@ -84,17 +75,14 @@ int Import(const char* image, const char* scenePath, const char* out, const char
     // The grid's heights, sampled before the scene is read: the picture
     // is let go first.
     std::vector<float> grey;
+    int nx = 0, nz = 0;
     {
         THeightImage heights;
-        if (!ReadHeights(image, heights, why)) return ToolError("%s: %s", image, why.c_str());
+        if (!TTerrainHeightImport::Read(image, heights, why)) return ToolError("%s: %s", image, why.c_str());
         w = heights.Width();
         h = heights.Height();
-        const int nx = std::min(w, TTerrainGrid::kMaxSide), nz = std::min(h, TTerrainGrid::kMaxSide);
-        grey.resize(size_t(nx) * size_t(nz));
-        for (int i = 0; i < nz; ++i)
-            for (int j = 0; j < nx; ++j)
-                grey[size_t(i) * size_t(nx) + size_t(j)] =
-                    heights.Sample(float(j) / float(nx - 1), float(i) / float(nz - 1));
+        TTerrainHeightImport::GridSize(heights, nx, nz);
+        grey = TTerrainHeightImport::Sample(heights, nx, nz);
     }
 
     RegisterBuiltinTypes();
@@ -123,17 +111,12 @@ int Import(const char* image, const char* scenePath, const char* out, const char
     auto* terra = static_cast<TNode_Terra*>(CreateNode(TNode_Terra::kTypeName));
     terra->SetName(name.c_str());
     if (texture) terra->AddMaterial(texture);
-    const int nx = std::min(w, TTerrainGrid::kMaxSide), nz = std::min(h, TTerrainGrid::kMaxSide);
     if (!terra->ResizeGrid(nx, nz, sizeX, sizeZ)) {
         terra->Release();
         delete terra;
         return ToolError("%s: a terrain of %gx%g cannot be made", image, double(sizeX), double(sizeZ));
     }
-    for (int i = 0; i < nz; ++i)
-        for (int j = 0; j < nx; ++j) {
-            const float g = grey[size_t(i) * size_t(nx) + size_t(j)];
-            terra->grid.At(j, i).Height = TTerrainGrid::SaneHeight(base + g * height);
-        }
+    TTerrainHeightImport::Apply(terra->grid, grey, base, height);
     terra->Rebuild();
     scene.objects.push_back(terra);
 

@@ -7,6 +7,7 @@ void AddLogicPanels(TNodePanels& table);
 void AddSoundPanels(TNodePanels& table);
 void AddSkySunFadePanels(TNodePanels& table);
 void AddTrackPanels(TNodePanels& table);
+void AddTerrainPanels(TNodePanels& table);
 
 void AddBuiltinPanels(TNodePanels& table) {
     AddModelPanels(table);
@@ -14,4 +15,5 @@ void AddBuiltinPanels(TNodePanels& table) {
     AddSoundPanels(table);
     AddSkySunFadePanels(table);
     AddTrackPanels(table);
+    AddTerrainPanels(table);
 }

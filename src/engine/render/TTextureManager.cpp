@@ -388,6 +388,18 @@ void* TTextureManager::LockRect(const TTextureRef& ref, uint32_t level, int* pit
     return rect.pBits;
 }
 
+void* TTextureManager::LockRect(const TTextureRef& ref, uint32_t level, int* pitch, const GfxRect& r) {
+    if (!Valid(ref)) return nullptr;
+    Entry& e = entries[ref.index];
+    if (!e.loaded || !e.texture || (e.kind != TK_Texture && e.kind != TK_RenderTarget) ||
+        e.texture->Type() != GfxTextureType::Texture2D)
+        return nullptr;
+    GfxLockedRect rect;
+    if (e.texture->LockRect(level, &rect, 0, &r, D3DLOCK_DISCARD) != D3D_OK) return nullptr;
+    if (pitch) *pitch = rect.Pitch;
+    return rect.pBits;
+}
+
 void TTextureManager::UnlockRect(const TTextureRef& ref, uint32_t level) {
     if (!Valid(ref)) return;
     Entry& e = entries[ref.index];

@@ -82,6 +82,10 @@ public:
     // Kinds 0 and 3 only; null otherwise. The pointer is valid until UnlockRect.
     // The lock discards: the caller writes the whole level, nothing is read back.
     void* LockRect(const TTextureRef& ref, uint32_t level, int* pitch);
+    // Only the rectangle (left, top inclusive; right, bottom exclusive), the
+    // pointer at its first pixel: the caller writes all of it, UnlockRect
+    // sends just it and the rest of the level keeps what it holds.
+    void* LockRect(const TTextureRef& ref, uint32_t level, int* pitch, const GfxRect& rect);
     void UnlockRect(const TTextureRef& ref, uint32_t level);
     // Writes the entry as a DDS file; false (logged) when it cannot.
     bool Save(const TTextureRef& ref, const char* path);

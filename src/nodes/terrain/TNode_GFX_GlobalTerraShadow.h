@@ -14,8 +14,21 @@
 #include "engine/render/TBufferPool.h"
 #include "engine/render/TTextureManager.h"
 #include "nodes/terrain/TTerrainGrid.h"
+#include "nodes/terrain/TNode_Terra.h"
 #include "scene/TNode_GFX.h"
 #include "scene/TNode_GFX_Desc.h"
+
+// The light computation of the overlay and what it needs to be brought up
+// to date when part of the ground changes: per sample its light and the
+// step of its walk that met the ground (-1 none).
+struct TShadeField {
+    int side = 0;
+    Vec3 direction{0, 0, 0};
+    std::vector<float> shade;
+    std::vector<int32_t> hitStep;
+    // Samples whose light changed in the last Update, as a rectangle.
+    int a0 = 0, b0 = 0, a1 = -1, b1 = -1;
+};
 
 class TNode_GFX_GlobalTerraShadow : public TNode_GFX {
 public:
@@ -32,7 +45,6 @@ public:
     void Render() override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
-    // GAP: panel "IDD_TerraGlShadow" (no controls) joins with the scene editor.
 
     // Light kept at each of side x side points evenly spread over the
     // grid (row by row, first row at +z), 1 lit to kShadowShade in shadow,
@@ -42,6 +54,18 @@ public:
     // given, counts them all.
     static std::vector<float> ComputeShade(const TTerrainGrid& grid, const Vec3& direction, int side,
                                            uint64_t* steps = nullptr);
+    // The same into a field kept for updates.
+    static void ComputeField(const TTerrainGrid& grid, const Vec3& direction, int side, TShadeField& field,
+                             uint64_t* steps = nullptr);
+    // Brings the field up to date after the heights of the vertices in
+    // region changed: only the samples whose walks can cross the changed
+    // ground are walked again, and only over that ground where the rest of
+    // the walk is known. The field comes out as ComputeField would make it.
+    static void UpdateField(const TTerrainGrid& grid, const TGridRegion& region, TShadeField& field,
+                            uint64_t* steps = nullptr);
+    // Rebuilds the overlay; a partial rebuild when only part of the ground
+    // changed since the last one (the picture is the same).
+    void Rebuild(bool whole);
 
     TTextureRef targets[2];
     TTextureRef depth;
@@ -51,9 +75,17 @@ public:
     uint32_t builtSerial = 0;
     Vec3 builtDirection{0, 0, 0};
     bool built = false;
+    TShadeField field;
 
 private:
     void Build();
+    void BuildPart(const TGridRegion& region);
+    // Sends the cells' triangles from cell index first to last (row by
+    // row) to the vertex buffer, which holds the whole grid.
+    void WriteCells(const TTerrainGrid& grid, size_t first, size_t last);
+    // Writes the overlay texels from the samples, within the texel rows
+    // y0..y1 and columns x0..x1.
+    bool WriteTexels(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1);
 };
 
 class TNode_GFX_GlobalTerraShadow_Desc : public TNode_GFX_Desc {

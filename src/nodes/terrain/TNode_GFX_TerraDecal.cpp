@@ -9,6 +9,7 @@
 
 #include "log/SceneWriter.h"
 #include "log/TLogFile.h"
+#include "engine/Manipulator.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
 #include "nodes/terrain/TNode_Terra.h"
@@ -175,10 +176,87 @@ bool TNode_GFX_TerraDecal::BuildGeometry(const TTerrainGrid& grid, TTerraDecal& 
     return true;
 }
 
+void TNode_GFX_TerraDecal::ApplyManipulator() {
+    TNode_Terra* terra = TNode_Terra::Of(owner);
+    if (!terra || !manipulator || selected < 0 || selected >= int(decals.size())) return;
+    Matrix toLocal;
+    if (!MatrixInverse(toLocal, terra->world)) return;
+    TTerraDecal& d = decals[size_t(selected)];
+    const Vec3 p = Vec3TransformCoord(manipulator->position, toLocal);
+    const float halfX = terra->grid.SizeX() * 0.5f, halfZ = terra->grid.SizeZ() * 0.5f;
+    if (std::isfinite(p.x)) d.x = std::clamp(p.x, -halfX, halfX);
+    if (std::isfinite(p.z)) d.z = std::clamp(p.z, -halfZ, halfZ);
+    // The manipulator's turned X axis, in the terrain's own space.
+    const Vec3 axisWorld{manipulator->orientation.m[0][0], manipulator->orientation.m[0][1],
+                         manipulator->orientation.m[0][2]};
+    const Vec3 axis = Vec3TransformNormal(axisWorld, MatrixTranspose(terra->rotation));
+    if (std::fabs(axis.x) > 1e-6f || std::fabs(axis.z) > 1e-6f) {
+        float a = std::fabs(axis.x) > 1e-6f ? std::atan(axis.z / axis.x) / kDegToRadians : (axis.z > 0 ? 90.0f : 270.0f);
+        if (axis.x < 0)
+            a += 180;
+        else if (axis.x > 0 && axis.z < 0)
+            a += 360;
+        d.angle = a;
+    }
+    const float size = manipulator->scale.x;
+    if (std::isfinite(size)) d.dx = d.dz = std::clamp(size, kMinSize, kMaxSize);
+    d.rebuild = 1;
+}
+
+void TNode_GFX_TerraDecal::SyncManipulator() {
+    if (!manipulator) return;
+    TNode_Terra* terra = TNode_Terra::Of(owner);
+    if (!terra || selected < 0 || selected >= int(decals.size())) {
+        manipulator->visible = false;
+        return;
+    }
+    const TTerraDecal& d = decals[size_t(selected)];
+    const float y = terra->grid.HeightAt(d.x, d.z) + 0.5f;
+    manipulator->position = Vec3TransformCoord({d.x, y, d.z}, terra->world);
+    // Turned about the vertical so that its X axis lies along the angle.
+    const float a = d.angle * kDegToRadians, ca = std::cos(a), sa = std::sin(a);
+    Matrix turn;
+    turn.m[0][0] = ca;
+    turn.m[0][2] = sa;
+    turn.m[2][0] = -sa;
+    turn.m[2][2] = ca;
+    manipulator->orientation = turn * terra->rotation;
+    manipulator->scale = {d.dx, d.dx, d.dx};
+    manipulator->visible = true;
+}
+
+int TNode_GFX_TerraDecal::DecalAt(const Matrix& worldViewProj, float cx, float cy) const {
+    for (size_t k = 0; k < decals.size(); ++k) {
+        const TTerraDecal& d = decals[k];
+        const float v[4] = {d.x, d.y, d.z, 1};
+        float c[4] = {0, 0, 0, 0};
+        for (int col = 0; col < 4; ++col)
+            for (int row = 0; row < 4; ++row) c[col] += v[row] * worldViewProj.m[row][col];
+        if (!(c[3] > 1e-6f)) continue;  // behind the eye
+        const float half = std::sqrt(d.dx * d.dx + d.dz * d.dz) / 4;
+        if (std::fabs(c[0] / c[3] - cx) <= half && std::fabs(c[1] / c[3] - cy) <= half) return int(k);
+    }
+    return -1;
+}
+
+bool TNode_GFX_TerraDecal::Covers(const TTerrainGrid& grid, const TTerraDecal& d, const TGridRegion& region) {
+    if (region.Empty()) return false;
+    if (d.vertices.empty()) return true;  // nothing known: remade
+    // Two vertices beyond the changed ones: their normals move too.
+    const float x0 = grid.VertexX(region.col0 - 2), x1 = grid.VertexX(region.col1 + 2);
+    const float z1 = grid.VertexZ(region.row0 - 2), z0 = grid.VertexZ(region.row1 + 2);
+    const float w = grid.CellW(), dd = grid.CellD();
+    return d.boxMax.x + w >= x0 && d.boxMin.x - w <= x1 && d.boxMax.z + dd >= z0 && d.boxMin.z - dd <= z1;
+}
+
 void TNode_GFX_TerraDecal::Update(float) {
     TNode_Terra* terra = TNode_Terra::Of(owner);
     if (!terra) return;
-    const bool groundChanged = terra->gridSerial != builtSerial || terra->dirty > 0;
+    // The geometry lies in the terrain's own space: only the ground's
+    // changes matter, and of them only those under a decal.
+    TGridRegion region;
+    const bool serialMoved = terra->gridSerial != builtSerial;
+    const bool whole = serialMoved && !terra->ChangedSince(builtSerial, region);
     builtSerial = terra->gridSerial;
     // The budget goes to the decals in list order; one past it draws
     // nothing until room is made before it.
@@ -186,16 +264,20 @@ void TNode_GFX_TerraDecal::Update(float) {
     int over = 0;
     for (TTerraDecal& d : decals) {
         const size_t room = kMaxVertices - used;
-        if (groundChanged || d.rebuild > 0) {
-            const bool had = !d.vertices.empty();
+        if (whole || d.rebuild > 0 || (serialMoved && Covers(terra->grid, d, region))) {
+            const size_t had = d.vertices.size();
             if (BuildGeometry(terra->grid, d, room)) {
-                uploadPending = true;
+                // The same cells again: its share of the buffer is rewritten in place.
+                if (had > 0 && had == d.vertices.size())
+                    d.sendPending = true;
+                else
+                    uploadPending = true;
             } else {
                 // Tried again each update (the size test comes first and
                 // costs nothing), so it is drawn once room is made.
                 ++over;
                 d.rebuild = 1;
-                uploadPending = uploadPending || had;
+                uploadPending = uploadPending || had > 0;
             }
         } else if (d.vertices.size() > room) {
             d.vertices.clear();
@@ -213,10 +295,25 @@ void TNode_GFX_TerraDecal::Update(float) {
 }
 
 void TNode_GFX_TerraDecal::Upload() {
+    if (!uploadPending) {
+        // Only decals remade in place go again.
+        constexpr auto kSize = uint32_t(sizeof(TTerrainVertex));
+        for (TTerraDecal& d : decals) {
+            if (!d.sendPending) continue;
+            d.sendPending = false;
+            if (d.vertices.empty() || d.first + d.vertices.size() > capacity) continue;
+            void* p = g_Buffers.Lock(buffer, d.first * kSize, uint32_t(d.vertices.size()) * kSize);
+            if (!p) continue;
+            std::memcpy(p, d.vertices.data(), d.vertices.size() * kSize);
+            g_Buffers.Unlock(buffer);
+        }
+        return;
+    }
     uploadPending = false;
     uint32_t total = 0;
     for (TTerraDecal& d : decals) {
         d.first = total;
+        d.sendPending = false;
         total += uint32_t(d.vertices.size());
     }
     if (total == 0) return;
@@ -236,7 +333,7 @@ void TNode_GFX_TerraDecal::Upload() {
 void TNode_GFX_TerraDecal::Render() {
     TNode_Terra* terra = TNode_Terra::Of(owner);
     if (!terra || decals.empty() || !g_Device.GetDevice()) return;
-    if (uploadPending) Upload();
+    Upload();
     if (capacity == 0) return;
     const TShaderRef effect = g_Shaders.FindEffect(TNode_Terra::kEffect);
     if (effect.index < 0) return;

@@ -13,6 +13,7 @@
 #include "engine/render/TBufferPool.h"
 #include "engine/render/TTextureManager.h"
 #include "nodes/terrain/TTerrainGrid.h"
+#include "nodes/terrain/TNode_Terra.h"
 #include "nodes/terrain/TTerrainMesh.h"
 #include "scene/TNode_GFX.h"
 #include "scene/TNode_GFX_Desc.h"
@@ -28,6 +29,7 @@ struct TTerraDecal {
     std::vector<TTerrainVertex> vertices;
     uint32_t first = 0;
     int rebuild = 1;
+    bool sendPending = false;  // its vertices changed in place, not yet sent
     Vec3 boxMin{0, 0, 0}, boxMax{0, 0, 0};
 };
 
@@ -51,9 +53,20 @@ public:
     void Render() override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
-    // GAP: panel "IDD_TerraDecals", picking by click and the manipulator
-    // (ApplyManipulator / SyncManipulator) join with the scene editor; the
-    // panel's operations are below.
+    // The manipulator places the selected decal: its position (held to the
+    // grid), its angle about the vertical and its size (dx = dz = scale).
+    void ApplyManipulator() override;
+    // The manipulator over the selected decal (hidden without one).
+    void SyncManipulator() override;
+    // The decal whose centre, seen through worldViewProj (the terrain's
+    // world, the view and the projection), lies within |(dx, dz)| / 4 clip
+    // units of the pointer at clip (cx, cy); decals behind the eye are not
+    // seen. -1 for none.
+    int DecalAt(const Matrix& worldViewProj, float cx, float cy) const;
+    static constexpr float kMaxSize = 1.0e6f;
+    // The panel "IDD_TerraDecals", picking by click and the manipulator
+    // live with the scene editor (src/editor/panels/terrain); they use the
+    // operations below.
 
     // The terrain triangles of the cells under the decal, textured over its
     // rectangle; y becomes the ground height at the centre. No geometry for
@@ -68,13 +81,17 @@ public:
     bool CopySelected();
     void LoadTexture(TTerraDecal& d, const char* texName);
     void SetAlpha(int index, float alpha);
+    // Whether the decal's geometry reaches the ground of the vertices in region.
+    static bool Covers(const TTerrainGrid& grid, const TTerraDecal& decal, const TGridRegion& region);
 
     std::vector<TTerraDecal> decals;
     int selected = -1;
     bool editing = false;
 
-private:
+    // Sends what changed to the device (Render does it before drawing).
     void Upload();
+
+private:
 
     TBufferRef buffer = -1;
     uint32_t capacity = 0;

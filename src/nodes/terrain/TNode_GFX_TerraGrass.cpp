@@ -95,8 +95,48 @@ void TNode_GFX_TerraGrass::Refit(TGrassLayer& layer, int nx, int nz) {
     layer.numZ = nz;
 }
 
+namespace {
+struct BladeSizes {
+    float minH, maxH, minW, maxW;
+    explicit BladeSizes(const TGrassLayer& l)
+        : minH(SaneSize(l.MinHgt, 1.5f)), maxH(SaneSize(l.MaxHgt, 1.5f)), minW(SaneSize(l.MinWd, 1)),
+          maxW(SaneSize(l.MaxWd, 1)) {}
+};
+
+// The n blades of vertex (j, i), 12 vertices each, written from out on.
+void GrowVertex(const TTerrainGrid& grid, const BladeSizes& size, int j, int i, int n, TTerrainVertex* out) {
+    const float halfX = grid.SizeX() * 0.5f, halfZ = grid.SizeZ() * 0.5f;
+    BladeRandom random(j, i);
+    const auto Random01 = [&random] { return random.Next01(); };
+    for (int b = 0; b < n; ++b) {
+        const float h = size.minH + Random01() * (size.maxH - size.minH);
+        const float w = (size.minW + Random01() * (size.maxW - size.minW)) * 0.5f;
+        const float x = std::clamp(grid.VertexX(j) + (Random01() - 0.5f) * grid.CellW(), -halfX, halfX);
+        const float z = std::clamp(grid.VertexZ(i) + (Random01() - 0.5f) * grid.CellD(), -halfZ, halfZ);
+        const float y = grid.HeightAt(x, z);
+        const float turn = Random01() * kTwoPi;
+        for (int q = 0; q < 2; ++q) {
+            const float a = turn + float(q) * (kTwoPi / 4);
+            const Vec3 side{std::cos(a) * w, 0, std::sin(a) * w};
+            const Vec3 normal{-std::sin(a), 0, std::cos(a)};
+            const Vec3 root{x, y, z};
+            const Vec3 up{0, h, 0};
+            const TTerrainVertex c[4] = {
+                {root - side, normal, 0xFFFFFFFF, 0, 1},
+                {root + side, normal, 0xFFFFFFFF, 1, 1},
+                {root - side + up, normal, 0xFFFFFFFF, 0, 0},
+                {root + side + up, normal, 0xFFFFFFFF, 1, 0},
+            };
+            for (int k : {0, 2, 1, 1, 2, 3}) *out++ = c[k];
+        }
+    }
+}
+}  // namespace
+
 void TNode_GFX_TerraGrass::BuildBlades(const TTerrainGrid& grid, TGrassLayer& layer) {
     layer.vertices.clear();
+    layer.start.clear();
+    layer.pendingFirst = layer.pendingEnd = 0;
     Refit(layer, grid.NumX(), grid.NumZ());
     long long wanted = 0;
     for (int32_t n : layer.intensity) wanted += std::clamp(n, 0, kMaxPerVertex);
@@ -105,45 +145,55 @@ void TNode_GFX_TerraGrass::BuildBlades(const TTerrainGrid& grid, TGrassLayer& la
     if (blades < wanted)
         g_Log.WriteLine("Grass: a layer of %lld blades grows %lld, thinned evenly over the grid (at most %d a layer)",
                         wanted, blades, kMaxBladesPerLayer);
-    layer.vertices.reserve(size_t(blades) * kVerticesPerBlade);
-    const float halfX = grid.SizeX() * 0.5f, halfZ = grid.SizeZ() * 0.5f;
-    const float minH = SaneSize(layer.MinHgt, 1.5f), maxH = SaneSize(layer.MaxHgt, 1.5f);
-    const float minW = SaneSize(layer.MinWd, 1), maxW = SaneSize(layer.MaxWd, 1);
+    layer.vertices.resize(size_t(blades) * kVerticesPerBlade);
+    layer.start.resize(layer.intensity.size() + 1);
+    const BladeSizes size(layer);
     // Over the bound every vertex keeps its share of the blades, the
     // rounding carried from vertex to vertex: the meadow thins evenly
     // instead of stopping at some row.
     long long before = 0;
+    size_t at = 0;
     for (int i = 0; i < grid.NumZ(); ++i)
         for (int j = 0; j < grid.NumX(); ++j) {
-            const int32_t painted = layer.intensity[size_t(i) * size_t(grid.NumX()) + size_t(j)];
-            const int asked = std::clamp(painted, 0, kMaxPerVertex);
+            const size_t k = size_t(i) * size_t(grid.NumX()) + size_t(j);
+            const int asked = std::clamp(layer.intensity[k], 0, kMaxPerVertex);
             const int n = int((before + asked) * blades / wanted - before * blades / wanted);
             before += asked;
-            BladeRandom random(j, i);
-            const auto Random01 = [&random] { return random.Next01(); };
-            for (int b = 0; b < n; ++b) {
-                const float h = minH + Random01() * (maxH - minH);
-                const float w = (minW + Random01() * (maxW - minW)) * 0.5f;
-                const float x = std::clamp(grid.VertexX(j) + (Random01() - 0.5f) * grid.CellW(), -halfX, halfX);
-                const float z = std::clamp(grid.VertexZ(i) + (Random01() - 0.5f) * grid.CellD(), -halfZ, halfZ);
-                const float y = grid.HeightAt(x, z);
-                const float turn = Random01() * kTwoPi;
-                for (int q = 0; q < 2; ++q) {
-                    const float a = turn + float(q) * (kTwoPi / 4);
-                    const Vec3 side{std::cos(a) * w, 0, std::sin(a) * w};
-                    const Vec3 normal{-std::sin(a), 0, std::cos(a)};
-                    const Vec3 root{x, y, z};
-                    const Vec3 up{0, h, 0};
-                    const TTerrainVertex c[4] = {
-                        {root - side, normal, 0xFFFFFFFF, 0, 1},
-                        {root + side, normal, 0xFFFFFFFF, 1, 1},
-                        {root - side + up, normal, 0xFFFFFFFF, 0, 0},
-                        {root + side + up, normal, 0xFFFFFFFF, 1, 0},
-                    };
-                    for (int k : {0, 2, 1, 1, 2, 3}) layer.vertices.push_back(c[k]);
-                }
-            }
+            layer.start[k] = uint32_t(at);
+            GrowVertex(grid, size, j, i, n, layer.vertices.data() + at);
+            at += size_t(n) * kVerticesPerBlade;
         }
+    layer.start.back() = uint32_t(at);
+}
+
+bool TNode_GFX_TerraGrass::RegrowOver(const TTerrainGrid& grid, TGrassLayer& layer, const TGridRegion& region) {
+    const int nx = grid.NumX(), nz = grid.NumZ();
+    if (layer.numX != nx || layer.numZ != nz) return false;
+    if (layer.vertices.empty() || region.Empty()) return true;
+    if (layer.start.size() != size_t(nx) * size_t(nz) + 1) return false;
+    // A blade stands within half a cell of its vertex: on the cells around
+    // it, whose heights the changed vertices move when they are neighbours.
+    const int c0 = std::max(region.col0 - 1, 0), c1 = std::min(region.col1 + 1, nx - 1);
+    const int r0 = std::max(region.row0 - 1, 0), r1 = std::min(region.row1 + 1, nz - 1);
+    const BladeSizes size(layer);
+    for (int i = r0; i <= r1; ++i) {
+        const size_t rowFirst = size_t(i) * size_t(nx);
+        const uint32_t first = layer.start[rowFirst + size_t(c0)], end = layer.start[rowFirst + size_t(c1) + 1];
+        for (int j = c0; j <= c1; ++j) {
+            const size_t k = rowFirst + size_t(j);
+            const int n = int((layer.start[k + 1] - layer.start[k]) / kVerticesPerBlade);
+            if (n > 0) GrowVertex(grid, size, j, i, n, layer.vertices.data() + layer.start[k]);
+        }
+        if (end <= first) continue;
+        if (layer.pendingEnd <= layer.pendingFirst) {
+            layer.pendingFirst = first;
+            layer.pendingEnd = end;
+        } else {
+            layer.pendingFirst = std::min(layer.pendingFirst, first);
+            layer.pendingEnd = std::max(layer.pendingEnd, end);
+        }
+    }
+    return true;
 }
 
 bool TNode_GFX_TerraGrass::AddLayer() {
@@ -181,6 +231,13 @@ void TNode_GFX_TerraGrass::RebuildAll() {
         BuildBlades(terra->grid, l);
         Upload(l);
     }
+}
+
+void TNode_GFX_TerraGrass::RebuildLayer(int index) {
+    TNode_Terra* terra = TNode_Terra::Of(owner);
+    if (!terra || index < 0 || index >= int(layers.size())) return;
+    BuildBlades(terra->grid, layers[size_t(index)]);
+    Upload(layers[size_t(index)]);
 }
 
 void TNode_GFX_TerraGrass::WriteProperties(SceneWriter& w) {
@@ -236,6 +293,7 @@ void TNode_GFX_TerraGrass::ReadProperties(const TiXmlElement* props) {
 
 void TNode_GFX_TerraGrass::Upload(TGrassLayer& layer) {
     layer.vertexCount = 0;
+    layer.pendingFirst = layer.pendingEnd = 0;
     if (!g_Device.GetDevice() || layer.vertices.empty()) return;
     const auto count = uint32_t(layer.vertices.size());
     if (layer.buffer < 0 || layer.capacity < count) {
@@ -252,10 +310,36 @@ void TNode_GFX_TerraGrass::Upload(TGrassLayer& layer) {
     layer.vertexCount = count;
 }
 
+void TNode_GFX_TerraGrass::UploadPending(TGrassLayer& layer) {
+    const uint32_t end = std::min(layer.pendingEnd, uint32_t(layer.vertices.size()));
+    const uint32_t first = layer.pendingFirst;
+    layer.pendingFirst = layer.pendingEnd = 0;
+    if (end <= first || layer.vertexCount != layer.vertices.size() || layer.buffer < 0) return;
+    constexpr auto kSize = uint32_t(sizeof(TTerrainVertex));
+    void* p = g_Buffers.Lock(layer.buffer, first * kSize, (end - first) * kSize);
+    if (!p) return;
+    std::memcpy(p, layer.vertices.data() + first, size_t(end - first) * kSize);
+    g_Buffers.Unlock(layer.buffer);
+}
+
 void TNode_GFX_TerraGrass::Update(float dt) {
     time += dt;
     TNode_Terra* terra = TNode_Terra::Of(owner);
-    if (terra && terra->gridSerial != builtSerial) RebuildAll();
+    if (!terra || terra->gridSerial == builtSerial) return;
+    TGridRegion region;
+    if (!terra->ChangedSince(builtSerial, region)) {
+        RebuildAll();
+        return;
+    }
+    builtSerial = terra->gridSerial;
+    for (TGrassLayer& l : layers) {
+        if (!RegrowOver(terra->grid, l, region)) {
+            BuildBlades(terra->grid, l);
+            Upload(l);
+        } else {
+            UploadPending(l);
+        }
+    }
 }
 
 void TNode_GFX_TerraGrass::Render() {

@@ -14,6 +14,7 @@
 #include "engine/render/TBufferPool.h"
 #include "engine/render/TTextureManager.h"
 #include "nodes/terrain/TTerrainGrid.h"
+#include "nodes/terrain/TNode_Terra.h"
 #include "nodes/terrain/TTerrainMesh.h"
 #include "scene/TNode_GFX.h"
 #include "scene/TNode_GFX_Desc.h"
@@ -27,6 +28,11 @@ struct TGrassLayer {
     char TexName[128] = "none";
     TTextureRef texture;
     std::vector<TTerrainVertex> vertices;
+    // Where each vertex's blades begin in vertices (numX x numZ + 1 entries
+    // once grown): a change of the ground regrows only the blades over it.
+    std::vector<uint32_t> start;
+    // Vertices regrown in place since the last upload.
+    uint32_t pendingFirst = 0, pendingEnd = 0;
     TBufferRef buffer = -1;
     uint32_t capacity = 0;
     uint32_t vertexCount = 0;  // in the device buffer
@@ -52,14 +58,19 @@ public:
     void Render() override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
-    // GAP: panel "IDD_TerraGrass" and painting by click join with the scene
-    // editor; painting calls Paint.
+    // The panel "IDD_TerraGrass" and painting by click live with the scene
+    // editor (src/editor/panels/terrain); painting calls Paint.
 
     // The layer's blades on the grid, placed at random but the same for the
     // same vertex every time; a layer whose intensities are all 0 has none.
     // A layer asking for more than kMaxBladesPerLayer is thinned evenly over
     // the grid to that many, with a log line.
     static void BuildBlades(const TTerrainGrid& grid, TGrassLayer& layer);
+    // After the heights of the vertices in region changed: the blades that
+    // stand on that ground are grown again in place, as BuildBlades would
+    // grow them. False (nothing done) when the layer was not grown on a grid
+    // of this size.
+    static bool RegrowOver(const TTerrainGrid& grid, TGrassLayer& layer, const TGridRegion& region);
     // Takes the layer to a numX x numZ grid, keeping the overlap.
     static void Refit(TGrassLayer& layer, int numX, int numZ);
 
@@ -72,6 +83,8 @@ public:
     bool Paint(int col, int row);
     // Regrows every layer on the terrain's ground.
     void RebuildAll();
+    // Regrows one layer (after its sizes changed).
+    void RebuildLayer(int index);
 
     std::vector<TGrassLayer> layers;
     int selected = -1;
@@ -82,6 +95,8 @@ public:
 
 private:
     void Upload(TGrassLayer& layer);
+    // Sends the vertices regrown in place.
+    void UploadPending(TGrassLayer& layer);
 
     uint32_t builtSerial = 0;
 };

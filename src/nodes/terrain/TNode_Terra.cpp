@@ -15,6 +15,8 @@
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
 #include "nodes/lights/TSceneLights.h"
+#include "nodes/terrain/TTerrainHeightImport.h"
+#include "platform/THeightImage.h"
 #include "platform/TextUtil.h"
 #include "scene/NodeTypeIndex.h"
 #include "scene/PropertyIO.h"
@@ -133,10 +135,55 @@ bool TNode_Terra::ResizeGrid(int32_t numX, int32_t numZ, float sizeX, float size
     return true;
 }
 
+void TGridRegion::Add(const TGridRegion& r) {
+    if (r.Empty()) return;
+    if (Empty()) {
+        *this = r;
+        return;
+    }
+    col0 = std::min(col0, r.col0);
+    row0 = std::min(row0, r.row0);
+    col1 = std::max(col1, r.col1);
+    row1 = std::max(row1, r.row1);
+}
+
+void TNode_Terra::NoteChange(bool whole, const TGridRegion& region) {
+    ++gridSerial;
+    if (changes.size() >= kChangeLog) changes.erase(changes.begin());
+    changes.push_back({gridSerial, whole, region});
+}
+
+bool TNode_Terra::ChangedSince(uint32_t serial, TGridRegion& region) const {
+    region = TGridRegion();
+    if (serial == gridSerial) return true;
+    // The log must reach back to the rebuild right after serial.
+    if (changes.empty() || changes.front().serial > serial + 1) return false;
+    for (const Change& c : changes) {
+        if (c.serial <= serial) continue;
+        if (c.whole) return false;
+        region.Add(c.region);
+    }
+    return true;
+}
+
 void TNode_Terra::Rebuild() {
     // Materials past the drawing slots are kept for the file, drawn as 0.
     mesh.Build(grid, std::min(int(materials.size()), kMaxMaterials));
-    ++gridSerial;
+    NoteChange(true, TGridRegion());
+    uploadPending = true;
+    uploadAll = true;
+}
+
+void TNode_Terra::RebuildRegion(int col0, int row0, int col1, int row1) {
+    TGridRegion r{std::max(col0, 0), std::max(row0, 0), std::min(col1, grid.NumX() - 1),
+                  std::min(row1, grid.NumZ() - 1)};
+    if (r.Empty()) return;
+    if (!mesh.UpdateRegion(grid, std::min(int(materials.size()), kMaxMaterials), r.col0, r.row0, r.col1, r.row1,
+                           pendingChange)) {
+        Rebuild();
+        return;
+    }
+    NoteChange(false, r);
     uploadPending = true;
 }
 
@@ -148,13 +195,37 @@ void TNode_Terra::Upload() {
     }
     const size_t drawn = std::min(materials.size(), size_t(kMaxMaterials));
     if (slots.size() < drawn) slots.resize(drawn);
+    // Only the spans that changed go again, into buffers that have room
+    // for the whole list; a list past its buffer is sent whole.
+    const auto send = [this](TBufferRef& ref, uint32_t& capacity, const std::vector<TTerrainVertex>& v,
+                             const TVertexSpan* span) -> uint32_t {
+        if (uploadAll || !span || ref < 0 || capacity < v.size()) return Fill(ref, capacity, v);
+        const uint32_t end = std::min(span->end, uint32_t(v.size()));
+        if (span->first < end) {
+            constexpr auto kSize = uint32_t(sizeof(TTerrainVertex));
+            void* p = g_Buffers.Lock(ref, span->first * kSize, (end - span->first) * kSize);
+            if (!p) return 0;
+            std::memcpy(p, v.data() + span->first, size_t(end - span->first) * kSize);
+            g_Buffers.Unlock(ref);
+        }
+        return uint32_t(v.size() / 3);
+    };
+    const auto spanOf = [this](const std::vector<TVertexSpan>& spans, size_t k) -> const TVertexSpan* {
+        static const TVertexSpan kNone;
+        return k < spans.size() ? &spans[k] : &kNone;
+    };
     for (size_t k = 0; k < slots.size(); ++k) {
         TTerraSlot& m = slots[k];
         const bool have = k < mesh.materials.size() && k < materials.size();
-        m.opaqueTriangles = have ? Fill(m.opaque, m.opaqueCapacity, mesh.materials[k].opaque) : 0;
-        m.blendTriangles = have ? Fill(m.blend, m.blendCapacity, mesh.materials[k].blend) : 0;
+        m.opaqueTriangles = have ? send(m.opaque, m.opaqueCapacity, mesh.materials[k].opaque,
+                                        spanOf(pendingChange.opaque, k))
+                                 : 0;
+        m.blendTriangles =
+            have ? send(m.blend, m.blendCapacity, mesh.materials[k].blend, spanOf(pendingChange.blend, k)) : 0;
     }
-    lightingTriangles = Fill(lightingBuffer, lightingCapacity, mesh.lighting);
+    lightingTriangles = send(lightingBuffer, lightingCapacity, mesh.lighting, &pendingChange.lighting);
+    uploadAll = false;
+    pendingChange = TMeshChange();
 }
 
 void TNode_Terra::WriteProperties(SceneWriter& w) {
@@ -284,10 +355,34 @@ void TNode_Terra::Update(float dt) {
     }
     if (stroking && editMode != TEM_Off) {
         if (TTerrainSculpt::Apply(grid, selection, editMode, dt, currentMaterial, int(materials.size()))) {
-            Rebuild();
+            TGridRegion r;
+            for (const TBrushVertex& v : selection) r.Add({v.col, v.row, v.col, v.row});
+            RebuildRegion(r.col0, r.row0, r.col1, r.row1);
             dirty = 2;
         }
     }
+}
+
+void TNode_Terra::ApplyManipulator() { TakeManipulatorTransform(true, true); }
+
+void TNode_Terra::SyncManipulator() { GiveManipulatorTransform(true, true); }
+
+bool TNode_Terra::ImportHeights(const char* path, float base, float height, std::string& why) {
+    THeightImage image;
+    if (!TTerrainHeightImport::Read(path, image, why)) return false;
+    int nx = 0, nz = 0;
+    TTerrainHeightImport::GridSize(image, nx, nz);
+    const std::vector<float> grey = TTerrainHeightImport::Sample(image, nx, nz);
+    if (!grid.Resize(nx, nz, grid.SizeX(), grid.SizeZ())) {
+        why = "no grid of that size";
+        return false;
+    }
+    TTerrainHeightImport::Apply(grid, grey, base, height);
+    selection.clear();
+    stroking = false;
+    Rebuild();
+    dirty = 2;
+    return true;
 }
 
 bool TNode_Terra::PlaceBrush(const Vec3& origin, const Vec3& direction) {

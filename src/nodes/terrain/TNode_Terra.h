@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/render/TBufferPool.h"
@@ -37,6 +38,13 @@ struct TTerraSlot {
 
 // One draw of the last Render: the technique, the material (-1 for the
 // lighting buffer) and the triangles drawn.
+// A rectangle of grid vertices, inclusive.
+struct TGridRegion {
+    int col0 = 0, row0 = 0, col1 = -1, row1 = -1;
+    bool Empty() const { return col1 < col0 || row1 < row0; }
+    void Add(const TGridRegion& r);
+};
+
 struct TTerraDraw {
     const char* technique;
     int material;
@@ -62,9 +70,12 @@ public:
     void Render() override;
     void Release() override;
     TNode_Desc* GetDesc() override;
-    // GAP: panel "IDD_Terra" and the editor's mouse wiring (OnMouse) join
-    // with the scene editor; they call the material, grid and stroke
-    // operations below.
+    // The manipulator moves, turns and scales the terrain (uniformly).
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
+    // The editor's panel "IDD_Terra" and its strokes in the view live with
+    // the scene editor (src/editor/panels/terrain); they call the material,
+    // grid and stroke operations below.
 
     // The effect parameters the terrain draws with (matrices, lights, fog);
     // its modifiers draw with them too.
@@ -88,16 +99,37 @@ public:
     // Resizes the grid keeping what still fits; values of 0 (or otherwise
     // unacceptable) are ignored. True when the grid changed.
     bool ResizeGrid(int32_t numX, int32_t numZ, float sizeX, float sizeZ);
+    // Heights from a grayscale picture, one vertex per pixel as the
+    // terrain tools make them (at most kMaxSide a side; larger pictures
+    // sampled down): the grid takes the picture's size over its extent,
+    // keeping the materials that still fit, and black lies at base, white
+    // at base + height. False with a one-line reason (nothing changed).
+    bool ImportHeights(const char* path, float base, float height, std::string& why);
     // Rebuilds the drawing data from the grid; the device buffers follow at
-    // the next Render (or Upload).
+    // the next Render (or Upload). Call it after the grid's cells (heights,
+    // materials) were changed from outside, or RebuildRegion when only some
+    // of them were: the modifiers follow either.
     void Rebuild();
+    // The same for the vertices of columns col0..col1 and rows row0..row1
+    // (inclusive, held to the grid): only the chunks they reach are remade
+    // and sent again; the picture is the one Rebuild would give.
+    void RebuildRegion(int col0, int row0, int col1, int row1);
+    // For modifiers: the vertices changed since the rebuild numbered
+    // serial (gridSerial then), as one rectangle; false when the whole grid
+    // may have changed since (a full rebuild, or too long ago), and
+    // true with an empty region when nothing did.
+    bool ChangedSince(uint32_t serial, TGridRegion& region) const;
     // Sends the rebuilt lists to the device buffers.
     void Upload();
 
     // Editor strokes: the brush placed by a world-space ray (false when the
-    // ray misses the ground), then strokes that change the selection each Update.
+    // ray misses the ground), then strokes that change the selection each
+    // Update. A stroke lasts from a press to its release.
     bool PlaceBrush(const Vec3& origin, const Vec3& direction);
-    void SetEditMode(TTerrainEditMode mode) { editMode = mode; }
+    void SetEditMode(TTerrainEditMode mode) {
+        editMode = mode;
+        if (mode == TEM_Off) stroking = false;
+    }
     void BeginStroke() { stroking = editMode != TEM_Off; }
     void EndStroke() { stroking = false; }
 
@@ -137,6 +169,17 @@ private:
     TBufferRef lightingBuffer = -1;
     uint32_t lightingCapacity = 0, lightingTriangles = 0;
     bool uploadPending = true;
+    // What the device buffers lack while uploadPending: all, or these spans.
+    bool uploadAll = true;
+    TMeshChange pendingChange;
+    struct Change {
+        uint32_t serial;
+        bool whole;
+        TGridRegion region;
+    };
+    static constexpr size_t kChangeLog = 64;
+    std::vector<Change> changes;  // the last kChangeLog rebuilds, oldest first
+    void NoteChange(bool whole, const TGridRegion& region);
     std::vector<uint8_t> chunkSeen;  // per mesh chunk, this frame
     bool effectMissingLogged = false;
 };

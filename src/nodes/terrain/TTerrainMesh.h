@@ -44,6 +44,20 @@ struct TTerrainChunk {
     std::vector<TTriangleRange> opaque, blend;  // per material
 };
 
+// The vertices of one list that changed since the device last had them,
+// [first, end); end past first means something to send.
+struct TVertexSpan {
+    uint32_t first = 0, end = 0;
+    bool Empty() const { return end <= first; }
+    void Add(uint32_t a, uint32_t b);
+};
+
+// What a partial rebuild changed in every list.
+struct TMeshChange {
+    TVertexSpan lighting;
+    std::vector<TVertexSpan> opaque, blend;  // per material
+};
+
 class TTerrainMesh {
 public:
     // Cells a side of one chunk.
@@ -53,9 +67,28 @@ public:
     // (material 0 included). A vertex whose material index lies outside
     // 0..materialCount-1 counts as material 0.
     void Build(const TTerrainGrid& grid, int materialCount);
+    // Rebuilds only the chunks whose triangles the vertices of columns
+    // col0..col1 and rows row0..row1 (inclusive) reach, their heights or
+    // materials changed (normals of their neighbours included). The lists
+    // come out as Build makes them; change gets the spans of vertices that
+    // differ (to the list's end where a list changed length). Needs a mesh
+    // built from a grid of the same size and material count (false, and
+    // nothing done, otherwise).
+    bool UpdateRegion(const TTerrainGrid& grid, int materialCount, int col0, int row0, int col1, int row1,
+                      TMeshChange& change);
 
     std::vector<TTerrainMaterialLists> materials;
     std::vector<TTerrainVertex> lighting;
     // In the order their triangles come in the lists.
     std::vector<TTerrainChunk> chunks;
+
+private:
+    // One chunk's triangles, per list, as Build appends them.
+    struct ChunkLists {
+        Vec3 lo, hi;
+        std::vector<TTerrainVertex> lighting;
+        std::vector<std::vector<TTerrainVertex>> opaque, blend;
+    };
+    static void BuildChunk(const TTerrainGrid& grid, int materialCount, int ci, int cj, ChunkLists& out);
+    int builtX = 0, builtZ = 0, builtMaterials = 0;
 };
