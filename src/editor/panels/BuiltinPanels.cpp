@@ -2,5 +2,12 @@
 // file under panels/ defines its Add...Panels.
 #include "editor/panels/TNodePanels.h"
 
-void AddBuiltinPanels(TNodePanels& /*table*/) {
+void AddParticlePanels(TNodePanels& table);
+void AddWaterPanels(TNodePanels& table);
+void AddBillBoardsPanels(TNodePanels& table);
+
+void AddBuiltinPanels(TNodePanels& table) {
+    AddParticlePanels(table);
+    AddWaterPanels(table);
+    AddBillBoardsPanels(table);
 }
