@@ -17,7 +17,7 @@ TNode_ParticaleModelEmmiter* Models(TNode& node) { return dynamic_cast<TNode_Par
 // Positions from values, truncated toward zero as the slider shows them.
 int Trunc(float v) { return v >= 0 ? int(v) : 0; }
 
-void Real(char* out, size_t size, float v) { std::snprintf(out, size, "%.2f", double(v)); }
+void Real(char* out, size_t size, float v) { std::snprintf(out, size, "%.3g", double(v)); }
 
 const std::vector<TModelEmitterPanel::Slider> kSliders = {
     {"TMSP_SL", 100, [](TParticleSpawn& s, int p) { s.TimeToSpawn = float(p) * 0.05f + 0.1f; },
