@@ -450,3 +450,27 @@ TEST(PanelTextureFile, NamesFromTheTexturesFolderAndCopiesWhatLiesElsewhere) {
     EXPECT_NE(n.reason.find("none.png"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.File("Data/Textures/none.png")));
 }
+
+TEST_F(EffectPanelsTest, AModelEmitterWhoseModelWentAwaySaysSoOnceAndDrawsSpheres) {
+    AddNode("Model");
+    g_GUI.SetText("IDNE_NAME", "pebble");
+    AddNode("ParticaleModelBoxEmmiter");
+    auto* e = dynamic_cast<TNode_ParticaleModelEmmiter*>(g_Scene.selectedNode);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(g_GUI.IsWidgetShown("IDD_ParticaleModelBoxEmmiter"));
+    const GUI_Rect r = g_GUI.FindByID("IDPRMDB_MDName")->ScreenRect(false);
+    Click(r.x + r.w * 0.4f, r.y + 0.015f);
+    ASSERT_STREQ(e->ModelName, "pebble");
+    Select(g_Scene.objects[0]);
+    Key(DIK_DELETE);
+    ASSERT_EQ(g_Scene.objects.size(), 1u);
+    const std::string log = ReadWholeFile(dir.File("Log.txt"));
+    Select(e);
+    Frames(5);
+    const std::string added = ReadWholeFile(dir.File("Log.txt")).substr(log.size());
+    EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+    EXPECT_NE(added.find("\"pebble\""), std::string::npos) << added;
+    EXPECT_EQ(g_GUI.GetCount("IDPRMDB_MDName"), 0);
+    EXPECT_STREQ(e->ModelName, "pebble") << "kept, for a model of that name made again";
+    EXPECT_GT(e->LastDrawn(), 0) << "stand-in spheres";
+}

@@ -6,6 +6,7 @@
 
 #include "editor/panels/PanelControls.h"
 #include "gui/GUI_Manager.h"
+#include "log/TLogFile.h"
 #include "nodes/particles/TNode_ParticaleModelEmmiter.h"
 #include "platform/TextUtil.h"
 #include "scene/NodeTypeIndex.h"
@@ -75,7 +76,10 @@ void TModelEmitterPanel::ShowPanel(TPanelContext& ctx, TNode& node, TNode_GFX*, 
     TNode_ParticaleModelEmmiter* e = Models(node);
     if (!on || !e) return;
     if (e->IsBox()) ctx.scene.manipulator.scaleMode = 2;
+    // The rows of the emitter shown before go; the list is made afresh.
     listed.clear();
+    g_GUI.ResetContent(list.c_str());
+    missingFor.clear();
     RefreshPanel(ctx, node, nullptr);
 }
 
@@ -90,6 +94,16 @@ void TModelEmitterPanel::FillModels(TNode& node) {
     }
     const auto at = std::find(listed.begin(), listed.end(), std::string(e->ModelName));
     const int row = e->ModelName[0] && at != listed.end() ? int(at - listed.begin()) : -1;
+    // The model the particles copy went away (deleted or renamed): said
+    // once; the emitter goes on with its stand-in spheres.
+    const bool missing = e->ModelName[0] && row < 0;
+    if (missing && missingFor != e->ModelName) {
+        g_Log.WriteLine("%s \"%s\": no Model node is named \"%s\"; its particles show as spheres", type.c_str(),
+                        e->GetName(), e->ModelName);
+        missingFor = e->ModelName;
+    } else if (!missing) {
+        missingFor.clear();
+    }
     if (g_GUI.GetCurSel(list.c_str()) != row) g_GUI.SetCurSel(list.c_str(), row);
 }
 

@@ -36,4 +36,5 @@ private:
     void FillModels(TNode& node);
     std::string type, prefix, dialog, list;
     std::vector<std::string> listed;  // the model names the list shows
+    std::string missingFor;           // a model name already said to be missing
 };
