@@ -230,9 +230,7 @@ TEST(ModelEmitterSliders, PositionsAndValuesRoundTripAtEveryStop) {
             spawn.SpawnMinConus = 0, spawn.SpawnMaxConus = 180;
             spawn.MinTimeLife = 0.1f, spawn.MaxTimeLife = 10.1f;
             s.set(spawn, p);
-            const int back = s.pos(spawn);
-            // Truncation may land one below where the value came from.
-            EXPECT_TRUE(back == p || back == p - 1) << s.suffix << " at " << p << " comes back at " << back;
+            EXPECT_EQ(s.pos(spawn), p) << s.suffix;
         }
 }
 
@@ -323,8 +321,12 @@ TEST_F(EffectPanelsTest, FlatOceanColourAndAPickerLeftOpenOverAClearedScene) {
     auto* o = dynamic_cast<TNode_FlatOcean*>(g_Scene.selectedNode);
     ASSERT_TRUE(o);
     EXPECT_TRUE(g_GUI.IsWidgetShown("IDD_FlatOcean"));
-    Slide("IDFOC_B", 0.5f);
-    EXPECT_NEAR(o->B, float(g_GUI.GetPos("IDFOC_B")) * 0.01f, 1e-6);
+    // Every stop of the slider keeps its thumb where it was put.
+    for (float f = 0.05f; f < 1; f += 0.0625f) {
+        Slide("IDFOC_B", f);
+        Frame();
+        EXPECT_NEAR(o->B, float(g_GUI.GetPos("IDFOC_B")) * 0.01f, 1e-6) << f;
+    }
     Frame();
     Base_Widget* swatch = g_GUI.FindByID("IDFOC_CLR");
     ASSERT_TRUE(swatch);

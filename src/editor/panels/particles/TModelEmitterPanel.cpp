@@ -15,8 +15,10 @@
 namespace {
 TNode_ParticaleModelEmmiter* Models(TNode& node) { return dynamic_cast<TNode_ParticaleModelEmmiter*>(&node); }
 
-// Positions from values, truncated toward zero as the slider shows them.
-int Trunc(float v) { return v >= 0 ? int(v) : 0; }
+// Positions from values, truncated toward zero as the slider shows them;
+// the float error of the value's own step (0.75 is 0.7499999) is not
+// enough to drop the thumb one stop below where it was put.
+int Trunc(float v) { return v >= 0 ? int(v + 1e-3f) : 0; }
 
 void Real(char* out, size_t size, float v) { std::snprintf(out, size, "%.3g", double(v)); }
 

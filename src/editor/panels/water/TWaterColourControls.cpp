@@ -35,7 +35,8 @@ void TWaterColourControls::Refresh(const void* owner, float& r, float& g, float&
         char text[32];
         std::snprintf(text, sizeof text, "%.2f", double(*v[i]));
         const float p = std::isfinite(*v[i]) ? *v[i] * 100 : 0;
-        SetSlider(ids[i].c_str(), kRange, int(std::clamp(p, 0.0f, float(kRange))), text);
+        // Truncated as the swatch is, but not a stop below where the thumb was put (0.46 x 100 is 45.99999).
+        SetSlider(ids[i].c_str(), kRange, int(std::clamp(p + 1e-3f, 0.0f, float(kRange))), text);
     }
     g_GUI.SetColor(swatch.c_str(), SwatchColour(r, g, b));
 }
