@@ -113,6 +113,18 @@ TEST_F(EffectPanelsTest, SpriteEmitterTextureAlphaAndRolloutsSaveAndComeBack) {
     EXPECT_STREQ(g_GUI.GetText("IDPRBE_Load"), "spark.png");
     ASSERT_GE(e->texture.index, 0);
     EXPECT_TRUE(g_Textures.IsLoaded(e->texture.index));
+    // The picture shows the texture: orange.
+    Frame();
+    {
+        float x = 0, y = 0;
+        ASSERT_TRUE(Centre("IDPRBE_Tex", x, y));
+        std::vector<uint32_t> px;
+        uint32_t w = 0, h = 0;
+        g_Device.GetDevice()->ReadRenderTarget(px, w, h);
+        const uint32_t p = px[size_t(y * float(h)) * w + size_t(x * float(w))];
+        EXPECT_GT((p >> 16) & 0xFF, 200u) << std::hex << p;
+        EXPECT_LT(p & 0xFF, 110u) << std::hex << p;
+    }
     ClickOn("IDPRBE_Alpha");
     EXPECT_TRUE(e->UseAlpha);
     EXPECT_EQ(g_GUI.GetCheck("IDPRBE_Alpha"), 1);
