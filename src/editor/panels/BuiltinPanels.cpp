@@ -8,6 +8,9 @@ void AddSoundPanels(TNodePanels& table);
 void AddSkySunFadePanels(TNodePanels& table);
 void AddTrackPanels(TNodePanels& table);
 void AddTerrainPanels(TNodePanels& table);
+void AddParticlePanels(TNodePanels& table);
+void AddWaterPanels(TNodePanels& table);
+void AddBillBoardsPanels(TNodePanels& table);
 
 void AddBuiltinPanels(TNodePanels& table) {
     AddModelPanels(table);
@@ -16,4 +19,7 @@ void AddBuiltinPanels(TNodePanels& table) {
     AddSkySunFadePanels(table);
     AddTrackPanels(table);
     AddTerrainPanels(table);
+    AddParticlePanels(table);
+    AddWaterPanels(table);
+    AddBillBoardsPanels(table);
 }

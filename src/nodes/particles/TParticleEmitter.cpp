@@ -138,8 +138,21 @@ void TParticleEmitter::DrawEditorAids() {
         m->Draw();
     }
     if (selected) {
-        const TParticleSpawn& s = sim.spawn;
-        g_Device.DrawSphereZone(position.x, position.y, position.z, 180 - s.SpawnMaxConus, 180 - s.SpawnMinConus,
-                                MatrixScaling(kConeRadius, kConeRadius, kConeRadius) * rotation, kConeColour);
+        const Cone c = ConeShape();
+        g_Device.DrawSphereZone(position.x, position.y, position.z, c.fromLatitude, c.toLatitude, c.transform,
+                                kConeColour);
     }
 }
+
+TParticleEmitter::Cone TParticleEmitter::ConeShape() const {
+    const TParticleSpawn& s = sim.spawn;
+    Cone c;
+    c.fromLatitude = 180 - s.SpawnMaxConus;
+    c.toLatitude = 180 - s.SpawnMinConus;
+    c.transform = MatrixScaling(kConeRadius, kConeRadius, kConeRadius) * rotation;
+    return c;
+}
+
+void TParticleEmitter::ApplyManipulator() { TakeManipulatorTransform(true, box); }
+
+void TParticleEmitter::SyncManipulator() { GiveManipulatorTransform(true, box); }

@@ -31,6 +31,9 @@ public:
     void Start() override;
     void Stop() override;
     void Release() override;
+    // Position and rotation, and for the box types the box's size.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
 
     bool IsBox() const { return box; }
     // Where the node's particles are born now.
@@ -41,6 +44,15 @@ public:
     // number) back in range, with one log line naming the node and what
     // changed.
     void SanitizeValues();
+
+    // The cone of directions drawn while selected: the zone of a sphere of
+    // kConeRadius between these latitudes (degrees, 0 straight down), turned
+    // as the emitter is (the transform holds the radius).
+    struct Cone {
+        float fromLatitude = 0, toLatitude = 0;
+        Matrix transform;
+    };
+    Cone ConeShape() const;
 
     TParticleSimulation sim;
     TMeshRef icon;

@@ -11,6 +11,7 @@
 
 #include "log/SceneWriter.h"
 #include "log/TLogFile.h"
+#include "engine/Manipulator.h"
 #include "engine/MathHelpers.h"
 #include "engine/render/TRenderDevice.h"
 #include "nodes/TPropertyCheck.h"
@@ -208,4 +209,111 @@ void TNode_BillBoards::Render() {
     g_Textures.Bind(0, texture);
     g_Buffers.Bind(0, vertices);
     g_Device.DrawPrimitive(D3DPT_TRIANGLELIST, 0, uint32_t(2 * lastDrawn));
+}
+
+// ---- editing -------------------------------------------------------------
+
+TNode_BillBoards::Billboard* TNode_BillBoards::Selected() {
+    if (selectedBillboard < 0 || size_t(selectedBillboard) >= billboards.size()) return nullptr;
+    return &billboards[size_t(selectedBillboard)];
+}
+
+namespace {
+// A world point in the node's frame: its offset from the node turned back
+// by the node's rotation.
+Vec3 IntoFrame(const Vec3& world, const Vec3& origin, const Matrix& rotation) {
+    Matrix inverse;
+    const Vec3 d = world - origin;
+    if (!MatrixInverse(inverse, rotation)) return d;
+    return Vec3TransformNormal(d, inverse);
+}
+}  // namespace
+
+int TNode_BillBoards::AddBillboardAhead(const Vec3& eye, float yawDegrees, float pitchDegrees) {
+    if (billboards.size() >= kMaxBillboards) return -1;
+    constexpr float kDegrees = 0.017453292f;
+    const float a = yawDegrees * kDegrees, b = pitchDegrees * kDegrees;
+    const Vec3 ahead{std::cos(b) * std::cos(a), std::sin(b), std::cos(b) * std::sin(a)};
+    const Vec3 p = IntoFrame(eye + ahead * kAddDistance, position, rotation);
+    billboards.push_back({p.x, p.y, p.z, 1.0f, 1.0f});
+    ResizeBuffer();
+    selectedBillboard = int(billboards.size()) - 1;
+    SyncManipulator();
+    return selectedBillboard;
+}
+
+bool TNode_BillBoards::DeleteSelected() {
+    if (!Selected()) return false;
+    billboards.erase(billboards.begin() + selectedBillboard);
+    selectedBillboard = -1;
+    SyncManipulator();
+    ResizeBuffer();
+    return true;
+}
+
+void TNode_BillBoards::SelectPrevious() {
+    if (billboards.empty()) return;
+    const int n = int(billboards.size());
+    selectedBillboard = (selectedBillboard <= 0 || selectedBillboard >= n) ? n - 1 : selectedBillboard - 1;
+    SyncManipulator();
+}
+
+void TNode_BillBoards::SelectNext() {
+    if (billboards.empty()) return;
+    const int n = int(billboards.size());
+    selectedBillboard = (selectedBillboard < 0 || selectedBillboard >= n - 1) ? 0 : selectedBillboard + 1;
+    SyncManipulator();
+}
+
+bool TNode_BillBoards::ApplySelectedToOthers() {
+    const Billboard* s = Selected();
+    if (!s) return false;
+    const float size = s->size, power = s->power;
+    for (Billboard& b : billboards) b.size = size, b.power = power;
+    return true;
+}
+
+int TNode_BillBoards::PickBillboard(const Matrix& viewProjection, float px, float py) const {
+    int best = -1;
+    float nearest = 500000.0f;
+    for (size_t i = 0; i < billboards.size(); ++i) {
+        const Billboard& b = billboards[i];
+        const Vec3 at = WorldPosition(b);
+        const Vec4 c = Vec4Transform({at.x, at.y, at.z, 1}, viewProjection);
+        if (!(c.z > 0 && c.z < nearest) || c.w == 0) continue;
+        const float s = b.size;
+        const bool inX = ((c.x - s) / c.w + 1) / 2 < px && px < ((c.x + s) / c.w + 1) / 2;
+        const bool inY = (1 - (c.y + s) / c.w) / 2 < py && py < (1 - (c.y - s) / c.w) / 2;
+        if (inX && inY) {
+            best = int(i);
+            nearest = c.z;
+        }
+    }
+    return best;
+}
+
+void TNode_BillBoards::SyncManipulator() {
+    if (!manipulator) return;
+    if (const Billboard* b = Selected()) {
+        manipulator->orientation = Matrix();
+        manipulator->position = WorldPosition(*b);
+        manipulator->scale = {1, 1, 1};
+        manipulator->visible = true;
+        return;
+    }
+    GiveManipulatorTransform(true, false);
+}
+
+void TNode_BillBoards::ApplyManipulator() {
+    if (!manipulator) return;
+    if (Billboard* b = Selected()) {
+        const Vec3 p = IntoFrame(manipulator->position, position, rotation);
+        b->x = p.x, b->y = p.y, b->z = p.z;
+        return;
+    }
+    if (!movable) return;
+    SetPosition(manipulator->position.x, manipulator->position.y, manipulator->position.z);
+    rotation = manipulator->orientation;
+    dirty = 1;
+    Update(0);
 }

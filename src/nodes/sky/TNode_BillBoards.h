@@ -41,8 +41,30 @@ public:
     void Command(const char* command, int count, const TCommandParams params) override;
     void Release() override;
     TNode_Desc* GetDesc() override;
-    // GAP: panel "IDD_BillBoards", adding, deleting and picking billboards
-    // and the manipulator join with the scene editor.
+    // With a billboard selected the manipulator moves it; else the node.
+    void ApplyManipulator() override;
+    void SyncManipulator() override;
+
+    // Editing of the cloud (the editor's panel calls these). A new
+    // billboard goes `kAddDistance` units ahead of the eye along the view
+    // direction of yaw / pitch (degrees), in the node's frame, size 1 and
+    // power 1, and becomes the selection; its index, or -1 when the list
+    // is full.
+    static constexpr float kAddDistance = 7.0f;
+    int AddBillboardAhead(const Vec3& eye, float yawDegrees, float pitchDegrees);
+    // The selected billboard removed (later ones move up), nothing selected.
+    bool DeleteSelected();
+    // The selection one back / on, wrapping; from none, Previous gives the
+    // last and Next the first. Nothing happens to an empty list.
+    void SelectPrevious();
+    void SelectNext();
+    // Every other billboard takes the selected one's size and power; false
+    // (nothing changes) without a selection.
+    bool ApplySelectedToOthers();
+    // The nearest billboard whose square, as the editor sees it through
+    // viewProjection, holds the pointer (screen fractions, y down); -1 for none.
+    int PickBillboard(const Matrix& viewProjection, float px, float py) const;
+    Billboard* Selected();
 
     void LoadTexture();
     // Makes the buffer hold every billboard.

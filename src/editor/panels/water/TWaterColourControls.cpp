@@ -1,0 +1,59 @@
+#include "editor/panels/water/TWaterColourControls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "editor/panels/PanelControls.h"
+#include "gui/GUI_Manager.h"
+
+namespace {
+constexpr int kRange = 100;
+
+unsigned Channel(float v) { return unsigned(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255); }
+}  // namespace
+
+TWaterColourControls::TWaterColourControls(std::string r, std::string g, std::string b, std::string s)
+    : ids{std::move(r), std::move(g), std::move(b)}, swatch(std::move(s)) {}
+
+unsigned TWaterColourControls::SwatchColour(float r, float g, float b) {
+    return 0xFF000000u + Channel(r) * 65536u + Channel(g) * 256u + Channel(b);
+}
+
+void TWaterColourControls::Forget(const void* owner) {
+    if (pickedFor == owner) pickedFor = nullptr;
+}
+
+void TWaterColourControls::Refresh(const void* owner, float& r, float& g, float& b) {
+    if (pickedFor && pickedFor == owner) {
+        r = picked[0], g = picked[1], b = picked[2];
+        // Closed (OK, or Cancel, which put the old colour back): done.
+        if (g_GUI.BuiltInMode() != 1) pickedFor = nullptr;
+    }
+    const float* v[3] = {&r, &g, &b};
+    for (int i = 0; i < 3; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", double(*v[i]));
+        const float p = std::isfinite(*v[i]) ? *v[i] * 100 : 0;
+        // Truncated as the swatch is, but not a stop below where the thumb was put (0.46 x 100 is 45.99999).
+        SetSlider(ids[i].c_str(), kRange, int(std::clamp(p + 1e-3f, 0.0f, float(kRange))), text);
+    }
+    g_GUI.SetColor(swatch.c_str(), SwatchColour(r, g, b));
+}
+
+bool TWaterColourControls::Event(const void* owner, float& r, float& g, float& b) {
+    float* v[3] = {&r, &g, &b};
+    for (int i = 0; i < 3; ++i)
+        if (g_GUI.IsCommand(ids[i].c_str(), 8)) {
+            *v[i] = float(SliderPos(ids[i].c_str(), kRange)) * 0.01f;
+            Refresh(owner, r, g, b);
+            return true;
+        }
+    if (g_GUI.IsCommand(swatch.c_str(), 11)) {
+        picked[0] = r, picked[1] = g, picked[2] = b;
+        pickedFor = owner;
+        g_GUI.ShowColorPicker(&picked[0], &picked[1], &picked[2]);
+        return true;
+    }
+    return false;
+}
