@@ -327,6 +327,29 @@ TEST_F(AnimEditorTest, LoadingKeepsFieldsInBoundsAndRefusesNonGraphs) {
     }
 }
 
+// A clip file that is missing or broken keeps its place in the list: the
+// nodes after it still name their own clips, and saving keeps its entry.
+TEST_F(AnimEditorTest, AClipThatDoesNotLoadKeepsItsPlace) {
+    std::ofstream(dir.File("Data/Anims/short.esa"), std::ios::binary) << std::string("esa\0\x03\x03", 6);
+    const std::string text =
+        "<AnimGraph><StartNode val=\"A\"/>"
+        "<AnimNode><Name val=\"A\"/><AnimSequence val=\"2\"/></AnimNode>"
+        "<AnimSequence><Name val=\"gone.esa\"/><Path val=\"\\Data\\Anims\\\"/></AnimSequence>"
+        "<AnimSequence><Name val=\"short.esa\"/><Path val=\"\\Data\\Anims\\\"/></AnimSequence>"
+        "<AnimSequence><Name val=\"figure_walk.esa\"/><Path val=\"\\Data\\Anims\\\"/></AnimSequence>"
+        "</AnimGraph>";
+    std::ofstream(dir.File("gaps.eap"), std::ios::binary) << text;
+    ASSERT_TRUE(app->LoadProject(dir.File("gaps.eap").c_str()));
+    ASSERT_EQ(app->project.clips.size(), 3u);
+    EXPECT_STREQ(app->project.clips[2].name, "figure_walk.esa");
+    EXPECT_GT(app->project.clips[2].length, 0);
+    EXPECT_EQ(app->project.clips[1].length, 0);  // a header cut short is no clip
+    ASSERT_TRUE(app->SaveProject(dir.File("gaps-out.eap").c_str()));
+    const std::string out = ReadAll(dir.File("gaps-out.eap"));
+    for (const char* name : {"gone.esa", "short.esa", "figure_walk.esa"}) EXPECT_NE(out.find(name), std::string::npos);
+    EXPECT_NE(out.find("<AnimSequence val=\"2\">"), std::string::npos);
+}
+
 // The project is one value: its text read back gives the same project.
 TEST(AnimGraphProject, WritesAndReadsBackTheWholeGraph) {
     TAnimGraphProject p;
