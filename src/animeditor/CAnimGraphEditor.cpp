@@ -143,7 +143,10 @@ void CAnimGraphEditor::InitApp() {
     }
 }
 
-void CAnimGraphEditor::Shutdown() { g_GUI.DestroyChildren(); }
+void CAnimGraphEditor::Shutdown() {
+    preview.Stop();
+    g_GUI.DestroyChildren();
+}
 
 void CAnimGraphEditor::GuiMouse() { g_GUI.ProcessMouse(mouseNX, mouseNY, true); }
 void CAnimGraphEditor::GuiKeys() { g_GUI.ProcessKeys(); }
@@ -503,6 +506,18 @@ void CAnimGraphEditor::HandleDialogs() {
             DeleteLink();
     }
     if (Pressed("IDCP_CopyNode")) CopyNode();
+    if (Pressed("IDCP_Preview")) {
+        if (preview.IsOn()) {
+            preview.Stop();
+        } else {
+            std::string why;
+            if (preview.Start(project, graphPath, why))
+                Say("Preview: " + std::filesystem::path(preview.ModelPath()).filename().string() + ".");
+            else
+                Say("No preview: " + why + ".");
+        }
+        g_GUI.SetCheck("IDCP_Preview", preview.IsOn() ? 1 : 0);
+    }
     std::string path;
     if (Pressed("IDCP_Load") && ChooseFile(false, "Select AnimProject to Load", "*.eap", path)) {
         ClearProject();
@@ -632,7 +647,11 @@ void CAnimGraphEditor::RefreshLogicDialog() {
 
 // ---- the frame ----
 
-void CAnimGraphEditor::Update(float /*dtMs*/) {}
+void CAnimGraphEditor::Update(float dtMs) {
+    if (!preview.IsOn()) return;
+    preview.Show(project, selectedNode, selectedLink);
+    preview.Update(dtMs);
+}
 
 void CAnimGraphEditor::DrawNodeTexts(int i, float x, float y) {
     const TAnimEditNode& n = project.nodes[size_t(i)];
@@ -726,6 +745,18 @@ void CAnimGraphEditor::RenderFrame() {
     g_Device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     g_Device.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
     g_Device.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    if (preview.IsOn()) {
+        const float w = viewportWidth, h = viewportHeight;
+        preview.Draw(uint32_t(w * 0.7f), uint32_t(h * 0.6f), uint32_t(w * 0.29f), uint32_t(h * 0.38f));
+        SetupRenderStates();
+        g_Device.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+        const std::string playing = preview.CurrentNodeName();
+        g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        g_Font.DrawText(playing.c_str(), 0.71f, 0.6f, 0.03f, 1, 1, 0.6f, 1, kDepth);
+        g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    }
     DrawCanvas();
     g_Device.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);

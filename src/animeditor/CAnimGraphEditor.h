@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "animeditor/TAnimGraphPreview.h"
 #include "animeditor/TAnimGraphProject.h"
 #include "app/ICore.h"
 #include "app/TEditorShell.h"
@@ -70,6 +71,9 @@ public:
     int logicLink = -1;
     // The last message of the status line.
     const std::string& Status() const { return status; }
+    // The graph tried on its model ("IDCP_Preview"), in the lower right corner.
+    TAnimGraphPreview preview;
+    const std::string& GraphPath() const { return graphPath; }
 
 protected:
     const char* ProgramName() const override { return "velmor-animeditor"; }

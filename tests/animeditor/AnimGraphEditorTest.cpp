@@ -382,3 +382,52 @@ TEST(AnimGraphProject, WritesAndReadsBackTheWholeGraph) {
     EXPECT_EQ(clipsAsked, std::vector<std::string>{"\\Data\\Anims\\walk.esa"});
     EXPECT_STREQ(back.nodes[0].links[0].command, "say \"hi\" <&>");
 }
+
+// The preview plays the graph on the mesh beside it: the chosen node's
+// clip, and a chosen link's command followed from its node.
+TEST_F(AnimEditorTest, ThePreviewPlaysTheGraphOnTheModelBesideIt) {
+    ClickOn("IDCP_AddNode");
+    ClickOn("IDCP_Preview");
+    EXPECT_FALSE(app->preview.IsOn());
+    EXPECT_NE(app->Status().find("No preview"), std::string::npos) << app->Status();
+    EXPECT_EQ(g_GUI.GetCheck("IDCP_Preview"), 0);
+
+    ScriptedFileAnswers::Push(dir.File("Data/Meshes/figure.eap"));
+    ClickOn("IDCP_Load");
+    ASSERT_EQ(app->project.nodes.size(), 5u) << app->Status();
+    ClickOn("IDCP_Preview");
+    ASSERT_TRUE(app->preview.IsOn()) << app->Status();
+    EXPECT_EQ(g_GUI.GetCheck("IDCP_Preview"), 1);
+    const auto figureInCorner = [&] {
+        int n = 0;
+        for (float x = 0.72f; x < 0.98f; x += 0.01f)
+            for (float y = 0.62f; y < 0.97f; y += 0.01f)
+                n += (PixelAt(x, y) & 0xFFFFFF) != (CAnimGraphEditor::kBackground & 0xFFFFFF);
+        return n;
+    };
+    Frames(3);
+    EXPECT_EQ(app->preview.CurrentNodeName(), "Idle");
+    EXPECT_GT(figureInCorner(), 20);
+    // The link Idle -> Walk ("walk"): from Idle, then the command.
+    const int idle = app->FindEditNode("Idle"), walk = app->FindEditNode("Walk");
+    ASSERT_GE(idle, 0);
+    float x = 0, y = 0;
+    ArrowPoint(idle, walk, x, y);
+    Click(x, y);
+    ASSERT_EQ(app->selectedNode, idle);
+    ASSERT_GE(app->selectedLink, 0);
+    ASSERT_STREQ(app->project.nodes[size_t(idle)].links[size_t(app->selectedLink)].command, "walk");
+    Frame();
+    EXPECT_EQ(app->preview.CurrentNodeName(), "Idle");
+    bool walked = false;
+    for (int i = 0; i < 400 && !walked; ++i) {
+        Frame();
+        walked = app->preview.CurrentNodeName() == "Walk";
+    }
+    EXPECT_TRUE(walked);
+    // Off again: the corner is canvas.
+    ClickOn("IDCP_Preview");
+    EXPECT_FALSE(app->preview.IsOn());
+    Frame();
+    EXPECT_EQ(figureInCorner(), 0);
+}
