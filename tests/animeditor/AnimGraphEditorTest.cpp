@@ -290,6 +290,15 @@ TEST_F(AnimEditorTest, AFailedSaveSaysSoAndKeepsTheOldFile) {
     std::ofstream(dir.File("plain")) << "x";
     EXPECT_FALSE(app->SaveProject(dir.File("plain/graph.eap").c_str()));
     EXPECT_NE(app->Status().find("NOT saved"), std::string::npos) << app->Status();
+    // A text that would not read back (a name ending in a lone UTF-8 lead
+    // byte swallows the quote after it) is refused, the old file kept.
+    ASSERT_TRUE(app->SaveProject(dir.File("kept.eap").c_str()));
+    const std::string kept = ReadAll(dir.File("kept.eap"));
+    std::strcpy(app->project.nodes[0].name, "abc\xC3");
+    EXPECT_FALSE(app->SaveProject(dir.File("kept.eap").c_str()));
+    EXPECT_NE(app->Status().find("does not read back"), std::string::npos) << app->Status();
+    EXPECT_EQ(ReadAll(dir.File("kept.eap")), kept);
+    std::strcpy(app->project.nodes[0].name, "Node0");
     // A save that works says so.
     EXPECT_TRUE(app->SaveProject(dir.File("ok.eap").c_str()));
     EXPECT_EQ(app->Status(), "Saved ok.eap.");
