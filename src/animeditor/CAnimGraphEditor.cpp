@@ -274,9 +274,18 @@ bool CAnimGraphEditor::SaveProject(const char* path) {
         std::ifstream in(temp, std::ios::binary);
         std::stringstream back;
         back << in.rdbuf();
+        // Read as a later load reads it, it must give the same project.
         TAnimGraphProject check;
         std::string readWhy;
-        ok = back.str() == text && check.Read(back.str(), 0, 0, nullptr, readWhy);
+        ok = back.str() == text && check.Read(back.str(), 0, 0,
+                                              [&](const char* folder, const char* name) {
+                                                  TAnimSequence c;
+                                                  CopyText(c.name, name);
+                                                  CopyText(c.folder, folder);
+                                                  check.clips.push_back(c);
+                                              },
+                                              readWhy) &&
+             check.Write() == text;
         if (!ok) why = "the file written does not read back";
     }
     if (ok && std::rename(temp.c_str(), path) != 0) {

@@ -299,6 +299,13 @@ TEST_F(AnimEditorTest, AFailedSaveSaysSoAndKeepsTheOldFile) {
     EXPECT_NE(app->Status().find("does not read back"), std::string::npos) << app->Status();
     EXPECT_EQ(ReadAll(dir.File("kept.eap")), kept);
     std::strcpy(app->project.nodes[0].name, "Node0");
+    // Nor one that reads back as another graph: a lone lead byte in a file
+    // from elsewhere swallowed a quote, so the graph's texts run on.
+    ASSERT_TRUE(app->LoadProject(VELMOR_SOURCE_DIR "/fuzz/corpus/anim_project/lone-lead-byte.eap"));
+    EXPECT_FALSE(app->SaveProject(dir.File("kept.eap").c_str()));
+    EXPECT_EQ(ReadAll(dir.File("kept.eap")), kept);
+    app->ClearProject();
+    ClickOn("IDCP_AddNode");
     // A save that works says so.
     EXPECT_TRUE(app->SaveProject(dir.File("ok.eap").c_str()));
     EXPECT_EQ(app->Status(), "Saved ok.eap.");
