@@ -253,6 +253,14 @@ bool CAnimGraphEditor::LoadProject(const char* path) {
     }
     graphPath = path;
     Say("Loaded " + std::filesystem::path(path).filename().string() + ".");
+    // The preview follows the graph to its own model.
+    if (preview.IsOn()) {
+        std::string why;
+        if (!preview.Start(project, graphPath, why)) {
+            Say("No preview: " + why + ".");
+            g_GUI.SetCheck("IDCP_Preview", 0);
+        }
+    }
     return true;
 }
 
@@ -551,12 +559,22 @@ void CAnimGraphEditor::HandleDialogs() {
         CloseDialog("IDD_Link");
         ClearSelection();
     }
-    if (Pressed("IDAND_LoadClip") && ChooseFile(false, "Select ESA", "*.esa", path)) {
-        char rel[512];
-        PathAfterPrefix(CurrentFolder().c_str(), path.c_str(), rel);
-        FolderPart(rel, clipFolder);
-        FileNamePart(path.c_str(), clipName);
-        g_GUI.SetText("IDAND_Clip", clipName);
+    std::string clipPath;
+    if (Pressed("IDAND_LoadClip") && ChooseFile(false, "Select ESA", "*.esa", clipPath)) {
+        // Clips are named by their folder below the project, where the
+        // engine finds them again.
+        const std::string folder = CurrentFolder() + "/";
+        std::error_code ec;
+        clipPath = std::filesystem::absolute(clipPath, ec).lexically_normal().string();
+        if (clipPath.compare(0, folder.size(), folder) != 0) {
+            Say("Clips come from the project's folder (" + folder + "): " + clipPath + " is outside it.");
+        } else {
+            char rel[512];
+            PathAfterPrefix(CurrentFolder().c_str(), clipPath.c_str(), rel);
+            FolderPart(rel, clipFolder);
+            FileNamePart(clipPath.c_str(), clipName);
+            g_GUI.SetText("IDAND_Clip", clipName);
+        }
     }
     if (Pressed("IDAND_Ok")) {
         CloseDialog("IDD_AnimNode");

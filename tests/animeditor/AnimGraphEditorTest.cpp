@@ -191,6 +191,19 @@ TEST_F(AnimEditorTest, AClipChosenTwiceIsOneEntryAndIsSavedOnce) {
     ClickOn("IDAND_Ok");
     EXPECT_EQ(app->project.nodes[0].clip, -1);
     EXPECT_EQ(app->project.clips.size(), 1u);
+    // A clip outside the project could not be named by a folder below it.
+    const TempDir elsewhere;
+    std::filesystem::copy_file(dir.File("Data/Anims/figure_wave.esa"), elsewhere.File("wave.esa"));
+    for (const std::string& outside : {elsewhere.File("wave.esa"), dir.File("Data/../../") + elsewhere.Path().filename().string() + "/wave.esa"}) {
+        DoubleClick(NX(1), NY(1));
+        ScriptedFileAnswers::Push(outside);
+        ClickOn("IDAND_LoadClip");
+        EXPECT_NE(app->Status().find("outside"), std::string::npos) << app->Status();
+        EXPECT_STREQ(g_GUI.GetText("IDAND_Clip"), "figure_walk.esa");
+        ClickOn("IDAND_Ok");
+        EXPECT_EQ(app->project.nodes[1].clip, 0);
+        EXPECT_EQ(app->project.clips.size(), 1u);
+    }
 }
 
 TEST_F(AnimEditorTest, APanMovesNodesLinksArrowsAndTheirHitZones) {
