@@ -456,6 +456,8 @@ void CAnimGraphEditor::OpenNodeDialog() {
 }
 
 void CAnimGraphEditor::HandleKeys() {
+    // Not while a node dialog is open either: deleting or copying would
+    // change the node the dialog is editing under it.
     if (g_GUI.IsWidgetShown("IDD_Link") || g_GUI.IsWidgetShown("IDD_AnimNode") ||
         g_GUI.IsWidgetShown("IDD_LogicNode") || !g_Input.IsKeyDown(DIK_LCONTROL))
         return;
