@@ -27,6 +27,7 @@ BUILD=build/fuzz
 dict_of() {
     case "$1" in
         xml_nesting) echo fuzz/dict/scene.dict ;;
+        anim_project) echo fuzz/dict/eap.dict ;;
         *) echo "fuzz/dict/$1.dict" ;;
     esac
 }
@@ -38,7 +39,7 @@ limits() {
         video_ini) echo "2048 5" ;;
         effect) echo "16384 5" ;;
         gui_description | gui_skin) echo "16384 5" ;;
-        eap) echo "16384 10" ;;
+        eap | anim_project) echo "16384 10" ;;
         scene | xml_nesting) echo "32768 10" ;;
         sound) echo "32768 10" ;;
         image | height_image | emd | esa) echo "65536 10" ;;

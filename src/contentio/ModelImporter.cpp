@@ -790,8 +790,9 @@ void BuildStarterGraph(TImportedModel& out) {
             node.node.links.push_back(link);
         }
         node.node.defaultLink = node.node.links.empty() ? -1 : 0;
-        node.x = 100.0f + 200.0f * static_cast<float>(i % 4);
-        node.y = 100.0f + 150.0f * static_cast<float>(i / 4);
+        // On the graph editor's canvas (fractions of its view), four a row.
+        node.x = 0.15f + 0.19f * static_cast<float>(i % 4);
+        node.y = 0.3f + 0.15f * static_cast<float>(i / 4);
         g.nodes.push_back(node);
         TAnimGraphFileClip clip;
         CopyText(clip.name, out.clips[i].file.c_str());

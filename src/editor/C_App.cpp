@@ -5,11 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 #include "engine/TCamera.h"
 #include "engine/TInputDevices.h"
-#include "engine/font/TBitmapFont.h"
 #include "engine/render/TPostProcess.h"
 #include "engine/render/TRenderDevice.h"
 #include "engine/render/TShaderManager.h"
@@ -21,17 +19,16 @@
 
 namespace {
 constexpr const char* kDialogFile = "Data/Editor/Scene_GUI.txt";
-constexpr const char* kGuiFolder = "Data/GUI/";
 }  // namespace
 
 C_App::C_App() : editing(g_Scene, camera), options([this] { RestoreDevice(); }) {}
 
 const char* C_App::AppOptionsHelp() const {
-    return "  --data DIR         edit the project in DIR (the folder holding Data, or Data\n"
-           "                     itself); the current folder when not given\n"
-           "  /SCENE /SETTINGS   batch export: load Data/Scenes/SCENE of the project, export\n"
-           "                     it as a saver with SaverData/SETTINGS and end (exit code 1\n"
-           "                     with one line a missing file); '-' may stand for '/'\n";
+    static const std::string help = std::string(TEditorShell::DataOptionHelp()) +
+        "  /SCENE /SETTINGS   batch export: load Data/Scenes/SCENE of the project, export\n"
+        "                     it as a saver with SaverData/SETTINGS and end (exit code 1\n"
+        "                     with one line a missing file); '-' may stand for '/'\n";
+    return help.c_str();
 }
 
 int C_App::TakeAppOption(int argc, char** argv, int& i, std::string& error) {
@@ -49,43 +46,16 @@ int C_App::TakeAppOption(int argc, char** argv, int& i, std::string& error) {
         }
         return 1;
     }
-    if (std::strcmp(a, "--data") != 0) return 0;
-    if (i + 1 >= argc || !*argv[i + 1]) {
-        error = "--data needs a folder";
-        return -1;
-    }
-    const std::filesystem::path dir = argv[++i];
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) {
-        error = "--data: " + dir.string() + " is not a folder";
-        return -1;
-    }
-    if (std::filesystem::is_directory(dir / "Data", ec))
-        projectFolder = dir.string();
-    else if (dir.filename() == "Data" || (dir.filename().empty() && dir.parent_path().filename() == "Data"))
-        projectFolder = std::filesystem::absolute(dir, ec).parent_path().string();
-    else {
-        error = "--data: " + dir.string() + " holds no Data folder (velmor-tool new-project DIR makes a project)";
-        return -1;
-    }
-    return 1;
+    return shell.TakeDataOption(argc, argv, i, error);
 }
 
 bool C_App::CreateAppWindow() {
-    std::error_code ec;
-    if (!projectFolder.empty()) {
-        std::filesystem::current_path(projectFolder, ec);
-        if (ec) {
-            Fail(1, "cannot open the project folder %s: %s", projectFolder.c_str(), ec.message().c_str());
-            return false;
-        }
+    std::string why;
+    if (!shell.EnterProjectFolder(why)) {
+        Fail(1, "%s", why.c_str());
+        return false;
     }
-    // The build (and an installation) puts the editor's own Data tree beside the program.
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        SetFallbackDataRoot(program.parent_path().string(), {"Data/Editor/", "Data/GUI/", "Data/Shaders/"});
-        editing.SetOwnDataRoot(program.parent_path().string());
-    }
+    if (!shell.ProgramFolder().empty()) editing.SetOwnDataRoot(shell.ProgramFolder());
     if (!batchScene.empty() && !batch) {
         Fail(2, "a batch export needs a settings file after the scene: /SCENE /SETTINGS");
         return false;
@@ -156,19 +126,10 @@ void C_App::SetupRenderStates() {
 void C_App::InitApp() {
     RegisterBuiltinTypes();
     g_PostProcess.AddBlurChain("Data/Shaders");
-    g_GUI.InitGUI();
-    g_GUI.LoadDialogs(kDialogFile);
+    shell.StartGui(kDialogFile);
     guiMode = true;
     pointerFrozen = false;
-    g_GUI.ShowWidget("IDD_ControlPanel", true);
-    g_GUI.ShowWidget("IDD_NODEED", true);
     std::srand(unsigned(std::time(nullptr)));
-    g_Buffers.CreateVertexBuffer(cursorQuad, VF_Screen, TBufferPool::kQuadVertices);
-    TFontParams font;
-    g_Font.Init(font);
-    g_Font.LoadTexture();
-    cursorPicture = g_Textures.Load("Cur.BMP", kGuiFolder, true);
-    cursorMask = g_Textures.Load("Cur_alpha.BMP", kGuiFolder, true);
     editing.SetWindow(Window());
     // The scene's reset, which the core runs next, builds the editor's panels.
     g_Scene.SetEditing(&editing);
@@ -269,30 +230,6 @@ void C_App::Update(float dtMs) {
     g_Device.SetProjection(Projection());
 }
 
-void C_App::DrawCursor() {
-    GfxDevice* d = g_Device.GetDevice();
-    if (!d || cursorQuad < 0) return;
-    const float x = mouseNX - 0.005f, y = mouseNY;
-    g_Buffers.WriteScreenQuad(cursorQuad, x, y, 0.03f, 0.04f, 0xFFFFFFFF, 0, 0, 1, 1, 0.0f);
-    g_Shaders.SetShaders(nullptr, nullptr);
-    g_Buffers.Bind(0, cursorQuad);
-    g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    g_Device.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-    // Clamped: a wrapping lookup would bleed the arrow's left edge into the right one.
-    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
-    g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
-    g_Textures.Bind(0, cursorMask);
-    d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-    g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    g_Textures.Bind(0, cursorPicture);
-    d->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    g_Device.SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
-}
-
 void C_App::RenderFrame() {
     if (postProcess) g_PostProcess.BeginCapture();
     g_Device.BeginScene();
@@ -311,7 +248,7 @@ void C_App::RenderFrame() {
         g_Device.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
         g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
         g_GUI.RenderGUI();
-        DrawCursor();
+        shell.DrawPointer(mouseNX, mouseNY);
         g_Device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
         g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);

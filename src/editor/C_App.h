@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/ICore.h"
+#include "app/TEditorShell.h"
 #include "editor/TFlyCamera.h"
 #include "editor/TOptionsDialog.h"
 #include "editor/TSceneEditing.h"
@@ -60,14 +61,11 @@ protected:
     void GuiKeys() override;
 
 private:
-    void DrawCursor();
-    std::string projectFolder;  // holds Data/; empty: the working folder
+    TEditorShell shell;  // project folder, GUI start and pointer
     // The batch export of the command line ("/SCENE /SETTINGS"): the scene
     // below Data/Scenes, the settings file below SaverData.
     std::string batchScene, batchIni;
     bool batch = false;
     bool batchDone = false;
     void RunBatch();
-    TBufferRef cursorQuad = -1;
-    TTextureRef cursorPicture, cursorMask;
 };

@@ -29,7 +29,7 @@ struct Editor {
     const char* program;
     int r, g, b;  // the empty scene's or canvas's colour
 };
-const Editor kEditors[] = {{VELMOR_EDITOR, 0x2B, 0x44, 0x42}, {VELMOR_ANIMEDITOR, 0x30, 0x38, 0x48}};
+const Editor kEditors[] = {{VELMOR_EDITOR, 0x2B, 0x44, 0x42}, {VELMOR_ANIMEDITOR, 0x2B, 0x44, 0x42}};
 
 // What a user does in the first second: points, clicks, types, presses keys.
 const char* kScript =

@@ -321,15 +321,16 @@ TAnimGraphFile FigureGraph(const char* clipFolder) {
         CopyText(file.path, clipFolder);
         g.clips.push_back(file);
     }
+    // Positions are on the graph editor's canvas (fractions of its view).
     // Looped nodes leave only on a command; the one-off clips fall back on
     // their own, the wave through a random choice of what comes next.
     g.nodes = {
-        Node("Idle", 0, true, 100, 100, {Link("walk", "Walk", 0.4f), Link("wave", "Wave", 0.3f), Link("look", "Look", 0.3f)}),
-        Node("Walk", 1, true, 300, 100, {Link("idle", "Idle", 0.4f), Link("wave", "Wave", 0.4f)}),
-        Node("Wave", 2, false, 200, 250,
+        Node("Idle", 0, true, 0.2f, 0.3f, {Link("walk", "Walk", 0.4f), Link("wave", "Wave", 0.3f), Link("look", "Look", 0.3f)}),
+        Node("Walk", 1, true, 0.55f, 0.3f, {Link("idle", "Idle", 0.4f), Link("wave", "Wave", 0.4f)}),
+        Node("Wave", 2, false, 0.45f, 0.55f,
              {Link("", "Afterwards", 0.3f), Link("walk", "Walk", 0.4f), Link("idle", "Idle", 0.3f)}),
-        Node("Look", 3, false, 50, 250, {Link("", "Idle", 0.3f), Link("walk", "Walk", 0.4f), Link("wave", "Wave", 0.3f)}),
-        Node("Afterwards", 0, false, 200, 400, {Link("", "Idle", 0.3f), Link("", "Look", 0.3f), Link("", "Wave", 0.3f)}),
+        Node("Look", 3, false, 0.15f, 0.55f, {Link("", "Idle", 0.3f), Link("walk", "Walk", 0.4f), Link("wave", "Wave", 0.3f)}),
+        Node("Afterwards", 0, false, 0.45f, 0.8f, {Link("", "Idle", 0.3f), Link("", "Look", 0.3f), Link("", "Wave", 0.3f)}),
     };
     g.nodes.back().node.logic = true;
     g.nodes.back().node.randomLinkMove = true;

@@ -1,9 +1,11 @@
 #include "DemoData.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ContentAudio.h"
 #include "ContentFigure.h"
+#include "ContentImage.h"
 #include "ContentMesh.h"
 #include "ContentProps.h"
 #include "DemoParticles.h"
@@ -41,6 +43,28 @@ void GenerateEditorMeshes(const std::string& data, TContentReport& r) {
     NoteFile(r, SaveMesh(PointLightIcon(), folder + "/Lamp.EMD"), "Editor/Meshes/Lamp.EMD");
 }
 
+void GenerateEditorPictures(const std::string& data, TContentReport& r) {
+    const std::string folder = data + "/Editor";
+    MakeFolder(folder);
+    // The graph editor's node box: a slate panel with a light rim, tinted by
+    // the node's colour when drawn.
+    TContentImage node(128, 80);
+    node.Fill([](float u, float v) {
+        const float edge = std::min(std::min(u, 1 - u) * 128, std::min(v, 1 - v) * 80);
+        if (edge < 3) return Rgba{0.85f, 0.88f, 0.92f, 1};
+        const float shade = 0.36f - 0.12f * v;
+        return Rgba{shade * 0.8f, shade * 0.9f, shade * 1.1f, 1};
+    });
+    NoteFile(r, node.SaveJpg(folder + "/Node.jpg"), "Editor/Node.jpg");
+    // The arrow mark's picture: near white, so the link's colour shows.
+    TContentImage arrow(64, 64);
+    arrow.Fill([](float u, float v) {
+        const float g = 0.8f + 0.2f * (1 - v) * u;
+        return Rgba{g, g, g, 1};
+    });
+    NoteFile(r, arrow.SaveJpg(folder + "/arrow.jpg"), "Editor/arrow.jpg");
+}
+
 void GenerateModels(const std::string& data, TContentReport& r) {
     MakeFolder(data + "/Meshes");
     MakeFolder(data + "/Anims");
@@ -76,6 +100,7 @@ TContentReport GenerateDemoData(const std::string& outFolder) {
     GenerateParticleTextures(data, report);
     GenerateSounds(data, report);
     GenerateEditorMeshes(data, report);
+    GenerateEditorPictures(data, report);
     GenerateModels(data, report);
     // Nodes load their editor meshes from Data/... below the working folder.
     std::error_code ec;

@@ -27,6 +27,8 @@ void GenerateFont(const std::string& dataFolder, TContentReport& report);
 void GenerateGui(const std::string& dataFolder, TContentReport& report);
 void GenerateTextures(const std::string& dataFolder, TContentReport& report);
 void GenerateSounds(const std::string& dataFolder, TContentReport& report);
+// The graph editor's pictures: the node box and the arrow mark.
+void GenerateEditorPictures(const std::string& data, TContentReport& r);
 void GenerateEditorMeshes(const std::string& dataFolder, TContentReport& report);
 // The figure (mesh, clips in Anims/, graph) and the props, under Meshes/.
 void GenerateModels(const std::string& dataFolder, TContentReport& report);
