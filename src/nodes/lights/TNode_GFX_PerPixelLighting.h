@@ -22,6 +22,7 @@ public:
 
     void Attach(TNode* node) override;
     void Render() override;
+    bool DrawsOpaque() const override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
     // It draws its model's mesh where the model stands.
