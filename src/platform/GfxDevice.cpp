@@ -174,7 +174,7 @@ GfxResult GfxDevice::Init(PlatformWindow* w, GfxPresentParams& pp) {
     }
     glContext = ctx;
     SDL_GL_MakeCurrent(sdl, ctx);
-    SDL_GL_SetSwapInterval(1);
+    SDL_GL_SetSwapInterval(pp.WaitForVerticalBlank ? 1 : 0);
     const GLubyte* renderer = glGetString(GL_RENDERER);
     rendererName = renderer ? reinterpret_cast<const char*>(renderer) : "";
     clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
