@@ -31,19 +31,57 @@ long long SteadyNowNs() {
 
 int Usage(FILE* to, int code) {
     std::fprintf(to,
-                 "usage: peer_irrlicht --data DIR --seconds N --frame-times FILE [--screenshot PPM]\n"
+                 "usage: peer_irrlicht --data DIR --seconds N --frame-times FILE [--screenshot PPM] [--velmor-work]\n"
                  "  draws the peer benchmark's scene through Irrlicht at %d x %d for N seconds\n"
                  "  (1 to 3600), writing when each frame was shown to FILE; the textures come\n"
                  "  from DIR/Data/Textures; one more frame goes to PPM (binary) when named. Prints\n"
-                 "  \"triangles T\" (drawn per frame, averaged).\n",
+                 "  \"triangles T\" (drawn per frame, averaged). --velmor-work does the work the\n"
+                 "  saver does: trilinear filtering, 32-bit textures, the models and the ground\n"
+                 "  lit per pixel through a GLSL material.\n",
                  peer::kWidth, peer::kHeight);
     return code;
 }
 
 // A lit, textured, static mesh of one buffer (which it takes over).
+// Velmor's work (--velmor-work): the GLSL material that lights per pixel as
+// the saver's lighting effect does for a scene with an ambient light and no
+// direction light (the texture times the ambient, the normal normalised),
+// and trilinear filtering.
+s32 g_PerPixelMaterial = -1;
+bool g_Trilinear = false;
+
+class AmbientConstants : public video::IShaderConstantSetCallBack {
+public:
+    void OnSetConstants(video::IMaterialRendererServices* services, s32) override {
+        const s32 unit = 0;
+        services->setPixelShaderConstant("tex", &unit, 1);
+        const f32 ambient[4] = {peer::kAmbient, peer::kAmbient, peer::kAmbient, 1};
+        services->setPixelShaderConstant("ambient", ambient, 4);
+    }
+};
+
+const char* kPerPixelVertex = R"(varying vec3 normal;
+void main() {
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    normal = gl_NormalMatrix * gl_Normal;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+})";
+const char* kPerPixelPixel = R"(uniform sampler2D tex;
+uniform vec4 ambient;
+varying vec3 normal;
+void main() {
+    float len = length(normal);
+    vec3 n = len > 1e-6 ? normal / len : vec3(0.0);
+    vec3 light = ambient.rgb + 0.0 * n;
+    vec4 t = texture2D(tex, gl_TexCoord[0].xy);
+    gl_FragColor = vec4(t.rgb * light, t.a);
+})";
+
 scene::SMesh* FinishMesh(scene::SMeshBuffer* buffer, video::ITexture* texture) {
     buffer->Material.setTexture(0, texture);
     buffer->Material.Lighting = true;
+    if (g_PerPixelMaterial >= 0) buffer->Material.MaterialType = video::E_MATERIAL_TYPE(g_PerPixelMaterial);
+    if (g_Trilinear) buffer->Material.setFlag(video::EMF_TRILINEAR_FILTER, true);
     buffer->recalculateBoundingBox();
     auto* mesh = new scene::SMesh;
     mesh->addMeshBuffer(buffer);
@@ -99,9 +137,14 @@ scene::SMesh* GroundMesh(video::ITexture* texture) {
 int main(int argc, char** argv) {
     std::string data, timesFile, screenshot;
     double seconds = 0;
+    bool velmorWork = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help") return Usage(stdout, 0);
+        if (a == "--velmor-work") {
+            velmorWork = true;
+            continue;
+        }
         if (a == "--version") {
             std::printf("peer_irrlicht (Irrlicht %s)\n", IRRLICHT_SDK_VERSION);
             return 0;
@@ -136,6 +179,23 @@ int main(int argc, char** argv) {
     }
     video::IVideoDriver* driver = device->getVideoDriver();
     scene::ISceneManager* smgr = device->getSceneManager();
+    if (velmorWork) {
+        // The saver keeps textures at 32 bits (no compression on a software
+        // renderer) and filters them trilinearly.
+        driver->setTextureCreationFlag(video::ETCF_ALWAYS_32_BIT, true);
+        g_Trilinear = true;
+        video::IGPUProgrammingServices* gpu = driver->getGPUProgrammingServices();
+        auto* constants = new AmbientConstants;
+        if (gpu)
+            g_PerPixelMaterial = gpu->addHighLevelShaderMaterial(kPerPixelVertex, "main", video::EVST_VS_1_1,
+                                                                 kPerPixelPixel, "main", video::EPST_PS_1_1, constants);
+        constants->drop();
+        if (g_PerPixelMaterial < 0) {
+            std::fprintf(stderr, "peer_irrlicht: the per-pixel GLSL material did not build\n");
+            device->drop();
+            return 1;
+        }
+    }
     const std::string textures = data + "/Data/Textures/";
     video::ITexture* sphereTexture = driver->getTexture((textures + peer::kSphereTexture).c_str());
     video::ITexture* groundTexture = driver->getTexture((textures + "Terra/" + peer::kGroundTexture).c_str());
@@ -177,6 +237,7 @@ int main(int argc, char** argv) {
     sparks->setMaterialFlag(video::EMF_ZWRITE_ENABLE, false);
     sparks->setMaterialTexture(0, spriteTexture);
     sparks->setMaterialType(video::EMT_TRANSPARENT_ADD_COLOR);
+    if (velmorWork) sparks->setMaterialFlag(video::EMF_TRILINEAR_FILTER, true);
 
     scene::ICameraSceneNode* camera = smgr->addCameraSceneNode();
     const float deg = peer::kPi / 180;

@@ -36,6 +36,21 @@ common {
         return light;
     }
     float FogShare(float distance) { return clamp(distance / max(fgDistance, 1e-3), 0.0, 1.0); }
+    // "TexturedLit" with the first `count` direction lights: the count is a
+    // constant in each program, so a scene pays per pixel only for the
+    // lights it has (the rest are zero: every program gives one picture).
+    #define TEXTURED_LIT(count) \
+        in vec3 v_normal; \
+        uniform sampler2D Texture0; \
+        void main() { \
+            float len = length(v_normal); \
+            vec3 n = len > 1e-6 ? v_normal / len : vec3(0.0, 1.0, 0.0); \
+            vec3 lit = Ambient.rgb; \
+            for (int i = 0; i < count; ++i) lit += DirColor[i].rgb * max(dot(n, -Dir[i].xyz), 0.0); \
+            vec3 ground = clamp(texture(Texture0, v_tex0).rgb * v_color.rgb, 0.0, 1.0); \
+            vec3 light = clamp(lit * 0.5, 0.0, 1.0); \
+            fragColor = vec4(min(ground * light * 2.0, 1.0), v_color.a); \
+        }
 }
 
 vertex Ground {
@@ -79,6 +94,12 @@ pixel TexturedLit {
         fragColor = vec4(min(ground * light * 2.0, 1.0), v_color.a);
     }
 }
+
+pixel TexturedLit0 { TEXTURED_LIT(0) }
+pixel TexturedLit1 { TEXTURED_LIT(1) }
+pixel TexturedLit2 { TEXTURED_LIT(2) }
+pixel TexturedLit3 { TEXTURED_LIT(3) }
+pixel TexturedLit4 { TEXTURED_LIT(4) }
 
 pixel Fog {
     in float v_distance;
@@ -129,6 +150,62 @@ technique LitTerra {
     pass P0 {
         vertex Ground;
         pixel TexturedLit;
+        CULLMODE = NONE;
+        ALPHABLENDENABLE = FALSE;
+        ZWRITEENABLE = TRUE;
+        ZFUNC = LESSEQUAL;
+    }
+}
+
+// "LitTerra" for a scene with exactly N direction lights (N = 0..4).
+technique LitTerra_Lights0 {
+    pass P0 {
+        vertex Ground;
+        pixel TexturedLit0;
+        CULLMODE = NONE;
+        ALPHABLENDENABLE = FALSE;
+        ZWRITEENABLE = TRUE;
+        ZFUNC = LESSEQUAL;
+    }
+}
+
+technique LitTerra_Lights1 {
+    pass P0 {
+        vertex Ground;
+        pixel TexturedLit1;
+        CULLMODE = NONE;
+        ALPHABLENDENABLE = FALSE;
+        ZWRITEENABLE = TRUE;
+        ZFUNC = LESSEQUAL;
+    }
+}
+
+technique LitTerra_Lights2 {
+    pass P0 {
+        vertex Ground;
+        pixel TexturedLit2;
+        CULLMODE = NONE;
+        ALPHABLENDENABLE = FALSE;
+        ZWRITEENABLE = TRUE;
+        ZFUNC = LESSEQUAL;
+    }
+}
+
+technique LitTerra_Lights3 {
+    pass P0 {
+        vertex Ground;
+        pixel TexturedLit3;
+        CULLMODE = NONE;
+        ALPHABLENDENABLE = FALSE;
+        ZWRITEENABLE = TRUE;
+        ZFUNC = LESSEQUAL;
+    }
+}
+
+technique LitTerra_Lights4 {
+    pass P0 {
+        vertex Ground;
+        pixel TexturedLit4;
         CULLMODE = NONE;
         ALPHABLENDENABLE = FALSE;
         ZWRITEENABLE = TRUE;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <strings.h>
 
 #include "log/SceneWriter.h"
 #include "engine/MathHelpers.h"
@@ -184,7 +185,9 @@ void TNode_Model::Render() {
         g_Shaders.SetMatrix(h.view, g_Device.GetView());
         g_Shaders.SetMatrix(h.invView, g_Device.GetInvView());
         g_Device.SetWorld(Matrix());
+        m->alphaFollowsTexture = h.alphaFollowsTexture;
         m->DrawWithEffect(h.effect, kTechnique);
+        m->alphaFollowsTexture = false;
     } else {
         // Without the model effects (a data tree that lacks them) the mesh
         // still shows, untinted, through the fixed stage.
@@ -194,6 +197,24 @@ void TNode_Model::Render() {
     m->alphaBlend = false;
     m->customAlphaRef = false;
     m->SetAnimGraph(nullptr);
+}
+
+bool TNode_Model::EffectAlphaFollowsTexture(const char* effectName) {
+    static const char* const kNames[] = {"Single", "Unlit", "DynamicLighting"};
+    for (const char* name : kNames) {
+        const size_t n = std::strlen(name);
+        if (strncasecmp(effectName, name, n) == 0 &&
+            (effectName[n] == 0 || strcasecmp(effectName + n, TMesh::kAnimSuffix) == 0))
+            return true;
+    }
+    return false;
+}
+
+bool TNode_Model::DrawsOpaque() const {
+    const TMesh* m = Mesh();
+    if (!m || Alpha < 1 || !handles.name[0]) return false;
+    return m->DrawsOpaque(handles.effect.index >= 0 ? handles.alphaFollowsTexture
+                                                    : !g_Device.GetRenderState(D3DRS_LIGHTING));
 }
 
 const TNode_Model::EffectHandles& TNode_Model::ResolveEffect(TMesh& m) {
@@ -209,6 +230,7 @@ const TNode_Model::EffectHandles& TNode_Model::ResolveEffect(TMesh& m) {
         m.AppendAnimSuffix(effectName);
         handles.effect = g_Shaders.FindEffect(effectName);
     }
+    handles.alphaFollowsTexture = handles.effect.index >= 0 && EffectAlphaFollowsTexture(effectName);
     handles.colour = g_Shaders.FindParameter(handles.effect, "Color");
     handles.eye = g_Shaders.FindParameter(handles.effect, "view_position");
     handles.wvp = g_Shaders.FindParameter(handles.effect, "matWorldViewProj");

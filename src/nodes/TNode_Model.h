@@ -32,6 +32,7 @@ public:
     void ReadProperties(const TiXmlElement* props) override;
     void Update(float dt) override;
     void Render() override;
+    bool DrawsOpaque() const override;
     void Start() override;
     void Stop() override;
     void Command(const char* command, int count, const TCommandParams params) override;
@@ -46,6 +47,10 @@ public:
 
     // The loaded mesh of the slot, or null.
     TMesh* Mesh() const;
+    // The shipped model effects (Single, Unlit, DynamicLighting and their
+    // animated forms) write the texture's alpha times the vertex colour's
+    // times "Color"'s: the mesh may draw their opaque groups unblended.
+    static bool EffectAlphaFollowsTexture(const char* effectName);
     // Loads name from folder into the slot.
     void LoadMesh(const char* name, const char* folder);
     // Replaces the graph with a new one read from AnimGraphName (none when
@@ -70,6 +75,7 @@ private:
         char name[sizeof Techique + 8] = "";
         uint64_t generation = 0;
         TShaderRef effect;
+        bool alphaFollowsTexture = false;  // the effect's alpha is texture x vertex colour x Color
         TShaderParam colour, eye, wvp, rotation, world, view, invView;
     };
 

@@ -174,7 +174,7 @@ GfxResult GfxDevice::Init(PlatformWindow* w, GfxPresentParams& pp) {
     }
     glContext = ctx;
     SDL_GL_MakeCurrent(sdl, ctx);
-    SDL_GL_SetSwapInterval(1);
+    SDL_GL_SetSwapInterval(pp.WaitForVerticalBlank ? 1 : 0);
     const GLubyte* renderer = glGetString(GL_RENDERER);
     rendererName = renderer ? reinterpret_cast<const char*>(renderer) : "";
     clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
@@ -432,16 +432,17 @@ GfxResult GfxDevice::SetRenderState(D3DRENDERSTATETYPE s, uint32_t value) {
     renderStates[s] = value;
     switch (s) {
         case D3DRS_ALPHATESTENABLE:
-            // Draws without the test use pixel programs without discard.
+        case D3DRS_FOGENABLE:
+        case D3DRS_FOGTABLEMODE:
+        case D3DRS_FOGVERTEXMODE:
+            // Draws without the test use pixel programs without discard,
+            // draws without fog programs without the fog code.
             programDirty = true;
             ++constantsSerial;
             break;
         case D3DRS_ALPHAREF:
         case D3DRS_ALPHAFUNC:
-        case D3DRS_FOGENABLE:
         case D3DRS_FOGCOLOR:
-        case D3DRS_FOGTABLEMODE:
-        case D3DRS_FOGVERTEXMODE:
         case D3DRS_FOGSTART:
         case D3DRS_FOGEND:
         case D3DRS_FOGDENSITY:
@@ -1176,18 +1177,22 @@ void GfxDevice::UploadConstants(GfxLinkedProgram* p) {
     }
     if (p->alphaFunc >= 0) glUniform1i(p->alphaFunc, rs[D3DRS_ALPHATESTENABLE] ? GLint(rs[D3DRS_ALPHAFUNC]) : 8);
     if (p->alphaRef >= 0) glUniform1f(p->alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
-    if (p->fog >= 0) {
-        uint32_t mode = 0;
-        if (rs[D3DRS_FOGENABLE]) mode = rs[D3DRS_FOGTABLEMODE] ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
+    if (p->fog >= 0)
         glUniform4f(p->fog, AsFloat(rs[D3DRS_FOGSTART]), AsFloat(rs[D3DRS_FOGEND]), AsFloat(rs[D3DRS_FOGDENSITY]),
-                    float(mode == D3DFOG_LINEAR ? 1 : mode == D3DFOG_EXP ? 2 : mode == D3DFOG_EXP2 ? 3 : 0));
-    }
+                    float(FogMode()));
     if (p->fogColor >= 0) {
         float c[4];
         ArgbToFloats(rs[D3DRS_FOGCOLOR], c);
         glUniform3fv(p->fogColor, 1, c);
     }
     p->constantsSerial = constantsSerial;
+}
+
+int GfxDevice::FogMode() const {
+    const uint32_t* rs = renderStates;
+    uint32_t mode = 0;
+    if (rs[D3DRS_FOGENABLE]) mode = rs[D3DRS_FOGTABLEMODE] ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
+    return mode == D3DFOG_LINEAR ? 1 : mode == D3DFOG_EXP ? 2 : mode == D3DFOG_EXP2 ? 3 : 0;
 }
 
 bool GfxDevice::PrepareDraw() {
@@ -1222,8 +1227,8 @@ bool GfxDevice::PrepareDraw() {
                                                        D3DTSS_ALPHAARG2, D3DTSS_ALPHAARG0};
             for (int i = 0; i < 8; ++i) pk.stage[s][i] = uint8_t(st[order[i]]);
         }
-        GfxLinkedProgram* p =
-            programs->Get(vertexShader, vk, pixelShader, pk, renderStates[D3DRS_ALPHATESTENABLE] != 0);
+        GfxLinkedProgram* p = programs->Get(vertexShader, vk, pixelShader, pk,
+                                            renderStates[D3DRS_ALPHATESTENABLE] != 0, FogMode() != 0);
         if (p != program) {
             program = p;
         }

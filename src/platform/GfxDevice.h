@@ -179,6 +179,8 @@ private:
     // 0: none).
     void DropFramebuffers(uint64_t colourSerial, uint64_t depthSerial);
     bool PrepareDraw();
+    // The fog of the current states: 0 off, 1 linear, 2 exp, 3 exp2.
+    int FogMode() const;
     void ApplyRasterState();
     void ApplySamplers();
     void ApplyVertexLayout();

@@ -116,7 +116,7 @@ std::string GfxProgramCache::FixedPixelSource(const GfxFfpPixelKey& k) {
 }
 
 GfxLinkedProgram* GfxProgramCache::Get(const GfxShader* vs, const GfxFfpVertexKey& vkey, const GfxShader* ps,
-                                       const GfxFfpPixelKey& pkey, bool alphaTest) {
+                                       const GfxFfpPixelKey& pkey, bool alphaTest, bool fog) {
     GLuint vsName = 0, psName = 0;
     uint64_t vsId = 0, psId = 0;
     if (vs) {
@@ -136,19 +136,20 @@ GfxLinkedProgram* GfxProgramCache::Get(const GfxShader* vs, const GfxFfpVertexKe
         vsId = it->second.second;
     }
     if (ps) {
-        // Serials stay below 2^62; the top bit tells the variant apart.
-        psName = alphaTest ? ps->GlName() : ps->GlNameWithoutAlphaTest();
-        psId = ps->Serial() | (alphaTest ? 0 : uint64_t(1) << 63);
+        // Serials stay below 2^61; the top bits tell the variants apart.
+        psName = ps->GlNameFor(alphaTest, fog);
+        psId = ps->Serial() | (alphaTest ? 0 : uint64_t(1) << 63) | (fog ? 0 : uint64_t(1) << 61);
     } else {
-        auto it = fixedPixel.find({pkey, alphaTest});
+        const int variant = (alphaTest ? 1 : 0) | (fog ? 2 : 0);
+        auto it = fixedPixel.find({pkey, variant});
         if (it == fixedPixel.end()) {
             std::string errors;
             GLuint s = GfxCompileGlShader(
                 false,
-                GfxShader::Wrap(GfxShader::Stage::Pixel, FixedPixelSource(pkey), clipControl, true, alphaTest),
+                GfxShader::Wrap(GfxShader::Stage::Pixel, FixedPixelSource(pkey), clipControl, true, alphaTest, fog),
                 &errors);
             if (!s) std::fprintf(stderr, "gfx: fixed pixel stage failed: %s\n", errors.c_str());
-            it = fixedPixel.emplace(std::make_pair(pkey, alphaTest), std::make_pair(s, nextFixedId++)).first;
+            it = fixedPixel.emplace(std::make_pair(pkey, variant), std::make_pair(s, nextFixedId++)).first;
         }
         psName = it->second.first;
         psId = it->second.second;

@@ -79,9 +79,9 @@ public:
     // The program for this pair; vs or ps null means the fixed stage with
     // the key given. Null when linking failed (logged once per pair).
     // Without alphaTest the pixel stage is the variant that has no alpha
-    // test (and so no discard).
+    // test (and so no discard); without fog, the one with no fog code.
     GfxLinkedProgram* Get(const GfxShader* vs, const GfxFfpVertexKey& vkey, const GfxShader* ps,
-                          const GfxFfpPixelKey& pkey, bool alphaTest = true);
+                          const GfxFfpPixelKey& pkey, bool alphaTest = true, bool fog = true);
     size_t ProgramCount() const { return programs.size(); }
 
     static std::string FixedVertexSource(const GfxFfpVertexKey& key);
@@ -91,7 +91,7 @@ private:
     GfxStateCache* cache;
     bool clipControl;
     std::map<uint64_t, std::pair<GLuint, uint64_t>> fixedVertex;          // key -> shader, id
-    std::map<std::pair<GfxFfpPixelKey, bool>, std::pair<GLuint, uint64_t>> fixedPixel;  // (key, test) -> shader, id
+    std::map<std::pair<GfxFfpPixelKey, int>, std::pair<GLuint, uint64_t>> fixedPixel;  // (key, variant) -> shader, id
     std::map<std::pair<uint64_t, uint64_t>, std::unique_ptr<GfxLinkedProgram>> programs;
     uint64_t nextFixedId = uint64_t(1) << 62;
 

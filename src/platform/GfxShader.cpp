@@ -80,7 +80,8 @@ unsigned GfxCompileGlShader(bool vertex, const std::string& text, std::string* e
     return s;
 }
 
-std::string GfxShader::Wrap(Stage st, const std::string& source, bool clipControl, bool fixedStage, bool alphaTest) {
+std::string GfxShader::Wrap(Stage st, const std::string& source, bool clipControl, bool fixedStage, bool alphaTest,
+                            bool fog) {
     std::string text = st == Stage::Vertex ? kVertexPrelude : kPixelPrelude;
     text += "#define main velmor_user_main\n#line 1\n";
     text += DropVersion(source);
@@ -131,9 +132,8 @@ void main() {
     velmor_user_main();
 )";
         if (alphaTest) text += "    if (!velmor_AlphaPass(fragColor.a)) discard;\n";
-        text += R"(    fragColor.rgb = velmor_Fogged(fragColor.rgb);
-}
-)";
+        if (fog) text += "    fragColor.rgb = velmor_Fogged(fragColor.rgb);\n";
+        text += "}\n";
     }
     return text;
 }
@@ -141,19 +141,24 @@ void main() {
 GfxShader::~GfxShader() {
     if (contextAlive && *contextAlive) {
         if (name) glDeleteShader(name);
-        if (untestedName && untestedName != name) glDeleteShader(untestedName);
+        for (unsigned v : variants)
+            if (v && v != name) glDeleteShader(v);
     }
 }
 
-unsigned GfxShader::GlNameWithoutAlphaTest() const {
+unsigned GfxShader::GlNameWithoutAlphaTest() const { return GlNameFor(false, true); }
+
+unsigned GfxShader::GlNameFor(bool alphaTest, bool fog) const {
     if (stage != Stage::Pixel || !name) return 0;
-    if (!untestedName) {
+    if (alphaTest && fog) return name;
+    unsigned& v = variants[(alphaTest ? 1 : 0) | (fog ? 2 : 0)];
+    if (!v) {
         std::string errors;
-        untestedName = GfxCompileGlShader(false, Wrap(stage, source, clipControl, false, false), &errors);
-        // It compiled with the test; should it fail without, the test stays.
-        if (!untestedName) untestedName = name;
+        v = GfxCompileGlShader(false, Wrap(stage, source, clipControl, false, alphaTest, fog), &errors);
+        // It compiled whole; should a variant fail, the whole one stands in.
+        if (!v) v = name;
     }
-    return untestedName;
+    return v;
 }
 
 bool GfxShader::Compile(std::shared_ptr<bool> alive, Stage st, const std::string& text, bool clip,

@@ -66,11 +66,15 @@ public:
     // test off: with no discard in it the rasteriser can test depth before
     // running it. Compiled on first use; 0 for vertex programs.
     unsigned GlNameWithoutAlphaTest() const;
+    // The pixel program with or without the alpha test and the fog code
+    // (draws with fog off need none); the variants are compiled on first
+    // use. 0 for vertex programs.
+    unsigned GlNameFor(bool alphaTest, bool fog) const;
     // Adds the layer's prelude and wrapper to a program text; fixedStage
     // for the layer's own emulation of the fixed pipeline; alphaTest false
-    // leaves the alpha test out of a pixel program.
+    // leaves the alpha test out of a pixel program, fog false the fog.
     static std::string Wrap(Stage stage, const std::string& source, bool clipControl, bool fixedStage = false,
-                            bool alphaTest = true);
+                            bool alphaTest = true, bool fog = true);
 
 private:
     friend class GfxDevice;
@@ -82,7 +86,7 @@ private:
     std::shared_ptr<bool> contextAlive;
     Stage stage = Stage::Vertex;
     unsigned name = 0;
-    mutable unsigned untestedName = 0;
+    mutable unsigned variants[3] = {};  // by alpha test (1) and fog (2); the whole program is name
     std::string source;  // pixel programs: for the variant without the alpha test
     bool clipControl = false;
     uint64_t serial = 0, version = 1;

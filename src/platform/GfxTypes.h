@@ -337,6 +337,9 @@ struct GfxPresentParams {
     bool EnableAutoDepthStencil = true;
     D3DFORMAT AutoDepthStencilFormat = D3DFMT_D16;
     uint32_t FullScreen_RefreshRateInHz = 0;
+    // Presents wait for the display's vertical blank (swap interval 1);
+    // false presents at once (0).
+    bool WaitForVerticalBlank = true;
 };
 
 // Vertex processing chosen at creation (kept for the record; both run the

@@ -385,7 +385,10 @@ bool CSSWrapper_BRIX::CreateRenderDevice(PlatformWindow* window) {
     // mode.
     g_Device.Windowed = mode == FullScreen && !command.foreignWindow ? 0 : 1;
     g_Device.KeepWindowGeometry = true;
-    g_Device.BackBufferScale = command.renderScale > 0 ? command.renderScale : 1.0f;
+    // --scale wins over the stored quality choice.
+    g_Device.BackBufferScale = command.renderScale > 0 ? command.renderScale : float(settings.renderScale) / 100.0f;
+    // Unpaced (--max-fps 0) means unpaced by the display too.
+    g_Device.WaitForVerticalBlank = command.maxFps != 0;
     if (g_Device.CreateDevice(window) != 0) {
         g_Log.WriteLine("Cannot create D3D_Device");
         return false;

@@ -17,7 +17,9 @@ DialogItem Box(L layout, std::vector<DialogItem> children, int group = 0) {
 // controls of the variant that has them, sound and the other options.
 DialogItem SettingsColumn(bool graphics) {
     std::vector<DialogItem> groups;
-    groups.push_back(Box(L::kColumn, {Control(IDC_VideoModeList, K::DropDown), Control(IDC_UseDesktop, K::Check)},
+    groups.push_back(Box(L::kColumn,
+                         {Control(IDC_VideoModeList, K::DropDown), Control(IDC_UseDesktop, K::Check),
+                          Box(L::kForm, {Control(IDC_RenderScaleLabel, K::Label), Control(IDC_RenderScaleList, K::DropDown)})},
                          IDC_VideoGroup));
     if (graphics)
         groups.push_back(Box(L::kForm,

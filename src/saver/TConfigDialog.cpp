@@ -1,6 +1,10 @@
 #include "saver/TConfigDialog.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
 
 TConfigDialog::TConfigDialog(const TSaverConfig& c, const TDialogTexts& t, TConfigDevice d, bool graphics)
     : config(c), texts(t), device(std::move(d)), withGraphics(graphics) {}
@@ -30,6 +34,22 @@ void TConfigDialog::FillLists() {
             ms.itemData.push_back(static_cast<int>(i));
             if (level == working.multisample) ms.selected = static_cast<int>(i);
         }
+    }
+    // The render scale, a quality choice: the offered scales, and a stored
+    // one between them as it stands.
+    Control& scales = controls[IDC_RenderScaleList];
+    scales.items.clear();
+    scales.itemData.clear();
+    scales.selected = -1;
+    std::vector<int32_t> offered(std::begin(kRenderScales), std::end(kRenderScales));
+    if (std::find(offered.begin(), offered.end(), working.renderScale) == offered.end()) {
+        offered.push_back(working.renderScale);
+        std::sort(offered.rbegin(), offered.rend());
+    }
+    for (int32_t percent : offered) {
+        scales.items.push_back(std::to_string(percent) + " %");
+        scales.itemData.push_back(percent);
+        if (percent == working.renderScale) scales.selected = static_cast<int>(scales.items.size()) - 1;
     }
     Control& modes = controls[IDC_VideoModeList];
     modes.items.clear();
@@ -88,6 +108,9 @@ void TConfigDialog::SetTexts() {
         {IDC_RestoreDefaults, "RestoreDef"},    {IDC_OK, "Ok"},
         {IDC_Cancel, "Cancel"}};
     for (const auto& [id, key] : kTexts) controls[id].text = texts.Get(key);
+    // Text files older than the choice lack its label.
+    const char* scale = texts.Get("RenderScale");
+    controls[IDC_RenderScaleLabel].text = std::strcmp(scale, TDialogTexts::kPlaceholder) == 0 ? "Render scale" : scale;
     if (withGraphics) {
         controls[IDC_GraphicsGroup].text = texts.Get("Graphics");
         controls[IDC_FullscreenAALabel].text = texts.Get("FullscreenAA");
@@ -163,6 +186,8 @@ void TConfigDialog::SelectItem(int id, int index) {
         working.width = m.width;
         working.height = m.height;
         working.bits = m.is32Bit ? 32 : 16;
+    } else if (id == IDC_RenderScaleList) {
+        working.renderScale = ClampRenderScale(c.itemData[index]);
     } else if (id == IDC_MultisampleList && withGraphics) {
         int level = device.multisampleLevels[c.itemData[index]];
         working.multisample = index == 0 ? 0 : level;

@@ -25,6 +25,7 @@ enum ConfigControlId {
     IDC_ExitMouseMove = 1045,
     IDC_Gamma = 1046,
     IDC_MultisampleList = 1047,
+    IDC_RenderScaleList = 1048,
     IDC_Visit = 1061,
     IDC_About = 1062,
     IDC_RestoreDefaults = 1063,
@@ -40,6 +41,7 @@ enum ConfigControlId {
     IDC_ProductsGroup = 1136,
     IDC_FullscreenAALabel = 1137,
     IDC_VisitLabel = 1138,
+    IDC_RenderScaleLabel = 1139,
 };
 
 // Trackbar notification codes.

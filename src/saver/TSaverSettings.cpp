@@ -54,6 +54,9 @@ TSaverConfig ReadSettingsProfile(const ProfileLookup& lookup, const std::string&
     s.useDesktopSettings = IsTrue(lookup("UseDktpSet", "false"));
     s.clock24h = IsTrue(lookup("DigClock_24H", "false"));
     s.gamma = ToInt(lookup("GammControl", "100"));
+    // No number (or 0) is no choice: full size.
+    const int32_t scale = ToInt(lookup("RenderScale", "100"));
+    s.renderScale = scale == 0 ? 100 : ClampRenderScale(scale);
     c.registryPath = lookup("Reg_Path", "");
     if (c.registryPath.empty()) c.registryPath = builtInKey;
     c.siteUrl = lookup("main_web_site_url", "");
@@ -84,6 +87,13 @@ void ReadRegistrySettings(const TRegistryKey& key, TSaverSettings& s) {
     readNonZero("Width", s.width);
     readNonZero("BitCount", s.bits);
     readNonZero("FSAA", s.multisample);
+    // Written by newer versions only: a key without it keeps the default.
+    uint32_t scale;
+    if (key.ReadDword("RenderScale", scale) && scale != 0) s.renderScale = ClampRenderScale(scale);
+}
+
+int32_t ClampRenderScale(int64_t percent) {
+    return static_cast<int32_t>(std::clamp<int64_t>(percent, kMinRenderScale, kMaxRenderScale));
 }
 
 bool WriteRegistrySettings(TRegistryKey& key, const TSaverSettings& s) {
@@ -95,6 +105,7 @@ bool WriteRegistrySettings(TRegistryKey& key, const TSaverSettings& s) {
     key.WriteDword("BitCount", static_cast<uint32_t>(s.bits));
     key.WriteDword("FSAA", static_cast<uint32_t>(s.multisample));
     key.WriteDword("MusicVolume", static_cast<uint32_t>(s.masterVolume));
+    key.WriteDword("RenderScale", static_cast<uint32_t>(ClampRenderScale(s.renderScale)));
     return key.Flush();
 }
 
@@ -103,10 +114,11 @@ const char* const TDialogTexts::kKeys[kCount] = {
     "EnableMusic",    "EnableSFX",          "Graphics",   "Gamma",        "FullscreenAA", "AASamples",
     "AANone",         "MiscOptions",        "ShowFPS",    "ShowTime",     "style12h",     "style24h",
     "ExitMouseMove",  "Products",           "Visitsite",  "Visit",        "About",        "RestoreDef",
-    "Ok",             "Cancel",             "AboutCaption", "AboutCredits", "AboutButton"};
+    "Ok",             "Cancel",             "AboutCaption", "AboutCredits", "AboutButton",
+    "RenderScale"};
 
 TDialogTexts::TDialogTexts() {
-    for (auto& t : texts) CopyText(t, "text");
+    for (auto& t : texts) CopyText(t, kPlaceholder);
 }
 
 void TDialogTexts::Read(const std::function<std::string(const char* key)>& lookup) {

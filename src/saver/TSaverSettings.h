@@ -25,9 +25,19 @@ struct TSaverSettings {
     bool useDesktopSettings = true;
     bool clock24h = false;
     int32_t gamma = 100;  // 10..200, 100 neutral
+    // The scene drawn at this percentage of the screen's size and scaled up
+    // (a quality choice: fewer pixels to shade); kRenderScales lists them.
+    int32_t renderScale = 100;
 
     bool operator==(const TSaverSettings&) const = default;
 };
+
+// The render scales the dialog offers, in percent, best first. A stored
+// value between them is taken as it stands; outside 25..100 it is held at
+// the nearer end.
+constexpr int32_t kRenderScales[] = {100, 75, 50, 25};
+constexpr int32_t kMinRenderScale = 25, kMaxRenderScale = 100;
+int32_t ClampRenderScale(int64_t percent);
 
 // The volumes the sound manager is given: music or effects switched off
 // play at volume 0.
@@ -62,7 +72,8 @@ bool WriteRegistrySettings(TRegistryKey& key, const TSaverSettings& settings);
 // The configuration dialog's texts, by key (section "DIALOG").
 class TDialogTexts {
 public:
-    static constexpr int kCount = 29;
+    static constexpr int kCount = 30;
+    static constexpr const char* kPlaceholder = "text";  // a text the file does not give
     static constexpr int kTextSize = 256;
     static const char* const kKeys[kCount];
 

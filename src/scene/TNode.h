@@ -35,6 +35,9 @@ public:
     virtual void WriteProperties(SceneWriter&) {}
     virtual void ReadProperties(const TiXmlElement*) {}
     virtual void Render() {}
+    // True when Render draws only opaque geometry (no pixel of it blends):
+    // a render layer draws such entries before its others.
+    virtual bool DrawsOpaque() const { return false; }
     virtual void RenderGFX();
     virtual void Update(float dt);
     virtual const char* GetName() const { return name; }

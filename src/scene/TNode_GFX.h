@@ -24,6 +24,8 @@ public:
     virtual void Attach(TNode* node) { owner = node; }
     virtual void Update(float) {}
     virtual void Render() {}
+    // As TNode's: Render draws only opaque geometry.
+    virtual bool DrawsOpaque() const { return false; }
     virtual void SetManipulator(Manipulator* m) { manipulator = m; }
     virtual void ApplyManipulator() {}
     virtual void SyncManipulator() {}

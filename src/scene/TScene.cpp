@@ -1,6 +1,8 @@
 #include "scene/TScene.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/TCamera.h"
 #include "engine/TFrustum.h"
@@ -120,8 +122,27 @@ void TScene::Update(float dt) {
 
 void TScene::RenderPass(bool editorOverlays) {
     const TFrustum view = DeviceView();
-    for (const RenderLayerList::Layer& layer : g_RenderLayers.Layers())
-        for (const RenderLayerList::Entry& e : layer.entries) DrawEntry(e, playing, nullptr, false, view);
+    // Within a layer the opaque entries go first, in their order, then the
+    // rest in theirs: what blends is drawn over what stands behind it, and
+    // opaque pixels hidden by nearer opaque ones fail the depth test early.
+    // Which entries are opaque is settled before any is drawn.
+    std::vector<uint8_t> opaque;
+    for (const RenderLayerList::Layer& layer : g_RenderLayers.Layers()) {
+        opaque.assign(layer.entries.size(), 0);
+        bool any = false;
+        for (size_t i = 0; i < layer.entries.size(); ++i) {
+            const RenderLayerList::Entry& e = layer.entries[i];
+            opaque[i] = e.nodeCallback ? static_cast<const TNode*>(e.object)->DrawsOpaque()
+                                       : static_cast<const TNode_GFX*>(e.object)->DrawsOpaque();
+            any = any || opaque[i];
+        }
+        const size_t n = layer.entries.size();
+        if (any)
+            for (size_t i = 0; i < n && i < layer.entries.size(); ++i)
+                if (opaque[i]) DrawEntry(layer.entries[i], playing, nullptr, false, view);
+        for (size_t i = 0; i < n && i < layer.entries.size(); ++i)
+            if (!opaque[i]) DrawEntry(layer.entries[i], playing, nullptr, false, view);
+    }
     // The editor's aids (grid, manipulator) over the scene while editing;
     // a picture of the scene itself (a cube map) goes without them.
     if (playing || !editorOverlays) return;

@@ -157,7 +157,7 @@ TEST_F(TerrainRender, OneMaterialDrawsOnlyOpaqueTrianglesOneDrawPerList) {
     const uint32_t all = uint32_t(2 * t->grid.CellCount());
     // The ground and its light in one pass, then the fog.
     ASSERT_EQ(t->lastDraws.size(), 2u);
-    EXPECT_STREQ(t->lastDraws[0].technique, "LitTerra");
+    EXPECT_STREQ(t->lastDraws[0].technique, "LitTerra_Lights0");  // no direction light
     EXPECT_EQ(t->lastDraws[0].material, 1);
     EXPECT_EQ(t->lastDraws[0].triangles, all);
     EXPECT_STREQ(t->lastDraws[1].technique, "FogTerra");
@@ -252,13 +252,13 @@ TEST_F(TerrainRender, GroundOutOfViewIsNotDrawnAndTheGroundInViewReachesTheEdges
     // From high above the middle the whole ground is in view.
     Look({0, 400, 0}, {0, 0, 0}, {0, 0, 1});
     Frame();
-    EXPECT_EQ(drawnBy("LitTerra"), all);
+    EXPECT_EQ(drawnBy("LitTerra_Lights0"), all);
 
     // Over one corner looking down along an edge: a small part.
     Look({-120, 10, -120}, {-120, 0, -110}, {0, 1, 0});
     const std::vector<uint32_t> px = Frame();
-    EXPECT_GT(drawnBy("LitTerra"), 0u);
-    EXPECT_LT(drawnBy("LitTerra"), all / 4);
+    EXPECT_GT(drawnBy("LitTerra_Lights0"), 0u);
+    EXPECT_LT(drawnBy("LitTerra_Lights0"), all / 4);
     // Still white ground at the picture's bottom corners and in the middle
     // of its lower half: the chunks there are partly in view.
     for (int x : {1, kWidth / 2, kWidth - 2}) {

@@ -29,7 +29,9 @@ public:
     TNode_Desc* GetDesc() override;
     // The bounds below when hasBounds is set.
     bool WorldBounds(Vec3& lo, Vec3& hi) const override;
+    bool DrawsOpaque() const override { return opaque; }
 
+    bool opaque = false;  // says it draws only opaque geometry
     bool hasBounds = false;
     Vec3 boundsMin{}, boundsMax{};
     // Values exposed through the value container.

@@ -94,7 +94,17 @@ public:
     Vec3 Position() const { return position; }
     Vec3 Scale() const { return scale; }
 
+    // True when no group of the mesh can show blending when drawn now with
+    // alpha following the texture or not (see CanShowBlend): the whole
+    // draw is opaque.
+    bool DrawsOpaque(bool alphaFollows) const;
+
     // Drawing options.
+    // Set by a caller whose effect writes the texture's alpha times the
+    // vertex colour's times the model's opacity (the fixed stage does so
+    // with lighting off): groups whose alpha is then 1 everywhere draw
+    // without blending or the alpha test, the same picture, cheaper.
+    bool alphaFollowsTexture = false;
     bool alphaBlend = false;
     bool customAlphaRef = false;
     uint32_t alphaRef = 0;
@@ -107,7 +117,16 @@ public:
 
 private:
     bool ReadyToDraw();
+    // Whether blending the group, as it is drawn now, could differ from
+    // drawing it plain: false when its alpha is 1 in every pixel (the mesh
+    // not faded, alpha following the texture, opaque textures, opaque
+    // vertex colours) and the alpha test passes alpha 1.
+    bool CanShowBlend(size_t object, const TFaceGroup& g, bool alphaFollows) const;
+    // Pass -1: blended groups that cannot show it, unblended and untested,
+    // before the others. Pass 0: unblended groups; pass 1: blended ones.
     void DrawPass(int pass, const TShaderRef* effect);
+    // Marks the groups of pass -1 for this draw.
+    void ClassifyGroups(bool alphaFollows);
     void BeginPass(int pass);
     void EndPass(int pass);
     void BindMaterial(int material);
@@ -127,4 +146,7 @@ private:
     Matrix scaleCentre;
     Matrix world;
     bool uploaded = false;
+    std::vector<uint8_t> opaqueColours;  // per object: every vertex colour has alpha 255
+    std::vector<uint8_t> plainGroups;    // this draw's pass -1, one entry a group of every object
+    bool anyPlainGroup = false;
 };

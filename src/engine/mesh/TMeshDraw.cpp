@@ -1,6 +1,7 @@
 // The device side of TMesh: buffers in the pool, material textures through
 // the texture cache, and the two-pass drawing with the fixed stage or an
 // effect technique.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/render/TBufferPool.h"
@@ -28,6 +29,12 @@ constexpr int kNoMaterialYet = -2;
 bool TMesh::Upload() {
     if (!g_Device.GetDevice()) return false;
     bool ok = true;
+    opaqueColours.assign(data.objects.size(), 0);
+    for (size_t i = 0; i < data.objects.size(); ++i) {
+        bool opaque = true;
+        for (const TSkinnedVertex& v : data.objects[i].vertices) opaque = opaque && (v.colour >> 24) == 0xFF;
+        opaqueColours[i] = opaque;
+    }
     for (TMeshObject& o : data.objects) {
         if (o.vertices.empty()) continue;
         const uint32_t count = static_cast<uint32_t>(o.vertices.size());
@@ -88,7 +95,43 @@ void TMesh::BindMaterial(int material) {
     for (int k = 0; k < m.textureCount && k < kMaxMaterialTextures; ++k) g_Textures.Bind(k, RefOf(m.textures[k]));
 }
 
+bool TMesh::CanShowBlend(size_t object, const TFaceGroup& g, bool alphaFollows) const {
+    if (alphaBlend || !alphaFollows || !texturesEnabled || object >= opaqueColours.size() || !opaqueColours[object])
+        return true;
+    if (g.material < 0 || g.material >= static_cast<int>(data.materials.size())) return true;
+    const TMeshMaterial& m = data.materials[size_t(g.material)];
+    const int used = singleTexture ? std::min(m.textureCount, 1) : std::min(m.textureCount, kMaxMaterialTextures);
+    if (used <= 0) return true;
+    for (int k = 0; k < used; ++k)
+        if (!g_Textures.IsOpaque(m.textures[k].index)) return true;
+    // Blending alpha 1 over the target gives the source only by addition.
+    if (g_Device.GetRenderState(D3DRS_BLENDOP) != D3DBLENDOP_ADD) return true;
+    // Alpha 1 against the test of the blended pass.
+    switch (g_Device.GetRenderState(D3DRS_ALPHAFUNC)) {
+        case D3DCMP_ALWAYS:
+        case D3DCMP_GREATEREQUAL:
+            return false;
+        case D3DCMP_GREATER:
+            return alphaRef >= 255;
+        default:
+            return true;
+    }
+}
+
+bool TMesh::DrawsOpaque(bool follows) const {
+    if (!uploaded) return false;
+    for (size_t i = 0; i < data.objects.size(); ++i)
+        for (const TFaceGroup& g : data.objects[i].groups)
+            if (g.triangleCount > 0 && CanShowBlend(i, g, follows)) return false;
+    return true;
+}
+
 void TMesh::BeginPass(int pass) {
+    if (pass < 0) {
+        g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        g_Device.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        return;
+    }
     const bool custom = customAlphaRef;
     auto customBlend = [&] {
         if (!custom) return;
@@ -119,6 +162,10 @@ void TMesh::BeginPass(int pass) {
 }
 
 void TMesh::EndPass(int pass) {
+    if (pass < 0) {
+        g_Device.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+        return;
+    }
     if (pass == 0) {
         if (alphaBlend) g_Device.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
     } else {
@@ -128,15 +175,38 @@ void TMesh::EndPass(int pass) {
     g_Device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
 }
 
+void TMesh::ClassifyGroups(bool alphaFollows) {
+    plainGroups.clear();
+    anyPlainGroup = false;
+    for (size_t i = 0; i < data.objects.size(); ++i)
+        for (const TFaceGroup& g : data.objects[i].groups) {
+            const bool p = g.blended && !CanShowBlend(i, g, alphaFollows);
+            plainGroups.push_back(p);
+            anyPlainGroup = anyPlainGroup || p;
+        }
+}
+
 void TMesh::DrawPass(int pass, const TShaderRef* effect) {
+    if (pass < 0 && !anyPlainGroup) return;
     BeginPass(pass);
     const bool blendedPass = pass == 1;
+    size_t groupIndex = 0;
     for (const TMeshObject& o : data.objects) {
-        if (o.vertices.empty() || o.vertexBuffer < 0) continue;
-        g_Buffers.Bind(0, o.vertexBuffer);
+        if (o.vertices.empty() || o.vertexBuffer < 0) {
+            groupIndex += o.groups.size();
+            continue;
+        }
+        bool bound = false;
         int previousMaterial = kNoMaterialYet;
         for (const TFaceGroup& g : o.groups) {
-            if (g.blended != blendedPass || g.triangleCount <= 0 || g.indexBuffer < 0) continue;
+            const bool isPlain = groupIndex < plainGroups.size() && plainGroups[groupIndex];
+            ++groupIndex;
+            const bool inPass = pass < 0 ? isPlain : !isPlain && g.blended == blendedPass;
+            if (!inPass || g.triangleCount <= 0 || g.indexBuffer < 0) continue;
+            if (!bound) {
+                g_Buffers.Bind(0, o.vertexBuffer);
+                bound = true;
+            }
             trianglesDrawn = static_cast<uint16_t>(trianglesDrawn + g.triangleCount);
             if (texturesEnabled && g.material != previousMaterial) {
                 BindMaterial(g.material);
@@ -167,6 +237,8 @@ void TMesh::Draw() {
     g_Device.SetRenderState(D3DRS_ALPHAREF, kDrawAlphaRef);
     g_Device.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
     trianglesDrawn = 0;
+    ClassifyGroups(!g_Device.GetRenderState(D3DRS_LIGHTING));
+    DrawPass(-1, nullptr);
     DrawPass(0, nullptr);
     DrawPass(1, nullptr);
     g_Device.SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
@@ -183,8 +255,10 @@ void TMesh::DrawWithEffect(const TShaderRef& effect, const char* technique) {
     g_Device.SetRenderState(D3DRS_ALPHAREF, kDrawAlphaRef);
     g_Device.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
     trianglesDrawn = 0;
+    ClassifyGroups(alphaFollowsTexture);
     g_Shaders.BeginTechnique(effect, technique);
     while (g_Shaders.BeginPass(effect)) {
+        DrawPass(-1, &effect);
         DrawPass(0, &effect);
         DrawPass(1, &effect);
         g_Shaders.EndPass(effect);

@@ -323,6 +323,7 @@ void TRenderDevice::FillPresentParams(PlatformWindow* window) {
     presentParams.BackBufferCount = 1;
     presentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
     presentParams.FullScreen_RefreshRateInHz = 0;
+    presentParams.WaitForVerticalBlank = WaitForVerticalBlank;
     presentParams.EnableAutoDepthStencil = true;
     D3DFORMAT bb = presentParams.BackBufferFormat;
     presentParams.AutoDepthStencilFormat =

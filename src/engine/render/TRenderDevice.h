@@ -171,6 +171,9 @@ public:
     // The back buffer at this fraction (0.25 to 1) of the size it would
     // take; the present step scales the picture up to the window.
     float BackBufferScale = 1.0f;
+    // Presents wait for the vertical blank; the saver turns it off when it
+    // runs unpaced.
+    bool WaitForVerticalBlank = true;
 
 private:
     bool Enumerate(const std::vector<TAdapterDesc>& descs);

@@ -18,6 +18,30 @@
 TTextureManager g_Textures;
 
 namespace {
+// Formats without alpha, or A8R8G8B8 with alpha 255 in every pixel of
+// every surface. Anything else (DXT1's punch-through included) may show
+// blending.
+bool ImageIsOpaque(const TImageData& image) {
+    switch (image.info.format) {
+        case ImageFormat::R8G8B8:
+        case ImageFormat::X8R8G8B8:
+        case ImageFormat::X8B8G8R8:
+        case ImageFormat::R5G6B5:
+        case ImageFormat::X1R5G5B5:
+        case ImageFormat::L8:
+            return true;
+        case ImageFormat::A8R8G8B8:
+        case ImageFormat::A8B8G8R8:
+            for (const auto& face : image.surfaces)
+                for (const auto& level : face)
+                    for (size_t i = 3; i < level.size(); i += 4)
+                        if (level[i] != 255) return false;
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool IsNone(const char* name) { return !name || !*name || std::strcmp(name, "none") == 0; }
 
 bool IsListName(const char* name) {
@@ -154,6 +178,7 @@ GfxResult TTextureManager::CreateFromImage(Entry& e, const uint8_t* data, size_t
     TImageData image;
     if (!dev || !data || !DecodeImage(data, size, image)) return E_FAIL;
     TImageInfo& info = image.info;
+    e.opaque = ImageIsOpaque(image);
     if (side) {
         if (side == 0 || info.kind == TImageKind::Volume) return E_FAIL;
         for (auto& face : image.surfaces) face.resize(1);
@@ -384,6 +409,7 @@ void* TTextureManager::LockRect(const TTextureRef& ref, uint32_t level, int* pit
         return nullptr;
     GfxLockedRect rect;
     if (e.texture->LockRect(level, &rect, 0, nullptr, D3DLOCK_DISCARD) != D3D_OK) return nullptr;
+    e.opaque = false;  // whatever is written may have alpha
     if (pitch) *pitch = rect.Pitch;
     return rect.pBits;
 }
@@ -471,6 +497,17 @@ void TTextureManager::PopRenderTarget() {
 }
 
 bool TTextureManager::IsLoaded(int i) const { return i >= 0 && i < Count() && entries[i].loaded; }
+
+bool TTextureManager::IsOpaque(int i) const {
+    if (!IsLoaded(i)) return false;
+    const Entry& e = entries[i];
+    if (e.kind != TK_Animated) return e.opaque;
+    for (const Frame& f : e.frames)
+        if (f.ref.index == i || !IsLoaded(f.ref.index) || entries[f.ref.index].kind == TK_Animated ||
+            !entries[f.ref.index].opaque)
+            return false;
+    return !e.frames.empty();
+}
 const char* TTextureManager::NameOf(int i) const { return i >= 0 && i < Count() ? entries[i].name : ""; }
 const char* TTextureManager::FolderOf(int i) const { return i >= 0 && i < Count() ? entries[i].folder : ""; }
 TTextureKind TTextureManager::KindOf(int i) const { return i >= 0 && i < Count() ? entries[i].kind : TK_Texture; }

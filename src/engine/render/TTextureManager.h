@@ -112,6 +112,10 @@ public:
     float AnimationTime(int index) const;
     uint32_t WidthOf(int index) const;
     uint32_t HeightOf(int index) const;
+    // True when every pixel of the entry's image is fully opaque (a format
+    // without alpha, or alpha 255 throughout; an animated list when all its
+    // frames are): drawing it blended looks the same as drawing it plain.
+    bool IsOpaque(int index) const;
 
     D3DFORMAT CompressedFormat() const { return compressedFormat; }
     bool CompressionAvailable() const { return compressionAvailable; }
@@ -134,6 +138,7 @@ private:
         char name[kTextureNameLength] = "";
         char folder[kTextureNameLength] = "";
         bool loaded = false, fromData = false, created = false;
+        bool opaque = false;  // loaded from an image with no pixel below full alpha
         float time = 0;
         std::vector<Frame> frames;
         uint32_t width = 0, height = 0;

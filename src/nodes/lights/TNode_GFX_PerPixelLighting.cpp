@@ -31,6 +31,13 @@ void TNode_GFX_PerPixelLighting::Release() {
     if (owner) owner->hiddenInEditor = false;
 }
 
+bool TNode_GFX_PerPixelLighting::DrawsOpaque() const {
+    if (!owner || owner->GetDesc() != &TNode_Model_Desc::Instance()) return false;
+    const auto* model = static_cast<const TNode_Model*>(owner);
+    const TMesh* m = model->Mesh();
+    return m && model->Alpha >= 1 && m->DrawsOpaque(true);
+}
+
 void TNode_GFX_PerPixelLighting::Render() {
     if (!owner || owner->GetDesc() != &TNode_Model_Desc::Instance()) return;
     auto* model = static_cast<TNode_Model*>(owner);
@@ -74,7 +81,11 @@ void TNode_GFX_PerPixelLighting::Render() {
     char technique[64];
     std::snprintf(technique, sizeof(technique), "%s%d", kLightCountTechnique, lights.directionCount);
     if (!byLightCount || !g_Shaders.HasTechnique(effect, technique)) CopyText(technique, TNode_Model::kTechnique);
+    // The lighting effect's alpha is the texture's times the vertex
+    // colour's times the model's opacity.
+    m->alphaFollowsTexture = true;
     m->DrawWithEffect(effect, technique);
+    m->alphaFollowsTexture = false;
     g_Device.SetWorld(Matrix());
     m->alphaBlend = false;
     m->customAlphaRef = false;

@@ -22,6 +22,7 @@ public:
 
     void Attach(TNode* node) override;
     void Render() override;
+    bool DrawsOpaque() const override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
     // Selected in the editor, the modifier moves its node as the node

@@ -486,7 +486,7 @@ void TNode_Terra::Render() {
     }
     const Matrix saved = g_Device.GetWorld();
     g_Device.SetWorld(world);
-    SetEffectParameters(effect);
+    const int directionLights = SetEffectParameters(effect);
     CullChunks();
 
     // Blend triangles add up their materials' shares: the ground under
@@ -498,7 +498,14 @@ void TNode_Terra::Render() {
     // its light are drawn in one pass instead of two (an older effect file
     // without that technique draws them as before).
     const bool onePass = !blends && g_Shaders.HasTechnique(effect, "LitTerra");
-    DrawTechnique(effect, onePass ? "LitTerra" : "Terra", false);
+    // With the scene's number of direction lights when the file has it.
+    static const char* const kLitByCount[] = {"LitTerra_Lights0", "LitTerra_Lights1", "LitTerra_Lights2",
+                                              "LitTerra_Lights3", "LitTerra_Lights4"};
+    const char* lit = "LitTerra";
+    if (byLightCount && directionLights >= 0 && directionLights <= 4 &&
+        g_Shaders.HasTechnique(effect, kLitByCount[directionLights]))
+        lit = kLitByCount[directionLights];
+    DrawTechnique(effect, onePass ? lit : "Terra", false);
     DrawTechnique(effect, "TerraBlend", true);
     if (!onePass) DrawLighting(effect, "LightedTerra");
     if (isFogged) DrawLighting(effect, "FogTerra");
@@ -506,16 +513,18 @@ void TNode_Terra::Render() {
     if (editMode != TEM_Off && !g_Scene.playing) DrawEditorAids();
 }
 
-void TNode_Terra::SetEffectParameters(const TShaderRef& effect) const {
+int TNode_Terra::SetEffectParameters(const TShaderRef& effect) const {
     const Matrix& view = g_Device.GetView();
     g_Shaders.SetMatrix(effect, "matWorldViewProj", world * view * g_Device.GetProjection());
     g_Shaders.SetMatrix(effect, "mRot", rotation);
     g_Shaders.SetMatrix(effect, "mWorldView", world * view);
-    TSceneLights::Gather({0.5f, 0.5f, 0.5f, 1}).SetOn(effect);
+    const TSceneLights lights = TSceneLights::Gather({0.5f, 0.5f, 0.5f, 1});
+    lights.SetOn(effect);
     const float fog[4] = {fgR1, fgG1, fgB1, 1};
     g_Shaders.SetFloatArray(effect, "FogColor", fog, 4);
     g_Shaders.SetFloat(effect, "fgDistance", fgDistance);
     g_Shaders.SetFloat(effect, "FogOn", isFogged ? 1.0f : 0.0f);
+    return lights.directionCount;
 }
 
 TNode_Terra* TNode_Terra::Of(TNode* node) {

@@ -77,9 +77,14 @@ public:
     // the scene editor (src/editor/panels/terrain); they call the material,
     // grid and stroke operations below.
 
+    // Ground without blends draws with the technique for the scene's
+    // number of direction lights ("LitTerra_Lights0".."4") when the effect
+    // has it; off, always the general "LitTerra" (to compare pictures).
+    static inline bool byLightCount = true;
     // The effect parameters the terrain draws with (matrices, lights, fog);
-    // its modifiers draw with them too.
-    void SetEffectParameters(const TShaderRef& effect) const;
+    // its modifiers draw with them too. Returns the number of direction
+    // lights it set (0..4).
+    int SetEffectParameters(const TShaderRef& effect) const;
     // The terrain of a modifier's owner, or null when the owner is none.
     static TNode_Terra* Of(TNode* node);
 
