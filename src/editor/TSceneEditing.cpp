@@ -155,6 +155,7 @@ void TSceneEditing::SelectNode(TNode* node, TNode_GFX* gfx) {
     if (TNode* old = scene.selectedNode) {
         const std::string typed = TypedName(g_GUI.GetText("IDNE_NAME"));
         if (!typed.empty()) old->SetName(typed.c_str());
+        history.Flush();
         ShowTypePanel(old, nullptr, false);
         if (scene.selectedGFX) ShowTypePanel(old, scene.selectedGFX, false);
     }
@@ -165,6 +166,7 @@ void TSceneEditing::SelectNode(TNode* node, TNode_GFX* gfx) {
         g_GUI.SetText("IDNE_NAME", "");
         g_GUI.SetCheck("IDNE_Active", 0);
         g_GUI.SetCheck("IDNE_Show", 0);
+        history.Rebase();
         return;
     }
     TNode_Desc* desc = node->GetDesc();
@@ -198,6 +200,7 @@ void TSceneEditing::SelectNode(TNode* node, TNode_GFX* gfx) {
     g_GUI.SetText("IDNE_NAME", node->GetName());
     g_GUI.SetCheck("IDNE_Active", node->activeOnStartUp);
     g_GUI.SetCheck("IDNE_Show", node->showOnStartUp);
+    history.Rebase();
 }
 
 void TSceneEditing::ShowTypePanel(TNode* node, TNode_GFX* gfx, bool on) {
@@ -243,6 +246,7 @@ TNode* TSceneEditing::AddNodeOfType(const char* typeName) {
     std::vector<TNode*>& list = controller ? scene.controllers : scene.objects;
     node->SetName(FreeName(list, desc->GetTypeName()).c_str());
     list.push_back(node);
+    history.NodeInserted(node);
     scene.SelectNode(node);
     return node;
 }
@@ -267,6 +271,7 @@ TNode* TSceneEditing::CopySelectedNode() {
     copy->SetName(FreeName(scene.objects, desc->GetTypeName()).c_str());
     copy->dirty = 2;
     scene.objects.push_back(copy);
+    history.NodeInserted(copy);
     scene.SelectNode(copy);
     return copy;
 }
@@ -277,6 +282,7 @@ void TSceneEditing::DeleteNode(TNode* node) {
     for (std::vector<TNode*>* list : {&scene.controllers, &scene.objects}) {
         auto at = std::find(list->begin(), list->end(), node);
         if (at == list->end()) continue;
+        history.NodeRemoving(node);
         list->erase(at);
         ForgetNode(node);
         DestroyNode(node);
@@ -439,6 +445,9 @@ void TSceneEditing::EditorKeys() {
         if (ctrl && g_Input.WasKeyPressed(DIK_O)) scene.showAllIcons = !scene.showAllIcons;
         if (g_Input.WasKeyPressed(DIK_DELETE) && !TextFieldFocused()) DeleteSelectedNode();
         if (g_Input.WasKeyPressed(DIK_F11) && scene.selectedNode) OpenTransformDialog(transformMode);
+        const bool shift = g_Input.IsKeyDown(DIK_LSHIFT) || g_Input.IsKeyDown(DIK_RSHIFT);
+        if (ctrl && g_Input.WasKeyPressed(DIK_Z)) shift ? Redo() : Undo();
+        if (ctrl && g_Input.WasKeyPressed(DIK_Y)) Redo();
     }
     if (scene.playing) {
         for (TNode* n : scene.controllers) n->EditorUpdate();
@@ -475,11 +484,11 @@ void TSceneEditing::EditorDialogs() {
 void TSceneEditing::ControlPanel() {
     if (scene.playing) return;
     if (Clicked("IDCP_New")) {
-        scene.SelectNode(nullptr);
-        scene.ClearScene();
-        scene.folders.clear();
-        sceneFileName.clear();
-        UpdateTitle();
+        NewScene();
+    } else if (Clicked("IDCP_Undo")) {
+        Undo();
+    } else if (Clicked("IDCP_Redo")) {
+        Redo();
     } else if (Clicked("IDCP_Load")) {
         LoadWithDialog();
     } else if (Clicked("IDCP_Save")) {
@@ -597,6 +606,54 @@ void TSceneEditing::RefreshEditorPanels() {
             if (TNodePanel* p = panels.For(node, scene.selectedGFX)) p->RefreshPanel(ctx, *node, scene.selectedGFX);
     }
     transforms.ReadBack();
+    RecordFrame();
+}
+
+bool TSceneEditing::ChangeGoingOn() const {
+    for (int b = 0; b < 3; ++b)
+        if (g_Input.IsMouseButtonDown(b)) return true;
+    return transforms.OpenMode() || nodeList.IsOpen() || appDialogOpen || g_GUI.BuiltInMode() != 0;
+}
+
+void TSceneEditing::RecordFrame() {
+    int buttons = 0;
+    for (int b = 0; b < 3; ++b)
+        if (g_Input.IsMouseButtonDown(b)) buttons |= 1 << b;
+    bool interaction = buttons != lastButtons || g_GUI.LastCommandId()[0] != 0 || g_Input.MouseWheel() != 0;
+    lastButtons = buttons;
+    for (int k = 1; k < 256 && !interaction; ++k) interaction = g_Input.WasKeyPressed(k);
+    // Typing goes on until Enter or until the field loses the keyboard.
+    const bool typing = TextFieldFocused() && !g_Input.WasKeyPressed(DIK_RETURN);
+    history.EndFrame(!ChangeGoingOn() && !typing, interaction, nodeList.IsOpen());
+    if (history.IsModified() != titleModified) UpdateTitle();
+}
+
+bool TSceneEditing::Undo() {
+    if (scene.playing || ChangeGoingOn()) return false;
+    // The name field would otherwise rename the node on the way out.
+    if (scene.selectedNode) g_GUI.SetText("IDNE_NAME", scene.selectedNode->GetName());
+    const bool done = history.Undo();
+    if (done) Say("Undone.");
+    UpdateTitle();
+    return done;
+}
+
+bool TSceneEditing::Redo() {
+    if (scene.playing || ChangeGoingOn()) return false;
+    if (scene.selectedNode) g_GUI.SetText("IDNE_NAME", scene.selectedNode->GetName());
+    const bool done = history.Redo();
+    if (done) Say("Redone.");
+    UpdateTitle();
+    return done;
+}
+
+void TSceneEditing::NewScene() {
+    scene.SelectNode(nullptr);
+    scene.ClearScene();
+    scene.folders.clear();
+    sceneFileName.clear();
+    history.Clear();
+    UpdateTitle();
 }
 
 void TSceneEditing::RenderOverlays() {
@@ -617,7 +674,9 @@ bool TSceneEditing::LoadSceneFile(const std::string& path) {
     scene.ClearScene();
     scene.folders.clear();
     TSceneLoadReport report;
-    if (scene.LoadScene(path.c_str(), &report) != 0) {
+    const int loaded = scene.LoadScene(path.c_str(), &report);
+    history.Clear();
+    if (loaded != 0) {
         sceneFileName.clear();
         scenePath.clear();
         Say("Cannot read the scene " + path + ".");
@@ -640,6 +699,7 @@ bool TSceneEditing::SaveSceneFile(const std::string& path) {
         const std::string typed = TypedName(g_GUI.GetText("IDNE_NAME"));
         if (!typed.empty()) scene.selectedNode->SetName(typed.c_str());
     }
+    history.Flush();
     // The scene keeps the fly camera as its camera.
     g_Camera.xc = camera.position.x, g_Camera.yc = camera.position.y, g_Camera.zc = camera.position.z;
     g_Camera.alpha = camera.yaw, g_Camera.betta = camera.pitch;
@@ -652,6 +712,8 @@ bool TSceneEditing::SaveSceneFile(const std::string& path) {
     }
     sceneFileName = std::filesystem::path(path).filename().string();
     scenePath = std::filesystem::absolute(path).lexically_normal().string();
+    if (!ChangeGoingOn()) history.EndFrame(true, true, false);
+    history.MarkSaved();
     Say("Saved " + sceneFileName + ".");
     UpdateTitle();
     return true;
@@ -744,7 +806,12 @@ void TSceneEditing::Say(const std::string& text) {
 }
 
 void TSceneEditing::UpdateTitle() {
-    if (!window) return;
-    const std::string title = sceneFileName.empty() ? std::string("Velmor - untitled") : "Velmor - " + sceneFileName;
+    if (!window) {
+        titleModified = history.IsModified();
+        return;
+    }
+    titleModified = history.IsModified();
+    std::string title = sceneFileName.empty() ? std::string("Velmor - untitled") : "Velmor - " + sceneFileName;
+    if (titleModified) title += " *";
     window->SetCaption(title.c_str());
 }

@@ -16,6 +16,7 @@
 
 #include "editor/TEditorGrid.h"
 #include "editor/TNodeListDialog.h"
+#include "editor/TSceneHistory.h"
 #include "editor/TTransformDialogs.h"
 #include "editor/panels/TNodePanels.h"
 #include "export/TSaverExport.h"
@@ -75,6 +76,19 @@ public:
     // The scene objects under a ray, nearest first.
     std::vector<PickHit> Pick(const Vec3& origin, const Vec3& direction) const;
 
+    // Undo and redo of the user's changes (Ctrl+Z; Ctrl+Y or Ctrl+Shift+Z;
+    // "IDCP_Undo", "IDCP_Redo"); false when there is nothing to do or a
+    // change is still going on (a drag, an open dialog).
+    bool Undo();
+    bool Redo();
+    // The scene differs from its file (the title shows a "*").
+    bool Modified() const { return history.IsModified(); }
+    // An empty scene without a file name ("IDCP_New"); no questions asked.
+    void NewScene();
+    TSceneHistory& History() { return history; }
+    // The change going on, if any, ends (before a save or a quit).
+    bool ChangeGoingOn() const;
+
     // Where the window's title goes (null: nowhere).
     void SetWindow(PlatformWindow* w) { window = w; }
     // Tells whether the cursor is over the GUI in the frame's mouse step.
@@ -126,6 +140,11 @@ private:
     TNodeListDialog nodeList;
     TTransformDialogs transforms;
     TNodePanels panels;
+    TSceneHistory history{scene};
+    bool titleModified = false;
+    int lastButtons = 0;
+    // The frame's end for the history: a change found, a step closed.
+    void RecordFrame();
     int transformMode = 1;
     bool guiMode = true;
     bool appDialogOpen = false;
