@@ -88,7 +88,35 @@ bool RayBox(const Vec3& o, const Vec3& d, const Vec3& lo, const Vec3& hi, float&
 }
 }  // namespace
 
-TSceneEditing::TSceneEditing(TScene& s, TFlyCamera& c) : scene(s), camera(c), nodeList(s), transforms(s) {}
+namespace {
+// The keys of the scene editor, for the shortcuts overlay.
+std::vector<TShortcutsOverlay::Entry> SceneKeys() {
+    return {{"Ctrl+Z", "undo"},
+            {"Ctrl+Y, Ctrl+Shift+Z", "redo"},
+            {"? or Ctrl+H", "show or hide these keys"},
+            {"F1", "start the play test"},
+            {"Escape", "end the play test"},
+            {"Ctrl+Q, Ctrl+W, Ctrl+E", "move, rotate, scale mode"},
+            {"F11", "the transform dialog of the mode"},
+            {"right click Move/Rotate/Scale", "the transform dialog"},
+            {"Ctrl+A", "the node list"},
+            {"Ctrl+L", "load a scene"},
+            {"Ctrl+S", "save the scene"},
+            {"Ctrl+J", "capture a cube map"},
+            {"Ctrl+P", "show or hide the node panel"},
+            {"Ctrl+O", "every icon or the selected one's"},
+            {"Delete", "delete the selected node"},
+            {"Ctrl+click", "pick (again: the next one behind)"},
+            {"Shift+drag a handle", "copy the node and move the copy"},
+            {"Left Alt", "GUI mode or fly mode"},
+            {"W, A, S, D", "fly (Left Shift: faster)"},
+            {"wheel", "flying speed"},
+            {"F9", "wireframe"}};
+}
+}  // namespace
+
+TSceneEditing::TSceneEditing(TScene& s, TFlyCamera& c)
+    : scene(s), camera(c), nodeList(s), transforms(s), shortcuts(SceneKeys()) {}
 
 TSceneEditing::~TSceneEditing() {
     if (scene.Editing() == this) scene.SetEditing(nullptr);
@@ -136,6 +164,7 @@ void TSceneEditing::EditorReset() {
             typeButtons.push_back(b);
         }
         grid.Build();
+        work.OfferRecovery();
     }
     UpdateTitle();
 }
@@ -391,7 +420,7 @@ void TSceneEditing::EditorMouse(float nx, float ny, float px, float py, float wi
         return;
     }
     const bool overGui =
-        !guiMode || appDialogOpen || g_GUI.IsMouseOverGUI(nx, ny) || nodeList.IsOpen() || transforms.OpenMode();
+        !guiMode || appDialogOpen || work.IsAsking() || g_GUI.IsMouseOverGUI(nx, ny) || nodeList.IsOpen() || transforms.OpenMode();
     Manipulator& man = scene.manipulator;
     if (!overGui && pressed && Ctrl() && !(scene.selectedNode && man.IsEngaged())) {
         PickAt(nx, ny);
@@ -432,13 +461,14 @@ void TSceneEditing::EditorKeys() {
         // flags and positions the file must not take.
         if (ctrl && g_Input.WasKeyPressed(DIK_P)) g_GUI.ShowWidget(kNodePanel, !g_GUI.IsWidgetShown(kNodePanel));
         if (ctrl && g_Input.WasKeyPressed(DIK_O)) scene.showAllIcons = !scene.showAllIcons;
-    } else if (!nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen) {
+    } else if (!nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen && !work.IsAsking() &&
+               !shortcuts.Poll(TextFieldFocused())) {
         if (g_Input.WasKeyPressed(DIK_F1)) StartPlay();
         if (ctrl && g_Input.WasKeyPressed(DIK_Q)) SetTransformMode(1);
         if (ctrl && g_Input.WasKeyPressed(DIK_W)) SetTransformMode(2);
         if (ctrl && g_Input.WasKeyPressed(DIK_E)) SetTransformMode(3);
         if (ctrl && g_Input.WasKeyPressed(DIK_A)) nodeList.Open();
-        if (ctrl && g_Input.WasKeyPressed(DIK_L)) LoadWithDialog();
+        if (ctrl && g_Input.WasKeyPressed(DIK_L)) work.Then(TUnsavedWork::Action::Load);
         if (ctrl && g_Input.WasKeyPressed(DIK_J)) CaptureCubeMap();
         if (ctrl && g_Input.WasKeyPressed(DIK_S)) SaveWithDialog(false);
         if (ctrl && g_Input.WasKeyPressed(DIK_P)) g_GUI.ShowWidget(kNodePanel, !g_GUI.IsWidgetShown(kNodePanel));
@@ -469,6 +499,10 @@ void TSceneEditing::OpenTransformDialog(int mode) {
 }
 
 void TSceneEditing::EditorDialogs() {
+    if (work.IsAsking()) {
+        work.Poll();
+        return;
+    }
     if (nodeList.IsOpen()) {
         nodeList.Poll(*this);
         return;
@@ -479,18 +513,19 @@ void TSceneEditing::EditorDialogs() {
     }
     ControlPanel();
     NodePanel();
+    work.Poll();
 }
 
 void TSceneEditing::ControlPanel() {
     if (scene.playing) return;
     if (Clicked("IDCP_New")) {
-        NewScene();
+        work.Then(TUnsavedWork::Action::New);
     } else if (Clicked("IDCP_Undo")) {
         Undo();
     } else if (Clicked("IDCP_Redo")) {
         Redo();
     } else if (Clicked("IDCP_Load")) {
-        LoadWithDialog();
+        work.Then(TUnsavedWork::Action::Load);
     } else if (Clicked("IDCP_Save")) {
         SaveWithDialog(false);
     } else if (Clicked("IDCP_SaveAs")) {
@@ -612,7 +647,8 @@ void TSceneEditing::RefreshEditorPanels() {
 bool TSceneEditing::ChangeGoingOn() const {
     for (int b = 0; b < 3; ++b)
         if (g_Input.IsMouseButtonDown(b)) return true;
-    return transforms.OpenMode() || nodeList.IsOpen() || appDialogOpen || g_GUI.BuiltInMode() != 0;
+    return transforms.OpenMode() || nodeList.IsOpen() || appDialogOpen || g_GUI.BuiltInMode() != 0 ||
+           work.IsAsking();
 }
 
 void TSceneEditing::RecordFrame() {
@@ -714,12 +750,30 @@ bool TSceneEditing::SaveSceneFile(const std::string& path) {
     scenePath = std::filesystem::absolute(path).lexically_normal().string();
     if (!ChangeGoingOn()) history.EndFrame(true, true, false);
     history.MarkSaved();
+    work.Opened(scenePath);
+    work.Recovery().Remove();
     Say("Saved " + sceneFileName + ".");
     UpdateTitle();
     return true;
 }
 
-void TSceneEditing::LoadWithDialog() {
+std::string TSceneEditing::SceneText() {
+    g_Camera.xc = camera.position.x, g_Camera.yc = camera.position.y, g_Camera.zc = camera.position.z;
+    g_Camera.alpha = camera.yaw, g_Camera.betta = camera.pitch;
+    return scene.SceneText();
+}
+
+bool TSceneEditing::RestoreScene(const std::string& file, const std::string& documentPath) {
+    if (!LoadSceneFile(file)) return false;
+    sceneFileName = documentPath.empty() ? std::string() : std::filesystem::path(documentPath).filename().string();
+    scenePath = documentPath;
+    history.Steps().MarkUnsaved();
+    Say("Restored the unsaved changes" + (sceneFileName.empty() ? std::string(".") : " to " + sceneFileName + "."));
+    UpdateTitle();
+    return true;
+}
+
+bool TSceneEditing::LoadWithDialog() {
     FileChooserRequest r;
     r.title = "Select Scene to Load";
     r.folder = ScenesFolder();
@@ -728,14 +782,13 @@ void TSceneEditing::LoadWithDialog() {
     r.defaultExtension = ".xml";
     r.mustExist = true;
     std::string path;
-    if (ChooseFile(r, path)) LoadSceneFile(path);
+    if (!ChooseFile(r, path) || !LoadSceneFile(path)) return false;
+    work.Opened(scenePath);
+    return true;
 }
 
-void TSceneEditing::SaveWithDialog(bool askName) {
-    if (!askName && !sceneFileName.empty()) {
-        SaveSceneFile(ScenesFolder() + sceneFileName);
-        return;
-    }
+bool TSceneEditing::SaveWithDialog(bool askName) {
+    if (!askName && !sceneFileName.empty()) return SaveSceneFile(ScenesFolder() + sceneFileName);
     FileChooserRequest r;
     r.save = true;
     r.title = "Select Scene to save";
@@ -744,7 +797,7 @@ void TSceneEditing::SaveWithDialog(bool askName) {
     r.pattern = "*.*";
     r.defaultExtension = ".xml";
     std::string path;
-    if (ChooseFile(r, path)) SaveSceneFile(path);
+    return ChooseFile(r, path) && SaveSceneFile(path);
 }
 
 void TSceneEditing::ExportWithDialog() {

@@ -18,6 +18,8 @@
 #include "editor/TNodeListDialog.h"
 #include "editor/TSceneHistory.h"
 #include "editor/TTransformDialogs.h"
+#include "editor/TUnsavedWork.h"
+#include "app/authoring/TShortcutsOverlay.h"
 #include "editor/panels/TNodePanels.h"
 #include "export/TSaverExport.h"
 #include "scene/ISceneEditing.h"
@@ -89,6 +91,20 @@ public:
     // The change going on, if any, ends (before a save or a quit).
     bool ChangeGoingOn() const;
 
+    // New, Load and Quit asking first; recovery copies; recent scenes.
+    TUnsavedWork& Work() { return work; }
+    TShortcutsOverlay& Shortcuts() { return shortcuts; }
+    // The scene's text as a save would write it (the fly camera as its camera).
+    std::string SceneText();
+    // The scene read from file, standing for the document at documentPath
+    // (may be empty) with unsaved changes: a restored recovery copy.
+    bool RestoreScene(const std::string& file, const std::string& documentPath);
+    // The file dialogs: load (the file chosen is loaded), save (asking for a
+    // name when none is known or askName); true when the scene was loaded / saved.
+    bool LoadWithDialog();
+    bool SaveWithDialog(bool askName);
+    PlatformWindow* Window() const { return window; }
+
     // Where the window's title goes (null: nowhere).
     void SetWindow(PlatformWindow* w) { window = w; }
     // Tells whether the cursor is over the GUI in the frame's mouse step.
@@ -121,8 +137,6 @@ private:
     void NodePanel();
     void OpenTransformDialog(int mode);
     void PickAt(float nx, float ny);
-    void LoadWithDialog();
-    void SaveWithDialog(bool askName);
     void ExportWithDialog();
     void UpdateTitle();
     void Say(const std::string& text);
@@ -141,6 +155,8 @@ private:
     TTransformDialogs transforms;
     TNodePanels panels;
     TSceneHistory history{scene};
+    TUnsavedWork work{*this};
+    TShortcutsOverlay shortcuts;
     bool titleModified = false;
     int lastButtons = 0;
     // The frame's end for the history: a change found, a step closed.

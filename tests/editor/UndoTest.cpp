@@ -139,9 +139,11 @@ TEST_F(UndoTest, TwoHundredChangesUndoBackToTheLoadedSceneAndANewChangeDropsTheR
     AddNode("Model");
     EXPECT_EQ(Steps(), 11u);
     EXPECT_FALSE(app->editing.Redo());
-    // Loading clears the history; so does New.
+    // Loading clears the history (after the question about the changes); so does New.
     ScriptedFileAnswers::Push(path);
     Key(DIK_L, {DIK_LCONTROL});
+    EXPECT_TRUE(g_GUI.IsWidgetShown("IDD_Unsaved"));
+    ClickOn("IDUS_Discard");
     EXPECT_EQ(Steps(), 0u);
     AddNode("Model");
     EXPECT_EQ(Steps(), 1u);
