@@ -20,6 +20,8 @@ void TUnsavedWork::Then(Action action, const std::string& path) {
     }
     pending = action;
     pendingPath = path;
+    static const char* const kWhat[] = {"going on", "a new scene", "loading", "loading", "quitting"};
+    g_Log.WriteLine("Unsaved changes: asking before %s", kWhat[int(action)]);
     const std::string name = editing.SceneFileName().empty() ? std::string("The new scene") : editing.SceneFileName();
     unsaved.Ask("Unsaved changes", {name + " has changes that are not saved.", "Save them first?"},
                 {{"IDUS_Save", "Save"}, {"IDUS_Discard", "Discard"}, {"IDUS_Cancel", "Cancel"}});
