@@ -75,6 +75,21 @@ private:
     void Apply(TSceneHistory& h, bool back) {
         TNode* node = h.At(place);
         if (!node) return;
+        // A stroke: the changed vertices written back, the text untouched.
+        if (!whole && beforeMid == afterMid) {
+            if (TNode_Terra* t = dynamic_cast<TNode_Terra*>(node)) {
+                std::vector<TLandCell>& cells = t->grid.Cells();
+                for (const Change& c : changes)
+                    if (c.index < cells.size()) {
+                        const Vertex& v = back ? c.before : c.after;
+                        cells[c.index].TextIndex = v.material;
+                        cells[c.index].Height = v.height;
+                    }
+                t->Rebuild();
+            }
+            h.Touched(place);
+            return;
+        }
         Image now = h.Take(node);
         if (prefix + suffix > now.text.size()) return;  // not the node this step changed
         Image target;
