@@ -77,6 +77,7 @@ int ICore::ParseCommandLine(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s (try --help)\n", name, error.c_str());
             return 2;
         }
+        if (own == 2) return 0;
         if (own > 0) continue;
         const int taken = TakeUnattendedOption(argc, argv, i, run, error);
         if (taken < 0) {
@@ -203,7 +204,10 @@ int ICore::Run() {
     int quitCode = 0;
     bool fed = false;
     for (;;) {
-        if (g_TerminateRequested && window && !window->IsDestroyed()) window->Destroy();
+        if (g_TerminateRequested && window && !window->IsDestroyed()) {
+            OnTerminate();
+            window->Destroy();
+        }
         if (PeekPlatformMessage(msg, true)) {
             if (msg.message == WM_QUIT) {
                 quitCode = int(msg.wParam);
@@ -376,7 +380,7 @@ intptr_t ICore::HandleMessage(PlatformWindow* w, uint32_t msg, uintptr_t wParam,
             g_Input.Activate(true);
             break;
         case WM_CLOSE:
-            if (w) w->Destroy();
+            if (w && MayClose()) w->Destroy();
             return 0;
         case WM_SETCURSOR: ShowSystemCursor(false); break;
         case WM_TIMER:

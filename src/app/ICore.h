@@ -95,7 +95,13 @@ protected:
     // The application's own options: 1 when argv[i] is one (i moved past
     // its value), 0 when not, -1 with a one-line reason in error. Their
     // lines of "--help" (each ending in a newline).
+    // 2: the option was answered (as --version is), the run ends with 0.
     virtual int TakeAppOption(int /*argc*/, char** /*argv*/, int& /*i*/, std::string& /*error*/) { return 0; }
+    // The close box: true to close (an editor may ask about unsaved work
+    // first and close later itself).
+    virtual bool MayClose() { return true; }
+    // SIGTERM or SIGINT is about to end the run (a recovery copy is made).
+    virtual void OnTerminate() {}
     virtual const char* AppOptionsHelp() const { return ""; }
     // Where the GUI manager joins the frame: its mouse processing (right
     // after the input devices are read) and the focused widget's keys

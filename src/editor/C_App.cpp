@@ -27,7 +27,8 @@ const char* C_App::AppOptionsHelp() const {
     static const std::string help = std::string(TEditorShell::DataOptionHelp()) +
         "  /SCENE /SETTINGS   batch export: load Data/Scenes/SCENE of the project, export\n"
         "                     it as a saver with SaverData/SETTINGS and end (exit code 1\n"
-        "                     with one line a missing file); '-' may stand for '/'\n";
+        "                     with one line a missing file); '-' may stand for '/'\n"
+        "  --recent           list the recent scenes, newest first, and end\n";
     return help.c_str();
 }
 
@@ -45,6 +46,13 @@ int C_App::TakeAppOption(int argc, char** argv, int& i, std::string& error) {
             return -1;
         }
         return 1;
+    }
+    if (std::strcmp(a, "--recent") == 0) {
+        TRecentFiles recent("scenes");
+        recent.Load();
+        for (const std::string& e : recent.Entries()) std::printf("%s\n", e.c_str());
+        if (recent.Entries().empty()) std::printf("no recent scenes\n");
+        return 2;
     }
     return shell.TakeDataOption(argc, argv, i, error);
 }
@@ -203,9 +211,14 @@ void C_App::HandleDialogs() {
     }
     g_Scene.EditorDialogs();
     if (g_GUI.IsCommand("IDCP_Quit", 2) || g_GUI.IsCommand("IDCP_Quit", 5)) {
-        if (Window()) Window()->Destroy();
+        if (editing.Work().MayQuit() && Window()) Window()->Destroy();
     }
 }
+
+// Unsaved changes ask first; a batch run never does.
+bool C_App::MayClose() { return batch || editing.Work().MayQuit(); }
+
+void C_App::OnTerminate() { editing.Work().WriteRecovery(); }
 
 void C_App::RefreshDialogs() { options.Refresh(); }
 

@@ -57,6 +57,8 @@ protected:
     const char* Description() const override { return "The scene editor"; }
     int TakeAppOption(int argc, char** argv, int& i, std::string& error) override;
     const char* AppOptionsHelp() const override;
+    bool MayClose() override;
+    void OnTerminate() override;
     void GuiMouse() override;
     void GuiKeys() override;
 

@@ -89,7 +89,35 @@ bool RayBox(const Vec3& o, const Vec3& d, const Vec3& lo, const Vec3& hi, float&
 }
 }  // namespace
 
-TSceneEditing::TSceneEditing(TScene& s, TFlyCamera& c) : scene(s), camera(c), nodeList(s), transforms(s) {}
+namespace {
+// The keys of the scene editor, for the shortcuts overlay.
+std::vector<TShortcutsOverlay::Entry> SceneKeys() {
+    return {{"Ctrl+Z", "undo"},
+            {"Ctrl+Y, Ctrl+Shift+Z", "redo"},
+            {"? or Ctrl+H", "show or hide these keys"},
+            {"F1", "start the play test"},
+            {"Escape", "end the play test"},
+            {"Ctrl+Q, Ctrl+W, Ctrl+E", "move, rotate, scale mode"},
+            {"F11", "the transform dialog of the mode"},
+            {"right click Move/Rotate/Scale", "the transform dialog"},
+            {"Ctrl+A", "the node list"},
+            {"Ctrl+L", "load a scene"},
+            {"Ctrl+S", "save the scene"},
+            {"Ctrl+J", "capture a cube map"},
+            {"Ctrl+P", "show or hide the node panel"},
+            {"Ctrl+O", "every icon or the selected one's"},
+            {"Delete", "delete the selected node"},
+            {"Ctrl+click", "pick (again: the next one behind)"},
+            {"Shift+drag a handle", "copy the node and move the copy"},
+            {"Left Alt", "GUI mode or fly mode"},
+            {"W, A, S, D", "fly (Left Shift: faster)"},
+            {"wheel", "flying speed"},
+            {"F9", "wireframe"}};
+}
+}  // namespace
+
+TSceneEditing::TSceneEditing(TScene& s, TFlyCamera& c)
+    : scene(s), camera(c), nodeList(s), transforms(s), shortcuts(SceneKeys()) {}
 
 TSceneEditing::~TSceneEditing() {
     if (scene.Editing() == this) scene.SetEditing(nullptr);
@@ -137,6 +165,7 @@ void TSceneEditing::EditorReset() {
             typeButtons.push_back(b);
         }
         grid.Build();
+        work.OfferRecovery();
     }
     UpdateTitle();
 }
@@ -156,6 +185,7 @@ void TSceneEditing::SelectNode(TNode* node, TNode_GFX* gfx) {
     if (TNode* old = scene.selectedNode) {
         const std::string typed = TypedName(g_GUI.GetText("IDNE_NAME"));
         if (!typed.empty()) old->SetName(typed.c_str());
+        history.Flush();
         ShowTypePanel(old, nullptr, false);
         if (scene.selectedGFX) ShowTypePanel(old, scene.selectedGFX, false);
     }
@@ -166,6 +196,7 @@ void TSceneEditing::SelectNode(TNode* node, TNode_GFX* gfx) {
         g_GUI.SetText("IDNE_NAME", "");
         g_GUI.SetCheck("IDNE_Active", 0);
         g_GUI.SetCheck("IDNE_Show", 0);
+        history.Rebase();
         return;
     }
     TNode_Desc* desc = node->GetDesc();
@@ -199,6 +230,7 @@ void TSceneEditing::SelectNode(TNode* node, TNode_GFX* gfx) {
     g_GUI.SetText("IDNE_NAME", node->GetName());
     g_GUI.SetCheck("IDNE_Active", node->activeOnStartUp);
     g_GUI.SetCheck("IDNE_Show", node->showOnStartUp);
+    history.Rebase();
 }
 
 void TSceneEditing::ShowTypePanel(TNode* node, TNode_GFX* gfx, bool on) {
@@ -250,6 +282,7 @@ TNode* TSceneEditing::AddNodeOfType(const char* typeName) {
     std::vector<TNode*>& list = controller ? scene.controllers : scene.objects;
     node->SetName(FreeName(list, desc->GetTypeName()).c_str());
     list.push_back(node);
+    history.NodeInserted(node);
     scene.SelectNode(node);
     return node;
 }
@@ -274,6 +307,7 @@ TNode* TSceneEditing::CopySelectedNode() {
     copy->SetName(FreeName(scene.objects, desc->GetTypeName()).c_str());
     copy->dirty = 2;
     scene.objects.push_back(copy);
+    history.NodeInserted(copy);
     scene.SelectNode(copy);
     return copy;
 }
@@ -284,6 +318,7 @@ void TSceneEditing::DeleteNode(TNode* node) {
     for (std::vector<TNode*>* list : {&scene.controllers, &scene.objects}) {
         auto at = std::find(list->begin(), list->end(), node);
         if (at == list->end()) continue;
+        history.NodeRemoving(node);
         list->erase(at);
         ForgetNode(node);
         DestroyNode(node);
@@ -392,7 +427,7 @@ void TSceneEditing::EditorMouse(float nx, float ny, float px, float py, float wi
         return;
     }
     const bool overGui =
-        !guiMode || appDialogOpen || g_GUI.IsMouseOverGUI(nx, ny) || nodeList.IsOpen() || transforms.OpenMode();
+        !guiMode || appDialogOpen || work.IsAsking() || g_GUI.IsMouseOverGUI(nx, ny) || nodeList.IsOpen() || transforms.OpenMode();
     Manipulator& man = scene.manipulator;
     if (!overGui && pressed && Ctrl() && !(scene.selectedNode && man.IsEngaged())) {
         PickAt(nx, ny);
@@ -433,7 +468,8 @@ void TSceneEditing::EditorKeys() {
         // flags and positions the file must not take.
         if (ctrl && g_Input.WasKeyPressed(DIK_P)) g_GUI.ShowWidget(kNodePanel, !g_GUI.IsWidgetShown(kNodePanel));
         if (ctrl && g_Input.WasKeyPressed(DIK_O)) scene.showAllIcons = !scene.showAllIcons;
-    } else if (!nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen && !g_GUI.BuiltInMode()) {
+    } else if (!nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen && !g_GUI.BuiltInMode() &&
+               !work.IsAsking() && !shortcuts.Poll(TextFieldFocused())) {
         // An open colour picker or text dialog writes into the selected
         // node: nothing deletes or replaces it before the dialog closes.
         if (g_Input.WasKeyPressed(DIK_F1)) StartPlay();
@@ -441,13 +477,16 @@ void TSceneEditing::EditorKeys() {
         if (ctrl && g_Input.WasKeyPressed(DIK_W)) SetTransformMode(2);
         if (ctrl && g_Input.WasKeyPressed(DIK_E)) SetTransformMode(3);
         if (ctrl && g_Input.WasKeyPressed(DIK_A)) nodeList.Open();
-        if (ctrl && g_Input.WasKeyPressed(DIK_L)) LoadWithDialog();
+        if (ctrl && g_Input.WasKeyPressed(DIK_L)) work.Then(TUnsavedWork::Action::Load);
         if (ctrl && g_Input.WasKeyPressed(DIK_J)) CaptureCubeMap();
         if (ctrl && g_Input.WasKeyPressed(DIK_S)) SaveWithDialog(false);
         if (ctrl && g_Input.WasKeyPressed(DIK_P)) g_GUI.ShowWidget(kNodePanel, !g_GUI.IsWidgetShown(kNodePanel));
         if (ctrl && g_Input.WasKeyPressed(DIK_O)) scene.showAllIcons = !scene.showAllIcons;
         if (g_Input.WasKeyPressed(DIK_DELETE) && !TextFieldFocused()) DeleteSelectedNode();
         if (g_Input.WasKeyPressed(DIK_F11) && scene.selectedNode) OpenTransformDialog(transformMode);
+        const bool shift = g_Input.IsKeyDown(DIK_LSHIFT) || g_Input.IsKeyDown(DIK_RSHIFT);
+        if (ctrl && g_Input.WasKeyPressed(DIK_Z)) shift ? Redo() : Undo();
+        if (ctrl && g_Input.WasKeyPressed(DIK_Y)) Redo();
     }
     if (scene.playing) {
         for (TNode* n : scene.controllers) n->EditorUpdate();
@@ -470,6 +509,10 @@ void TSceneEditing::OpenTransformDialog(int mode) {
 }
 
 void TSceneEditing::EditorDialogs() {
+    if (work.IsAsking()) {
+        work.Poll();
+        return;
+    }
     if (nodeList.IsOpen()) {
         nodeList.Poll(*this);
         return;
@@ -480,18 +523,19 @@ void TSceneEditing::EditorDialogs() {
     }
     ControlPanel();
     NodePanel();
+    work.Poll();
 }
 
 void TSceneEditing::ControlPanel() {
     if (scene.playing) return;
     if (Clicked("IDCP_New")) {
-        scene.SelectNode(nullptr);
-        scene.ClearScene();
-        scene.folders.clear();
-        sceneFileName.clear();
-        UpdateTitle();
+        work.Then(TUnsavedWork::Action::New);
+    } else if (Clicked("IDCP_Undo")) {
+        Undo();
+    } else if (Clicked("IDCP_Redo")) {
+        Redo();
     } else if (Clicked("IDCP_Load")) {
-        LoadWithDialog();
+        work.Then(TUnsavedWork::Action::Load);
     } else if (Clicked("IDCP_Save")) {
         SaveWithDialog(false);
     } else if (Clicked("IDCP_SaveAs")) {
@@ -607,6 +651,55 @@ void TSceneEditing::RefreshEditorPanels() {
             if (TNodePanel* p = panels.For(node, scene.selectedGFX)) p->RefreshPanel(ctx, *node, scene.selectedGFX);
     }
     transforms.ReadBack();
+    RecordFrame();
+}
+
+bool TSceneEditing::ChangeGoingOn() const {
+    for (int b = 0; b < 3; ++b)
+        if (g_Input.IsMouseButtonDown(b)) return true;
+    return transforms.OpenMode() || nodeList.IsOpen() || appDialogOpen || g_GUI.BuiltInMode() != 0 ||
+           work.IsAsking();
+}
+
+void TSceneEditing::RecordFrame() {
+    int buttons = 0;
+    for (int b = 0; b < 3; ++b)
+        if (g_Input.IsMouseButtonDown(b)) buttons |= 1 << b;
+    bool interaction = buttons != lastButtons || g_GUI.LastCommandId()[0] != 0 || g_Input.MouseWheel() != 0;
+    lastButtons = buttons;
+    for (int k = 1; k < 256 && !interaction; ++k) interaction = g_Input.WasKeyPressed(k);
+    // Typing goes on until Enter or until the field loses the keyboard.
+    const bool typing = TextFieldFocused() && !g_Input.WasKeyPressed(DIK_RETURN);
+    history.EndFrame(!ChangeGoingOn() && !typing, interaction, nodeList.IsOpen());
+    if (history.IsModified() != titleModified) UpdateTitle();
+}
+
+bool TSceneEditing::Undo() {
+    if (scene.playing || ChangeGoingOn()) return false;
+    // The name field would otherwise rename the node on the way out.
+    if (scene.selectedNode) g_GUI.SetText("IDNE_NAME", scene.selectedNode->GetName());
+    const bool done = history.Undo();
+    if (done) Say("Undone.");
+    UpdateTitle();
+    return done;
+}
+
+bool TSceneEditing::Redo() {
+    if (scene.playing || ChangeGoingOn()) return false;
+    if (scene.selectedNode) g_GUI.SetText("IDNE_NAME", scene.selectedNode->GetName());
+    const bool done = history.Redo();
+    if (done) Say("Redone.");
+    UpdateTitle();
+    return done;
+}
+
+void TSceneEditing::NewScene() {
+    scene.SelectNode(nullptr);
+    scene.ClearScene();
+    scene.folders.clear();
+    sceneFileName.clear();
+    history.Clear();
+    UpdateTitle();
 }
 
 void TSceneEditing::RenderOverlays() {
@@ -628,7 +721,9 @@ bool TSceneEditing::LoadSceneFile(const std::string& path) {
     scene.ClearScene();
     scene.folders.clear();
     TSceneLoadReport report;
-    if (scene.LoadScene(path.c_str(), &report) != 0) {
+    const int loaded = scene.LoadScene(path.c_str(), &report);
+    history.Clear();
+    if (loaded != 0) {
         sceneFileName.clear();
         scenePath.clear();
         Say("Cannot read the scene " + path + ".");
@@ -651,6 +746,7 @@ bool TSceneEditing::SaveSceneFile(const std::string& path) {
         const std::string typed = TypedName(g_GUI.GetText("IDNE_NAME"));
         if (!typed.empty()) scene.selectedNode->SetName(typed.c_str());
     }
+    history.Flush();
     // The scene keeps the fly camera as its camera.
     g_Camera.xc = camera.position.x, g_Camera.yc = camera.position.y, g_Camera.zc = camera.position.z;
     g_Camera.alpha = camera.yaw, g_Camera.betta = camera.pitch;
@@ -663,12 +759,32 @@ bool TSceneEditing::SaveSceneFile(const std::string& path) {
     }
     sceneFileName = std::filesystem::path(path).filename().string();
     scenePath = std::filesystem::absolute(path).lexically_normal().string();
+    if (!ChangeGoingOn()) history.EndFrame(true, true, false);
+    history.MarkSaved();
+    work.Opened(scenePath);
+    work.Recovery().Remove();
     Say("Saved " + sceneFileName + ".");
     UpdateTitle();
     return true;
 }
 
-void TSceneEditing::LoadWithDialog() {
+std::string TSceneEditing::SceneText() {
+    g_Camera.xc = camera.position.x, g_Camera.yc = camera.position.y, g_Camera.zc = camera.position.z;
+    g_Camera.alpha = camera.yaw, g_Camera.betta = camera.pitch;
+    return scene.SceneText();
+}
+
+bool TSceneEditing::RestoreScene(const std::string& file, const std::string& documentPath) {
+    if (!LoadSceneFile(file)) return false;
+    sceneFileName = documentPath.empty() ? std::string() : std::filesystem::path(documentPath).filename().string();
+    scenePath = documentPath;
+    history.Steps().MarkUnsaved();
+    Say("Restored the unsaved changes" + (sceneFileName.empty() ? std::string(".") : " to " + sceneFileName + "."));
+    UpdateTitle();
+    return true;
+}
+
+bool TSceneEditing::LoadWithDialog() {
     FileChooserRequest r;
     r.title = "Select Scene to Load";
     r.folder = ScenesFolder();
@@ -677,14 +793,13 @@ void TSceneEditing::LoadWithDialog() {
     r.defaultExtension = ".xml";
     r.mustExist = true;
     std::string path;
-    if (ChooseFile(r, path)) LoadSceneFile(path);
+    if (!ChooseFile(r, path) || !LoadSceneFile(path)) return false;
+    work.Opened(scenePath);
+    return true;
 }
 
-void TSceneEditing::SaveWithDialog(bool askName) {
-    if (!askName && !sceneFileName.empty()) {
-        SaveSceneFile(ScenesFolder() + sceneFileName);
-        return;
-    }
+bool TSceneEditing::SaveWithDialog(bool askName) {
+    if (!askName && !sceneFileName.empty()) return SaveSceneFile(ScenesFolder() + sceneFileName);
     FileChooserRequest r;
     r.save = true;
     r.title = "Select Scene to save";
@@ -693,7 +808,7 @@ void TSceneEditing::SaveWithDialog(bool askName) {
     r.pattern = "*.*";
     r.defaultExtension = ".xml";
     std::string path;
-    if (ChooseFile(r, path)) SaveSceneFile(path);
+    return ChooseFile(r, path) && SaveSceneFile(path);
 }
 
 void TSceneEditing::ExportWithDialog() {
@@ -755,7 +870,12 @@ void TSceneEditing::Say(const std::string& text, bool toLog) {
 }
 
 void TSceneEditing::UpdateTitle() {
-    if (!window) return;
-    const std::string title = sceneFileName.empty() ? std::string("Velmor - untitled") : "Velmor - " + sceneFileName;
+    if (!window) {
+        titleModified = history.IsModified();
+        return;
+    }
+    titleModified = history.IsModified();
+    std::string title = sceneFileName.empty() ? std::string("Velmor - untitled") : "Velmor - " + sceneFileName;
+    if (titleModified) title += " *";
     window->SetCaption(title.c_str());
 }

@@ -16,7 +16,10 @@
 
 #include "editor/TEditorGrid.h"
 #include "editor/TNodeListDialog.h"
+#include "editor/TSceneHistory.h"
 #include "editor/TTransformDialogs.h"
+#include "editor/TUnsavedWork.h"
+#include "app/authoring/TShortcutsOverlay.h"
 #include "editor/panels/TNodePanels.h"
 #include "export/TSaverExport.h"
 #include "scene/ISceneEditing.h"
@@ -75,6 +78,33 @@ public:
     // The scene objects under a ray, nearest first.
     std::vector<PickHit> Pick(const Vec3& origin, const Vec3& direction) const;
 
+    // Undo and redo of the user's changes (Ctrl+Z; Ctrl+Y or Ctrl+Shift+Z;
+    // "IDCP_Undo", "IDCP_Redo"); false when there is nothing to do or a
+    // change is still going on (a drag, an open dialog).
+    bool Undo();
+    bool Redo();
+    // The scene differs from its file (the title shows a "*").
+    bool Modified() const { return history.IsModified(); }
+    // An empty scene without a file name ("IDCP_New"); no questions asked.
+    void NewScene();
+    TSceneHistory& History() { return history; }
+    // The change going on, if any, ends (before a save or a quit).
+    bool ChangeGoingOn() const;
+
+    // New, Load and Quit asking first; recovery copies; recent scenes.
+    TUnsavedWork& Work() { return work; }
+    TShortcutsOverlay& Shortcuts() { return shortcuts; }
+    // The scene's text as a save would write it (the fly camera as its camera).
+    std::string SceneText();
+    // The scene read from file, standing for the document at documentPath
+    // (may be empty) with unsaved changes: a restored recovery copy.
+    bool RestoreScene(const std::string& file, const std::string& documentPath);
+    // The file dialogs: load (the file chosen is loaded), save (asking for a
+    // name when none is known or askName); true when the scene was loaded / saved.
+    bool LoadWithDialog();
+    bool SaveWithDialog(bool askName);
+    PlatformWindow* Window() const { return window; }
+
     // Where the window's title goes (null: nowhere).
     void SetWindow(PlatformWindow* w) { window = w; }
     // Tells whether the cursor is over the GUI in the frame's mouse step.
@@ -118,8 +148,6 @@ private:
     void NodePanel();
     void OpenTransformDialog(int mode);
     void PickAt(float nx, float ny);
-    void LoadWithDialog();
-    void SaveWithDialog(bool askName);
     void ExportWithDialog();
     void UpdateTitle();
     void SayExport(const TExportReport& r, const char* what);
@@ -136,6 +164,13 @@ private:
     TNodeListDialog nodeList;
     TTransformDialogs transforms;
     TNodePanels panels;
+    TSceneHistory history{scene};
+    TUnsavedWork work{*this};
+    TShortcutsOverlay shortcuts;
+    bool titleModified = false;
+    int lastButtons = 0;
+    // The frame's end for the history: a change found, a step closed.
+    void RecordFrame();
     int transformMode = 1;
     bool guiMode = true;
     bool appDialogOpen = false;

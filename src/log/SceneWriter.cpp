@@ -10,14 +10,20 @@ SceneWriter::~SceneWriter() { Close(); }
 void SceneWriter::Close() {
     if (file) std::fclose(file);
     file = nullptr;
+    sink = nullptr;
 }
 
 void SceneWriter::WriteIndented(int indent, const char* format, ...) {
-    if (!file) return;
+    if (!file && !sink) return;
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, kLineLimit + 1, format, args);
     va_end(args);
+    if (sink) {
+        sink->append(size_t(indent) * 2, ' ');
+        sink->append(text);
+        return;
+    }
     for (int i = 0; i < indent; ++i) std::fputs("  ", file);
     std::fputs(text, file);
 }

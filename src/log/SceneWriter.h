@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "platform/Math3D.h"
 
@@ -16,11 +17,13 @@ public:
     // Opens the file for writing (truncating); a failure leaves the writer
     // without a file, and every write is then a no-op.
     explicit SceneWriter(const char* path);
+    // Writes into the string instead of a file (the editors' snapshots).
+    explicit SceneWriter(std::string* sink) : sink(sink) {}
     ~SceneWriter();
     SceneWriter(const SceneWriter&) = delete;
     SceneWriter& operator=(const SceneWriter&) = delete;
 
-    bool IsOpen() const { return file != nullptr; }
+    bool IsOpen() const { return file != nullptr || sink != nullptr; }
     void Close();
 
     // Two spaces per level, then the formatted text unchanged.
@@ -37,4 +40,5 @@ public:
 private:
     char text[16384] = {};
     FILE* file = nullptr;
+    std::string* sink = nullptr;
 };

@@ -69,6 +69,37 @@ void TScene::RememberPath(const char* path) {
 int TScene::SaveScene(const char* path) {
     RememberPath(path);
     SceneWriter w(path);
+    WriteScene(w);
+    return 0;
+}
+
+std::string TScene::SceneText() {
+    std::string text;
+    SceneWriter w(&text);
+    WriteScene(w);
+    return text;
+}
+
+std::string TScene::NodeText(TNode* node) {
+    std::string text;
+    SceneWriter w(&text);
+    const std::vector<TNode*> one{node};
+    WriteNodeList(w, one);
+    return text;
+}
+
+TNode* TScene::NodeFromText(const std::string& text) {
+    TiXmlDocument doc;
+    if (!ParseXmlText(doc, "<SceneObjects>\n" + text + "</SceneObjects>\n")) return nullptr;
+    const TiXmlElement* section = doc.FirstChildElement("SceneObjects");
+    if (!section) return nullptr;
+    std::vector<TNode*> read;
+    ReadNodeList(section, read, nullptr);
+    for (size_t i = 1; i < read.size(); ++i) DestroyNode(read[i]);
+    return read.empty() ? nullptr : read[0];
+}
+
+void TScene::WriteScene(SceneWriter& w) {
     w.WriteIndented(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     w.WriteIndented(1, "<Scene>\n");
     w.WriteInt(2, "NumofNodes", CountNodes());
@@ -93,7 +124,6 @@ int TScene::SaveScene(const char* path) {
     WriteNodeList(w, controllers);
     w.WriteIndented(2, "</SceneControllers>\n");
     w.WriteIndented(1, "</Scene>\n");
-    return 0;
 }
 
 int TScene::SaveSceneSafely(const char* path, std::string& why) {

@@ -52,6 +52,13 @@ public:
     // beside it, read back, and only then renamed over it. 0, or E_FAIL
     // with a one-line reason in why (logged) and the old file untouched.
     int SaveSceneSafely(const char* path, std::string& why);
+    // The scene file's text, in memory (the editors' recovery copies).
+    std::string SceneText();
+    // One node's <Node> element as the scene file holds it, and a new node
+    // read from such text as the loader reads it (null when the text holds
+    // none or its type is unknown or refused); the editors' undo.
+    std::string NodeText(TNode* node);
+    TNode* NodeFromText(const std::string& text);
     void Play();
     void Stop();
     void Update(float dt);
@@ -102,6 +109,7 @@ public:
 private:
     ISceneEditing* editing = nullptr;
     void RememberPath(const char* path);
+    void WriteScene(class SceneWriter& w);
     void WriteNodeList(class SceneWriter& w, const std::vector<TNode*>& list);
     void ReadNodeList(const class TiXmlElement* section, std::vector<TNode*>& list, TSceneLoadReport* report);
 };

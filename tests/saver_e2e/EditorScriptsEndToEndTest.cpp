@@ -180,7 +180,9 @@ TEST(EditorScriptsEndToEnd, SaveLoadRoundTripsAndCancelsLeaveTheFilesAlone) {
                              "4.2 click NDP_Button2\n"
                              "4.5 file cancel\n"
                              "4.5 click IDCP_SaveAs\n"
-                             "5.0 close\n"),
+                             // The unsaved change: the close box asks first.
+                             "5.0 close\n"
+                             "5.3 click IDUS_Discard\n"),
                    "saving again");
     ASSERT_FALSE(ReadWholeFile(made).empty());
     EXPECT_EQ(FirstDifference(again, made), "") << "a loaded scene saved again";

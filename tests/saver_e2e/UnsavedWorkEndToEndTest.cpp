@@ -1,0 +1,78 @@
+// Unsaved work in the scene editor run as its own program with input
+// scripts: the close box asks, Cancel keeps the editor running, SIGTERM
+// then leaves a recovery copy under $XDG_STATE_HOME that the next start
+// offers and restores; "--recent" lists the recent scenes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "saver_e2e/SaverProcess.h"
+
+namespace {
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+int CountLines(const std::string& text, const std::string& line) {
+    int n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+}  // namespace
+
+TEST(UnsavedWorkEndToEnd, SigtermDuringEditingLeavesARecoveryCopyThatTheNextStartRestores) {
+    TempDir dir;
+    CopyDemoTree(dir.Path().string());
+    const std::string state = "XDG_STATE_HOME=" + dir.File("state");
+    const std::string copy = dir.File("state/velmor/recovery-scene");
+    WriteWholeFile(dir.File("edit.txt"),
+                   "0.5 click NDPTabSheet0\n"
+                   "1.0 click NDP_Button2\n"
+                   "1.2 click IDCP_Move\n"
+                   "1.4 click NDP_Button2\n"
+                   "2.0 close\n"
+                   "2.5 click IDUS_Cancel\n"
+                   "3.0 close\n");
+    pid_t pid = StartProgram(VELMOR_EDITOR, dir, {"--seconds", "120", "--script", "edit.txt"}, "offscreen", false,
+                             {state});
+    ASSERT_GT(pid, 0);
+    // Both close boxes asked; Cancel kept the editor running.
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    while (CountLines(ReadWholeFile(dir.File("Log.txt")), "Unsaved changes: asking before quitting") < 2 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(CountLines(ReadWholeFile(dir.File("Log.txt")), "Unsaved changes: asking before quitting"), 2)
+        << Stderr(dir);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the editor ended though the question was open";
+    EXPECT_FALSE(fs::exists(copy));
+    kill(pid, SIGTERM);
+    ASSERT_EQ(WaitExit(pid, 60s), 0) << Stderr(dir);
+    ASSERT_TRUE(fs::exists(copy)) << "no recovery copy after SIGTERM";
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    const std::string restored = dir.File("restored.xml");
+    WriteWholeFile(dir.File("restore.txt"),
+                   "0.5 click IDRC_Restore\n"
+                   "1.0 file " + restored + "\n"
+                   "1.0 click IDCP_SaveAs\n"
+                   "1.5 close\n");
+    pid = StartProgram(VELMOR_EDITOR, dir, {"--seconds", "120", "--script", "restore.txt"}, "offscreen", false, {state});
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(WaitExit(pid, 180s), 0) << Stderr(dir);
+    const std::string scene = ReadWholeFile(restored);
+    EXPECT_NE(scene.find("\"Model_0\""), std::string::npos) << scene.substr(0, 400);
+    EXPECT_NE(scene.find("\"Model_1\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(copy)) << "the restored copy stays behind";
+
+    // The saved scene is the first recent one; a gone one is dropped.
+    ProgramResult listed = RunProgram(VELMOR_EDITOR, {"--recent"}, 60s, {state});
+    EXPECT_EQ(listed.exit, 0) << listed.err;
+    EXPECT_EQ(Lines(listed.out), std::vector<std::string>{fs::weakly_canonical(restored).string()}) << listed.out;
+    fs::remove(restored);
+    listed = RunProgram(VELMOR_EDITOR, {"--recent"}, 60s, {state});
+    EXPECT_EQ(listed.out, "no recent scenes\n");
+}
