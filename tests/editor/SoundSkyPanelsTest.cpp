@@ -16,6 +16,7 @@
 #include "nodes/sky/TNode_Fade.h"
 #include "nodes/sky/TNode_SkyBox.h"
 #include "nodes/sky/TNode_Sun.h"
+#include "scene/TNode_Triger.h"
 
 namespace {
 class MediaPanelTest : public PanelTest {
@@ -271,4 +272,29 @@ TEST_F(MediaPanelTest, TheFadeOutlivesTheColourPickerOpenOnIt) {
     EXPECT_EQ(g_GUI.BuiltInMode(), 0);
     Key(DIK_DELETE);
     EXPECT_EQ(g_Scene.selectedNode, nullptr);
+}
+
+// A box shows its number to three decimals; selecting a node whose value
+// has more (a scene file may hold six) leaves the value as it was, until
+// the box is edited.
+TEST_F(MediaPanelTest, ShowingAValueRoundedNeverRoundsTheNodesOwn) {
+    AddNode("Sound");
+    auto* s = dynamic_cast<TNode_Sound*>(g_Scene.selectedNode);
+    AddNode("Triger");
+    auto* t = dynamic_cast<TNode_Triger*>(g_Scene.selectedNode);
+    ASSERT_TRUE(s && t);
+    s->distance = 30.123456f;
+    s->distToFall = 7.654321f;
+    t->timeToSend = 1.234567f;
+    for (TNode* n : {static_cast<TNode*>(s), static_cast<TNode*>(t)}) {
+        app->editing.SelectNode(n, nullptr);
+        Frames(3);
+    }
+    EXPECT_STREQ(g_GUI.GetText("IDTRG_Delay"), "1.235");
+    EXPECT_FLOAT_EQ(s->distance, 30.123456f);
+    EXPECT_FLOAT_EQ(s->distToFall, 7.654321f);
+    EXPECT_FLOAT_EQ(t->timeToSend, 1.234567f);
+    Retype("IDTRG_Delay", "2");
+    Frame();
+    EXPECT_FLOAT_EQ(t->timeToSend, 2.0f);
 }

@@ -35,6 +35,7 @@ void TTrigerPanel::ShowPanel(TPanelContext&, TNode& node, TNode_GFX*, bool on) {
     auto& t = static_cast<TNode_Triger&>(node);
     g_GUI.SetStyle("IDTRG_Delay", GUI_EditBox::kUnsignedReal);
     SetNumberText("IDTRG_Delay", t.timeToSend, "%4.3f");
+    shownDelay = g_GUI.GetText("IDTRG_Delay");
     g_GUI.ResetContent(kList);
     RefreshCommandList(t);
     g_GUI.SetCurSel(kList, t.SelectedCommand() ? t.selectedCommand : -1);
@@ -49,7 +50,10 @@ void TTrigerPanel::RefreshPanel(TPanelContext&, TNode& node, TNode_GFX*) {
         for (int i = 0; i < kCommandParamCount; ++i)
             CopyText(r->params[i], FieldText(kParamIds[i], sizeof r->params[i]).c_str());
     }
-    t.timeToSend = ReadNumberText("IDTRG_Delay", 0, kMaxDelay, 0);
+    if (shownDelay != g_GUI.GetText("IDTRG_Delay")) {
+        shownDelay = g_GUI.GetText("IDTRG_Delay");
+        t.timeToSend = ReadNumberText("IDTRG_Delay", 0, kMaxDelay, 0);
+    }
     RefreshCommandList(t);
 }
 

@@ -4,6 +4,8 @@
 // Depends on the trigger node and the shared panel controls.
 #pragma once
 
+#include <string>
+
 #include "editor/panels/TNodePanel.h"
 
 class TNode_Triger;
@@ -19,6 +21,10 @@ public:
     void OnPanelEvent(TPanelContext& ctx, TNode& node, TNode_GFX* gfx) override;
 
 private:
+    // The delay box's text as last written or read: read back only once it
+    // changed, so showing the delay to three decimals never rounds it.
+    std::string shownDelay;
+
     static void RefreshCommandList(TNode_Triger& t);
     static void FillFields(TNode_Triger& t);
 };

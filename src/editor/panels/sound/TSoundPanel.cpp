@@ -28,6 +28,8 @@ void TSoundPanel::ShowPanel(TPanelContext&, TNode& node, TNode_GFX*, bool on) {
     g_GUI.SetStyle(kFallDistance, GUI_EditBox::kUnsignedReal);
     SetNumberText(kDistance, s.distance, "%4.3f");
     SetNumberText(kFallDistance, s.distToFall, "%4.3f");
+    shownDistance = g_GUI.GetText(kDistance);
+    shownFallDistance = g_GUI.GetText(kFallDistance);
 }
 
 void TSoundPanel::RefreshPanel(TPanelContext&, TNode& node, TNode_GFX*) {
@@ -37,8 +39,14 @@ void TSoundPanel::RefreshPanel(TPanelContext&, TNode& node, TNode_GFX*) {
     SetSlider(kVolume, 100, int(std::lround(s.volume * 100)), text);
     g_GUI.SetCheck("IDDSND_3D", s.is3D);
     g_GUI.SetCheck("IDDSND_Looped", s.looped);
-    s.distToFall = ReadNumberText(kFallDistance, 0, kMaxDistance, 0);
-    s.distance = ReadNumberText(kDistance, 0, kMaxDistance, 0);
+    if (shownFallDistance != g_GUI.GetText(kFallDistance)) {
+        shownFallDistance = g_GUI.GetText(kFallDistance);
+        s.distToFall = ReadNumberText(kFallDistance, 0, kMaxDistance, 0);
+    }
+    if (shownDistance != g_GUI.GetText(kDistance)) {
+        shownDistance = g_GUI.GetText(kDistance);
+        s.distance = ReadNumberText(kDistance, 0, kMaxDistance, 0);
+    }
 }
 
 void TSoundPanel::OnPanelEvent(TPanelContext&, TNode& node, TNode_GFX*) {

@@ -4,6 +4,8 @@
 // Depends on the sound node, the sound manager and the panel controls.
 #pragma once
 
+#include <string>
+
 #include "editor/panels/TNodePanel.h"
 
 class TSoundPanel : public TNodePanel {
@@ -15,4 +17,10 @@ public:
     void ShowPanel(TPanelContext& ctx, TNode& node, TNode_GFX* gfx, bool on) override;
     void RefreshPanel(TPanelContext& ctx, TNode& node, TNode_GFX* gfx) override;
     void OnPanelEvent(TPanelContext& ctx, TNode& node, TNode_GFX* gfx) override;
+
+private:
+    // The distance boxes' texts as last written or read: a box is read
+    // back only once its text changed, so showing a distance rounded to
+    // three decimals never rounds the node's own.
+    std::string shownDistance, shownFallDistance;
 };
