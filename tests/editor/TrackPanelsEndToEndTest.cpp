@@ -4,13 +4,15 @@
 // Y, the loop closed with T, the flight previewed with F12, a saver
 // controller added and the scene saved as the project's Data/Scene.xml.
 // The saver then plays the project (--data); the saved flight, run through
-// the saver's controller, passes the keys where the editor put them.
+// the saver's controller, passes the keys where the editor put them, and the
+// editor's preview of it films what the saver's film shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,45 @@ std::string Film(const fs::path& dir, int i) {
     std::snprintf(name, sizeof name, "frame%05d.png", i);
     return (dir / name).string();
 }
+
+// The frames of a film, as A8R8G8B8 bytes.
+std::vector<std::vector<uint8_t>> ReadFilm(const fs::path& dir) {
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; fs::exists(Film(dir, i)); ++i) {
+        const std::string png = ReadWholeFile(Film(dir, i));
+        TImageData image;
+        if (!DecodeImage(png.data(), png.size(), image)) break;
+        frames.push_back(image.surfaces.at(0).at(0));
+    }
+    return frames;
+}
+
+// What a frame shows over its background (its most common colour): the
+// two programs clear to colours of their own.
+std::vector<bool> Shown(const std::vector<uint8_t>& px) {
+    std::map<uint32_t, int> count;
+    for (size_t i = 0; i + 3 < px.size(); i += 4)
+        ++count[uint32_t(px[i]) | uint32_t(px[i + 1]) << 8 | uint32_t(px[i + 2]) << 16];
+    uint32_t back = 0;
+    int most = -1;
+    for (const auto& [colour, n] : count)
+        if (n > most) back = colour, most = n;
+    std::vector<bool> shown(px.size() / 4);
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(px[i * 4 + size_t(c)]) - int((back >> (8 * c)) & 0xFF)) > 24) shown[i] = true;
+    return shown;
+}
+
+// Intersection over union of two masks; 1 for two empty ones.
+float Overlap(const std::vector<bool>& a, const std::vector<bool>& b) {
+    size_t both = 0, either = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        both += a[i] && b[i];
+        either += a[i] || b[i];
+    }
+    return either ? float(both) / float(either) : 1.0f;
+}
 }  // namespace
 
 TEST(TrackPanelsEndToEnd, AFlightMadeWithTheKeysIsSavedAndFlownByTheSaver) {
@@ -115,6 +156,7 @@ TEST(TrackPanelsEndToEnd, AFlightMadeWithTheKeysIsSavedAndFlownByTheSaver) {
         if (auto* c = dynamic_cast<TNode_SaverController*>(n)) controller = c;
     ASSERT_TRUE(track);
     ASSERT_TRUE(controller);
+    const std::string trackName = track->GetName();
     EXPECT_TRUE(track->path.loped);
     ASSERT_EQ(track->path.pointCount, 10) << "five keys made, one deleted";
     const std::vector<Vec3> keys = KeysOf(*track);
@@ -155,13 +197,7 @@ TEST(TrackPanelsEndToEnd, AFlightMadeWithTheKeysIsSavedAndFlownByTheSaver) {
                                   "--clock", "off", "--log", "--data", project.Path().string()},
                                  run.Path().string(), run.File("saver.out"), {"ALSOFT_DRIVERS=null"});
     ASSERT_EQ(saver, 0) << ReadWholeFile(run.File("saver.out.err"));
-    std::vector<std::vector<uint8_t>> frames;
-    for (int i = 0; fs::exists(Film(run.Path() / "film", i)); ++i) {
-        const std::string png = ReadWholeFile(Film(run.Path() / "film", i));
-        TImageData image;
-        ASSERT_TRUE(DecodeImage(png.data(), png.size(), image));
-        frames.push_back(image.surfaces.at(0).at(0));
-    }
+    const std::vector<std::vector<uint8_t>> frames = ReadFilm(run.Path() / "film");
     ASSERT_GE(frames.size(), 50u);
     // Past the loading picture, pictures of the model and pictures without
     // it come and go as the camera flies round its loop.
@@ -169,6 +205,53 @@ TEST(TrackPanelsEndToEnd, AFlightMadeWithTheKeysIsSavedAndFlownByTheSaver) {
     for (size_t i = 5; i < frames.size(); ++i)
         if (std::find(distinct.begin(), distinct.end(), frames[i]) == distinct.end()) distinct.push_back(frames[i]);
     EXPECT_GE(distinct.size(), 5u);
+
+    // The editor's preview of the saved flight, filmed in fly mode (no GUI,
+    // no pointer), shows the pictures the saver's film shows, frame for
+    // frame: the same path, the same projection and field of view.
+    char preview[1024];
+    std::snprintf(preview, sizeof preview,
+                  "0.4 file %s\n"
+                  "0.4 click IDCP_Load\n"
+                  "0.8 click IDCP_NodeList\n"
+                  "1.1 select IDNL_LIST %s\n"
+                  "1.4 click IDNL_Sel\n"
+                  "1.8 key Left Alt\n"
+                  "2.0 key F12\n"
+                  "4.6 close\n",
+                  scene.c_str(), trackName.c_str());
+    WriteWholeFile(project.File("preview.txt"), preview);
+    const int previewed = RunProgram({VELMOR_EDITOR, "--capture", "efilm", "--seconds", "5", "--size", "160x120",
+                                      "--script", "preview.txt", "--data", project.Path().string()},
+                                     project.Path().string(), project.File("preview.out"), {"ALSOFT_DRIVERS=null"});
+    ASSERT_EQ(previewed, 0) << ReadWholeFile(project.File("preview.out.err"));
+    const auto editorFilm = ReadFilm(project.Path() / "efilm");
+    ASSERT_GE(editorFilm.size(), 90u);
+    std::vector<std::vector<bool>> seen, saved;
+    for (const auto& f : editorFilm) seen.push_back(Shown(f));
+    for (const auto& f : frames) saved.push_back(Shown(f));
+    // The F12 frame is near 2 s (frame 50); the saver's scene starts after
+    // its loading picture. The best pairing of the two starts, judged on
+    // the frames where either film shows something.
+    constexpr int kCompared = 50;
+    float best = 0;
+    int shownFrames = 0;
+    for (int e = 44; e <= 56; ++e)
+        for (int v = 0; v <= 8; ++v) {
+            if (e + kCompared > int(seen.size()) || v + kCompared > int(saved.size())) continue;
+            float sum = 0;
+            int withModel = 0;
+            for (int n = 0; n < kCompared; ++n) {
+                const auto& a = seen[size_t(e + n)];
+                const auto& b = saved[size_t(v + n)];
+                if (std::count(a.begin(), a.end(), true) + std::count(b.begin(), b.end(), true) <= 20) continue;
+                sum += Overlap(a, b);
+                ++withModel;
+            }
+            if (withModel >= 3 && sum / float(withModel) > best) best = sum / float(withModel), shownFrames = withModel;
+        }
+    EXPECT_GT(best, 0.9f) << "the preview's pictures are not the saver's (" << shownFrames << " frames with the model)";
+    EXPECT_GE(shownFrames, 3) << "the model is seen in some of the frames compared";
 }
 
 // A track's handle picked by its place in the view and dragged up with the
