@@ -323,3 +323,33 @@ TEST_F(TerrainPartialRender, AFrameAfterAStrokesPartialRebuildsEqualsOneAfterAWh
     EXPECT_GT(lit, int(whole.size() / 2)) << "the ground fills the frame";
     EXPECT_EQ(differ, 0);
 }
+
+TEST_F(TerrainPartialRender, ModifiersLearnWhichHeightsChangedSinceTheirLastRebuild) {
+    auto* t = static_cast<TNode_Terra*>(CreateNode("Terrain"));
+    g_Scene.objects.push_back(t);
+    t->AddMaterial("white.png");
+    t->AddMaterial("red.png");
+    const uint32_t start = t->gridSerial;
+    TGridRegion r;
+    ASSERT_TRUE(t->ChangedSince(start, r));
+    EXPECT_TRUE(r.Empty());
+    t->RebuildRegion(3, 4, 5, 6);
+    t->RebuildRegion(-2, 8, 1, 30);  // held to the grid
+    ASSERT_TRUE(t->ChangedSince(start, r));
+    EXPECT_EQ(r.col0, 0);
+    EXPECT_EQ(r.row0, 4);
+    EXPECT_EQ(r.col1, 5);
+    EXPECT_EQ(r.row1, 17);
+    // Painted only: the heights the modifiers stand on did not move.
+    const uint32_t painted = t->gridSerial;
+    t->RebuildRegion(10, 10, 12, 12, false);
+    ASSERT_TRUE(t->ChangedSince(painted, r));
+    EXPECT_TRUE(r.Empty());
+    EXPECT_NE(t->gridSerial, painted) << "the terrain's own lists changed";
+    // A whole rebuild, or more changes than the log holds: everything.
+    t->Rebuild();
+    EXPECT_FALSE(t->ChangedSince(painted, r));
+    const uint32_t later = t->gridSerial;
+    for (int k = 0; k < 70; ++k) t->RebuildRegion(1, 1, 1, 1);
+    EXPECT_FALSE(t->ChangedSince(later, r));
+}
