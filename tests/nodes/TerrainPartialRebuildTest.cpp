@@ -307,6 +307,16 @@ TEST_F(TerrainPartialRender, AFrameAfterAStrokesPartialRebuildsEqualsOneAfterAWh
         }
         t->EndStroke();
     }
+    // A play test started during a stroke leaves the ground as it is.
+    t->SetEditMode(TEM_Raise);
+    t->BeginStroke();
+    const std::vector<TLandCell> before = t->grid.Cells();
+    g_Scene.playing = true;
+    t->Update(1);
+    g_Scene.playing = false;
+    EXPECT_EQ(t->grid.Cells()[size_t(t->selection[0].row) * 65 + size_t(t->selection[0].col)].Height,
+              before[size_t(t->selection[0].row) * 65 + size_t(t->selection[0].col)].Height);
+    t->EndStroke();
     t->SetEditMode(TEM_Off);
     const std::vector<uint32_t> partial = Frame();
     t->Rebuild();

@@ -353,7 +353,8 @@ void TNode_Terra::Update(float dt) {
         boxMin = box.min;
         boxMax = box.max;
     }
-    if (stroking && editMode != TEM_Off) {
+    // Strokes are the editor's: a play test started during one leaves the ground be.
+    if (stroking && editMode != TEM_Off && !g_Scene.playing) {
         if (TTerrainSculpt::Apply(grid, selection, editMode, dt, currentMaterial, int(materials.size()))) {
             TGridRegion r;
             for (const TBrushVertex& v : selection) r.Add({v.col, v.row, v.col, v.row});
