@@ -103,25 +103,34 @@ Scene MakeScene() {
     return s;
 }
 
-double g_phase[6];
-#define PHASE(k, e) do { auto t0_ = std::chrono::steady_clock::now(); e; g_phase[k] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0_).count(); } while (0)
+// Milliseconds spent in each part of the steps, summed over the run.
+enum Part { kTerra, kShadow, kDecals, kGrass, kUpload, kDecalUpload, kParts };
+double g_spent[kParts];
+template <class F>
+void Timed(Part part, F&& work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    g_spent[part] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
 // One step of the stroke: the brush one vertex further along its row.
 void Step(Scene& s, int& col, bool whole) {
     TNode_Terra& t = *s.terra;
     col = col >= kSide - 10 ? 10 : col + 1;
     t.selection = TTerrainSculpt::Select(t.grid, t.brushes.brushes[3], col, kSide / 2);
     if (whole) {
-        TTerrainSculpt::Apply(t.grid, t.selection, t.editMode, 0.016f, t.currentMaterial, t.MaterialCount());
-        t.Rebuild();
-        t.Update(0.016f);
+        Timed(kTerra, [&] {
+            TTerrainSculpt::Apply(t.grid, t.selection, t.editMode, 0.016f, t.currentMaterial, t.MaterialCount());
+            t.Rebuild();
+            t.Update(0.016f);
+        });
     } else {
-        PHASE(0, t.Update(0.016f));  // the stroke's step: change and partial rebuild
+        Timed(kTerra, [&] { t.Update(0.016f); });  // the stroke's step: change and partial rebuild
     }
-    for (size_t k = 0; k < s.mods.size(); ++k) PHASE(1 + int(k), s.mods[k]->Update(0.016f));
+    for (size_t k = 0; k < s.mods.size(); ++k) Timed(Part(kShadow + int(k)), [&] { s.mods[k]->Update(0.016f); });
     // What goes to the device: the terrain's lists, the shadow and grass
     // already went in their Update.
-    PHASE(4, t.Upload());
-    PHASE(5, static_cast<TNode_GFX_TerraDecal*>(s.mods[1])->Upload());
+    Timed(kUpload, [&] { t.Upload(); });
+    Timed(kDecalUpload, [&] { static_cast<TNode_GFX_TerraDecal*>(s.mods[1])->Upload(); });
 }
 
 void Stroke(benchmark::State& state, TTerrainEditMode mode, bool whole) {
@@ -149,9 +158,10 @@ void Stroke(benchmark::State& state, TTerrainEditMode mode, bool whole) {
         Step(s, col, whole);
     }
     t.EndStroke();
-    static const char* const kNames[6] = {"terra", "shadow", "decals", "grass", "upload", "decalsend"};
-    for (int k = 0; k < 6; ++k) state.counters[kNames[k]] = g_phase[k] / double(state.iterations());
-    for (double& d : g_phase) d = 0;
+    // Milliseconds a step in each part.
+    static const char* const kNames[kParts] = {"terra", "shadow", "decals", "grass", "upload", "decalsend"};
+    for (int k = 0; k < kParts; ++k) state.counters[kNames[k]] = g_spent[k] / double(state.iterations());
+    for (double& d : g_spent) d = 0;
 }
 
 void BM_StrokeRaisePartial(benchmark::State& state) { Stroke(state, TEM_Raise, false); }

@@ -351,3 +351,35 @@ TEST_F(TerrainPanels, DecalsAndGrassPlacedInTheViewShowThereAndNowhereElse) {
     EXPECT_GT(near, 30) << "blades stand at the painted vertex";
     EXPECT_EQ(far, 0);
 }
+
+// A grayscale picture chosen in the panel: the grid takes its size, one
+// vertex a pixel, over the same extent; black at 0, white at the height
+// typed; a file that is no picture changes nothing and is said.
+TEST_F(TerrainPanels, HeightsFromAPictureAsTheTerrainToolReadsThem) {
+    TNode_Terra* t = AddTerrain();
+    ASSERT_TRUE(t);
+    std::vector<uint32_t> grey(24 * 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const uint32_t g = uint32_t(x * 255 / 23);
+            grey[size_t(y) * 24 + size_t(x)] = 0xFF000000u | g << 16 | g << 8 | g;
+        }
+    ASSERT_TRUE(WritePngFile(dir.File("hills.png"), grey, 24, 9));
+    Type("IDTR_ImportHeight", "8");
+    ScriptedFileAnswers::Push(dir.File("hills.png"));
+    ClickOn("IDTR_Import");
+    ASSERT_EQ(t->grid.NumX(), 24);
+    ASSERT_EQ(t->grid.NumZ(), 9);
+    EXPECT_FLOAT_EQ(t->grid.SizeX(), 120);
+    for (int j = 0; j < 24; ++j) EXPECT_NEAR(t->grid.At(j, 4).Height, 8.0f * float(j * 255 / 23) / 255, 0.02f) << j;
+    EXPECT_STREQ(g_GUI.GetText("IDNE_ClX"), "24");
+    {
+        std::ofstream bad(dir.File("bad.png"), std::ios::binary);
+        bad << "no picture";
+    }
+    ScriptedFileAnswers::Push(dir.File("bad.png"));
+    ClickOn("IDTR_Import");
+    EXPECT_EQ(t->grid.NumX(), 24);
+    EXPECT_EQ(LogLinesWith("bad.png"), 1);
+    Frames(2);
+}

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fixtures/GlobalGfxFixture.h"
+#include "engine/Manipulator.h"
 #include "nodes/BuiltinTypes.h"
 #include "nodes/lights/TNode_AmbientLight.h"
 #include "nodes/lights/TNode_DirectionLight.h"
@@ -306,6 +307,16 @@ TEST_F(TerrainPartialRender, AFrameAfterAStrokesPartialRebuildsEqualsOneAfterAWh
         }
         t->EndStroke();
     }
+    // A play test started during a stroke leaves the ground as it is.
+    t->SetEditMode(TEM_Raise);
+    t->BeginStroke();
+    const std::vector<TLandCell> before = t->grid.Cells();
+    g_Scene.playing = true;
+    t->Update(1);
+    g_Scene.playing = false;
+    EXPECT_EQ(t->grid.Cells()[size_t(t->selection[0].row) * 65 + size_t(t->selection[0].col)].Height,
+              before[size_t(t->selection[0].row) * 65 + size_t(t->selection[0].col)].Height);
+    t->EndStroke();
     t->SetEditMode(TEM_Off);
     const std::vector<uint32_t> partial = Frame();
     t->Rebuild();
@@ -322,4 +333,90 @@ TEST_F(TerrainPartialRender, AFrameAfterAStrokesPartialRebuildsEqualsOneAfterAWh
     }
     EXPECT_GT(lit, int(whole.size() / 2)) << "the ground fills the frame";
     EXPECT_EQ(differ, 0);
+}
+
+TEST_F(TerrainPartialRender, ModifiersLearnWhichHeightsChangedSinceTheirLastRebuild) {
+    auto* t = static_cast<TNode_Terra*>(CreateNode("Terrain"));
+    g_Scene.objects.push_back(t);
+    t->AddMaterial("white.png");
+    t->AddMaterial("red.png");
+    const uint32_t start = t->gridSerial;
+    TGridRegion r;
+    ASSERT_TRUE(t->ChangedSince(start, r));
+    EXPECT_TRUE(r.Empty());
+    t->RebuildRegion(3, 4, 5, 6);
+    t->RebuildRegion(-2, 8, 1, 30);  // held to the grid
+    ASSERT_TRUE(t->ChangedSince(start, r));
+    EXPECT_EQ(r.col0, 0);
+    EXPECT_EQ(r.row0, 4);
+    EXPECT_EQ(r.col1, 5);
+    EXPECT_EQ(r.row1, 17);
+    // Painted only: the heights the modifiers stand on did not move.
+    const uint32_t painted = t->gridSerial;
+    t->RebuildRegion(10, 10, 12, 12, false);
+    ASSERT_TRUE(t->ChangedSince(painted, r));
+    EXPECT_TRUE(r.Empty());
+    EXPECT_NE(t->gridSerial, painted) << "the terrain's own lists changed";
+    // A whole rebuild, or more changes than the log holds: everything.
+    t->Rebuild();
+    EXPECT_FALSE(t->ChangedSince(painted, r));
+    const uint32_t later = t->gridSerial;
+    for (int k = 0; k < 70; ++k) t->RebuildRegion(1, 1, 1, 1);
+    EXPECT_FALSE(t->ChangedSince(later, r));
+}
+
+// The manipulator over a decal and back: its angle from the manipulator's
+// turned X axis in each quarter, its place held to the grid, its size the
+// manipulator's scale held to what has area; picking by the projected centre.
+TEST_F(TerrainPartialRender, TheManipulatorPlacesTurnsAndSizesTheSelectedDecal) {
+    auto* t = static_cast<TNode_Terra*>(CreateNode("Terrain"));
+    g_Scene.objects.push_back(t);
+    t->SetPosition(10, 2, -5);
+    t->Rotate(0, 90, 0);
+    t->Update(0);
+    auto* decals = static_cast<TNode_GFX_TerraDecal*>(CreateGFX("Decals"));
+    decals->Attach(t);
+    t->gfx.push_back(decals);
+    Manipulator man;
+    decals->SetManipulator(&man);
+    decals->SyncManipulator();
+    EXPECT_FALSE(man.visible) << "no decal selected";
+    ASSERT_TRUE(decals->AddDecal());
+    TTerraDecal& d = decals->decals[0];
+    for (float angle : {0.0f, 30.0f, 135.0f, 200.0f, 290.0f}) {
+        SCOPED_TRACE(angle);
+        d.angle = angle;
+        d.x = 12;
+        d.z = -7;
+        d.dx = d.dz = 3;
+        decals->SyncManipulator();
+        EXPECT_TRUE(man.visible);
+        d.angle = -1;
+        d.x = d.z = 0;
+        decals->ApplyManipulator();
+        EXPECT_NEAR(d.angle, angle, 1e-3f);
+        EXPECT_NEAR(d.x, 12, 1e-4f);
+        EXPECT_NEAR(d.z, -7, 1e-4f);
+        EXPECT_FLOAT_EQ(d.dx, 3);
+    }
+    man.position = Vec3TransformCoord({500, 0, -500}, t->world);
+    man.scale = {0, 0, 0};
+    decals->ApplyManipulator();
+    EXPECT_FLOAT_EQ(d.x, 60);
+    EXPECT_FLOAT_EQ(d.z, -60);
+    EXPECT_FLOAT_EQ(d.dx, TNode_GFX_TerraDecal::kMinSize);
+    EXPECT_FLOAT_EQ(d.dz, TNode_GFX_TerraDecal::kMinSize);
+    // Picked where its centre shows (within |(dx, dz)| / 4 clip units, here
+    // 0.14), not beside it nor behind the eye.
+    d.x = d.z = 0;
+    d.dx = d.dz = 0.4f;
+    decals->Update(0);
+    const Vec3 centre = Vec3TransformCoord({0, d.y, 0}, t->world);
+    const Matrix view = MatrixLookAtLH(centre + Vec3{0, 20, -1}, centre, {0, 1, 0});
+    const Matrix proj = MatrixPerspectiveFovLH(0.8f, 4.0f / 3.0f, 1, 500);
+    const Matrix wvp = t->world * view * proj;
+    EXPECT_EQ(decals->DecalAt(wvp, 0.01f, -0.02f), 0);
+    EXPECT_EQ(decals->DecalAt(wvp, 0.3f, 0), -1);
+    const Matrix away = MatrixLookAtLH(centre + Vec3{0, 20, -1}, centre + Vec3{0, 40, -2}, {0, 1, 0});
+    EXPECT_EQ(decals->DecalAt(t->world * away * proj, 0, 0), -1);
 }

@@ -174,7 +174,7 @@ void TNode_Terra::Rebuild() {
     uploadAll = true;
 }
 
-void TNode_Terra::RebuildRegion(int col0, int row0, int col1, int row1) {
+void TNode_Terra::RebuildRegion(int col0, int row0, int col1, int row1, bool heightsChanged) {
     TGridRegion r{std::max(col0, 0), std::max(row0, 0), std::min(col1, grid.NumX() - 1),
                   std::min(row1, grid.NumZ() - 1)};
     if (r.Empty()) return;
@@ -183,7 +183,7 @@ void TNode_Terra::RebuildRegion(int col0, int row0, int col1, int row1) {
         Rebuild();
         return;
     }
-    NoteChange(false, r);
+    NoteChange(false, heightsChanged ? r : TGridRegion());
     uploadPending = true;
 }
 
@@ -353,11 +353,12 @@ void TNode_Terra::Update(float dt) {
         boxMin = box.min;
         boxMax = box.max;
     }
-    if (stroking && editMode != TEM_Off) {
+    // Strokes are the editor's: a play test started during one leaves the ground be.
+    if (stroking && editMode != TEM_Off && !g_Scene.playing) {
         if (TTerrainSculpt::Apply(grid, selection, editMode, dt, currentMaterial, int(materials.size()))) {
             TGridRegion r;
             for (const TBrushVertex& v : selection) r.Add({v.col, v.row, v.col, v.row});
-            RebuildRegion(r.col0, r.row0, r.col1, r.row1);
+            RebuildRegion(r.col0, r.row0, r.col1, r.row1, editMode != TEM_Paint);
             dirty = 2;
         }
     }

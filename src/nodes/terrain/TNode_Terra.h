@@ -117,12 +117,14 @@ public:
     void Rebuild();
     // The same for the vertices of columns col0..col1 and rows row0..row1
     // (inclusive, held to the grid): only the chunks they reach are remade
-    // and sent again; the picture is the one Rebuild would give.
-    void RebuildRegion(int col0, int row0, int col1, int row1);
-    // For modifiers: the vertices changed since the rebuild numbered
-    // serial (gridSerial then), as one rectangle; false when the whole grid
-    // may have changed since (a full rebuild, or too long ago), and
-    // true with an empty region when nothing did.
+    // and sent again; the picture is the one Rebuild would give. With
+    // heightsChanged false only their materials changed: the modifiers,
+    // which stand on the heights alone, have nothing to remake.
+    void RebuildRegion(int col0, int row0, int col1, int row1, bool heightsChanged = true);
+    // For modifiers: the vertices whose heights changed since the rebuild
+    // numbered serial (gridSerial then), as one rectangle; false when the
+    // whole grid may have changed since (a full rebuild, or too long ago),
+    // and true with an empty region when no height did.
     bool ChangedSince(uint32_t serial, TGridRegion& region) const;
     // Sends the rebuilt lists to the device buffers.
     void Upload();
