@@ -488,3 +488,31 @@ TEST_F(EffectPanelsTest, AModelEmitterWhoseModelWentAwaySaysSoOnceAndDrawsSphere
     EXPECT_STREQ(e->ModelName, "pebble") << "kept, for a model of that name made again";
     EXPECT_GT(e->LastDrawn(), 0) << "stand-in spheres";
 }
+
+TEST_F(EffectPanelsTest, TheOceansFoamIsChosenSoThatTheSceneFindsItAgain) {
+    WritePicture(dir.File("Data/Textures/Water2/foam.png"), 0xFFFFFFFF);
+    WritePicture(dir.File("Data/Textures/Water2/water.ifl"), 0xFFFFFFFF);
+    AddNode("Ocean");
+    auto* o = dynamic_cast<TNode_Ocean*>(g_Scene.selectedNode);
+    ASSERT_TRUE(o);
+    // In a folder below the textures: the name keeps that folder, since the
+    // file stores the name alone and reads it from the textures folder.
+    ScriptedFileAnswers::Push(dir.File("Data/Textures/Water2/foam.png"));
+    ClickOn("IDOCPena_Load");
+    EXPECT_STREQ(o->wtsplashTexName, "Water2/foam.png");
+    EXPECT_STREQ(o->wtsplashFolder, TNode_Ocean::kTextureFolder);
+    EXPECT_STREQ(g_GUI.GetText("IDOCPena_Load"), "Water2/foam.png");
+    SaveAs();
+    EXPECT_EQ(Val(ReadWholeFile(scene), "wtsplashTexName"), "Water2/foam.png");
+    ASSERT_NO_FATAL_FAILURE(Reload());
+    o = dynamic_cast<TNode_Ocean*>(Last());
+    ASSERT_TRUE(o);
+    ASSERT_GE(o->foamTexture.index, 0);
+    EXPECT_TRUE(g_Textures.IsLoaded(o->foamTexture.index));
+    // The default list goes back to its own name and folder.
+    Select(o);
+    ScriptedFileAnswers::Push(dir.File("Data/Textures/Water2/water.ifl"));
+    ClickOn("IDOCPena_Load");
+    EXPECT_STREQ(o->wtsplashTexName, TNode_Ocean::kDefaultFoam);
+    EXPECT_STREQ(o->wtsplashFolder, TNode_Ocean::kDefaultFoamFolder);
+}

@@ -45,8 +45,7 @@ public:
     void OnPanelEvent() override {}
     void ShowPanel(bool) override {}
     void RefreshPanel() override {}
-    // GAP: panel "IDD_FlatOcean" (cube-map button, colour sliders and
-    // swatch) joins with the scene editor.
+    // The panel "IDD_FlatOcean" is the editor's (TFlatOceanPanel).
     void Release() override;
     TNode_Desc* GetDesc() override;
     virtual void RenderReflection();

@@ -50,8 +50,7 @@ public:
     void OnPanelEvent() override {}
     void ShowPanel(bool) override {}
     void RefreshPanel() override {}
-    // GAP: panel "IDD_Ocean" (cube-map and foam buttons, colour sliders and
-    // swatches) joins with the scene editor.
+    // The panel "IDD_Ocean" is the editor's (TOceanPanel).
     void Release() override;
     TNode_Desc* GetDesc() override;
     virtual void RenderReflection();
