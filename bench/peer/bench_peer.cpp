@@ -14,8 +14,6 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPin.h"
 #include "ChildRun.h"
 #include "PeerSceneSpec.h"
 #include "PeerVelmorData.h"
@@ -129,29 +128,6 @@ struct Side {
     }
 };
 
-// The two CPUs every side runs on: VELMOR_BENCH_CPUS ("a,b") or the last
-// two this process may use; the children inherit them.
-std::string PinToTwoCpus() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "not pinned";
-    std::vector<int> cpus;
-    if (const char* chosen = std::getenv("VELMOR_BENCH_CPUS")) {
-        int a = -1, b = -1;
-        if (std::sscanf(chosen, "%d,%d", &a, &b) == 2 && a >= 0 && b >= 0 && a < CPU_SETSIZE && b < CPU_SETSIZE &&
-            CPU_ISSET(a, &allowed) && CPU_ISSET(b, &allowed))
-            cpus = {a, b};
-    }
-    if (cpus.empty())
-        for (int c = CPU_SETSIZE - 1; c >= 0 && cpus.size() < 2; --c)
-            if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
-    if (cpus.size() < 2) return "not pinned";
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int c : cpus) CPU_SET(c, &two);
-    if (sched_setaffinity(0, sizeof two, &two) != 0) return "not pinned";
-    return "CPUs " + std::to_string(cpus[0]) + " and " + std::to_string(cpus[1]);
-}
 
 // A private X server for both engines; stopped when the benchmark ends.
 class Xvfb {

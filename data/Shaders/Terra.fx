@@ -9,7 +9,10 @@
 // distance). A terrain without blend triangles draws "LitTerra" (the
 // opaque triangles and their light at once) in place of "Terra" and
 // "LightedTerra". Decals ("TerraBlendAlpha") and the shadow overlay
-// ("TerraShadow") draw later on the same triangles.
+// ("TerraShadow") draw later on the same triangles. "LitTerra" and
+// "LightedTerra" also come as "LitTerra_LightsN" and "LightedTerra_LightsN"
+// for a scene with exactly N direction lights (N = 0..4): the same picture
+// with only the lights the scene has computed per pixel.
 // Parameters: "matWorldViewProj", "mRot" (turns normals), "mWorldView"
 // (distance to the eye), "Ambient", "DirColor" and "Dir" (the scene's
 // lights; unused entries zero), "FogColor", "fgDistance" (where the fog
@@ -50,6 +53,16 @@ common {
             vec3 ground = clamp(texture(Texture0, v_tex0).rgb * v_color.rgb, 0.0, 1.0); \
             vec3 light = clamp(lit * 0.5, 0.0, 1.0); \
             fragColor = vec4(min(ground * light * 2.0, 1.0), v_color.a); \
+        }
+    // "Lighting" likewise.
+    #define LIGHTING(count) \
+        in vec3 v_normal; \
+        void main() { \
+            float len = length(v_normal); \
+            vec3 n = len > 1e-6 ? v_normal / len : vec3(0.0, 1.0, 0.0); \
+            vec3 lit = Ambient.rgb; \
+            for (int i = 0; i < count; ++i) lit += DirColor[i].rgb * max(dot(n, -Dir[i].xyz), 0.0); \
+            fragColor = vec4(clamp(lit * 0.5, 0.0, 1.0), 1.0); \
         }
 }
 
@@ -95,6 +108,11 @@ pixel TexturedLit {
     }
 }
 
+pixel Lighting0 { LIGHTING(0) }
+pixel Lighting1 { LIGHTING(1) }
+pixel Lighting2 { LIGHTING(2) }
+pixel Lighting3 { LIGHTING(3) }
+pixel Lighting4 { LIGHTING(4) }
 pixel TexturedLit0 { TEXTURED_LIT(0) }
 pixel TexturedLit1 { TEXTURED_LIT(1) }
 pixel TexturedLit2 { TEXTURED_LIT(2) }
@@ -230,6 +248,72 @@ technique LightedTerra {
     pass P0 {
         vertex Ground;
         pixel Lighting;
+        CULLMODE = NONE;
+        ZWRITEENABLE = FALSE;
+        ZFUNC = LESSEQUAL;
+        ALPHABLENDENABLE = TRUE;
+        SRCBLEND = DESTCOLOR;
+        DESTBLEND = SRCCOLOR;
+    }
+}
+
+// "LightedTerra" for a scene with exactly N direction lights (N = 0..4).
+technique LightedTerra_Lights0 {
+    pass P0 {
+        vertex Ground;
+        pixel Lighting0;
+        CULLMODE = NONE;
+        ZWRITEENABLE = FALSE;
+        ZFUNC = LESSEQUAL;
+        ALPHABLENDENABLE = TRUE;
+        SRCBLEND = DESTCOLOR;
+        DESTBLEND = SRCCOLOR;
+    }
+}
+
+technique LightedTerra_Lights1 {
+    pass P0 {
+        vertex Ground;
+        pixel Lighting1;
+        CULLMODE = NONE;
+        ZWRITEENABLE = FALSE;
+        ZFUNC = LESSEQUAL;
+        ALPHABLENDENABLE = TRUE;
+        SRCBLEND = DESTCOLOR;
+        DESTBLEND = SRCCOLOR;
+    }
+}
+
+technique LightedTerra_Lights2 {
+    pass P0 {
+        vertex Ground;
+        pixel Lighting2;
+        CULLMODE = NONE;
+        ZWRITEENABLE = FALSE;
+        ZFUNC = LESSEQUAL;
+        ALPHABLENDENABLE = TRUE;
+        SRCBLEND = DESTCOLOR;
+        DESTBLEND = SRCCOLOR;
+    }
+}
+
+technique LightedTerra_Lights3 {
+    pass P0 {
+        vertex Ground;
+        pixel Lighting3;
+        CULLMODE = NONE;
+        ZWRITEENABLE = FALSE;
+        ZFUNC = LESSEQUAL;
+        ALPHABLENDENABLE = TRUE;
+        SRCBLEND = DESTCOLOR;
+        DESTBLEND = SRCCOLOR;
+    }
+}
+
+technique LightedTerra_Lights4 {
+    pass P0 {
+        vertex Ground;
+        pixel Lighting4;
         CULLMODE = NONE;
         ZWRITEENABLE = FALSE;
         ZFUNC = LESSEQUAL;

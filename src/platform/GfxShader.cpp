@@ -146,8 +146,6 @@ GfxShader::~GfxShader() {
     }
 }
 
-unsigned GfxShader::GlNameWithoutAlphaTest() const { return GlNameFor(false, true); }
-
 unsigned GfxShader::GlNameFor(bool alphaTest, bool fog) const {
     if (stage != Stage::Pixel || !name) return 0;
     if (alphaTest && fog) return name;

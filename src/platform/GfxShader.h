@@ -62,13 +62,10 @@ public:
     uint64_t Version() const { return version; }
     uint64_t Serial() const { return serial; }
     unsigned GlName() const { return name; }
-    // A pixel program compiled without the alpha test, for draws with the
-    // test off: with no discard in it the rasteriser can test depth before
-    // running it. Compiled on first use; 0 for vertex programs.
-    unsigned GlNameWithoutAlphaTest() const;
-    // The pixel program with or without the alpha test and the fog code
-    // (draws with fog off need none); the variants are compiled on first
-    // use. 0 for vertex programs.
+    // The pixel program with or without the alpha test and the fog code:
+    // without the test there is no discard, so the rasteriser can test depth
+    // before running it; draws with fog off need no fog code. The variants
+    // are compiled on first use. 0 for vertex programs.
     unsigned GlNameFor(bool alphaTest, bool fog) const;
     // Adds the layer's prelude and wrapper to a program text; fixedStage
     // for the layer's own emulation of the fixed pipeline; alphaTest false

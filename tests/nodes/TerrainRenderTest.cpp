@@ -169,7 +169,7 @@ TEST_F(TerrainRender, OneMaterialDrawsOnlyOpaqueTrianglesOneDrawPerList) {
     std::vector<std::string> names;
     for (const TTerraDraw& d : t->lastDraws) names.push_back(std::string(d.technique) + ":" + std::to_string(d.material));
     EXPECT_EQ(names, (std::vector<std::string>{"TerraDepth:-1", "Terra:1", "TerraBlend:1", "TerraBlend:2",
-                                               "LightedTerra:-1", "FogTerra:-1"}));
+                                               "LightedTerra_Lights0:-1", "FogTerra:-1"}));
 }
 
 TEST_F(TerrainRender, DecalShowsInsideItsRectangleOnly) {

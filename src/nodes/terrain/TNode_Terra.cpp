@@ -499,16 +499,22 @@ void TNode_Terra::Render() {
     // its light are drawn in one pass instead of two (an older effect file
     // without that technique draws them as before).
     const bool onePass = !blends && g_Shaders.HasTechnique(effect, "LitTerra");
-    // With the scene's number of direction lights when the file has it.
+    // The light's programs for the scene's number of direction lights when
+    // the file has them.
     static const char* const kLitByCount[] = {"LitTerra_Lights0", "LitTerra_Lights1", "LitTerra_Lights2",
                                               "LitTerra_Lights3", "LitTerra_Lights4"};
-    const char* lit = "LitTerra";
-    if (byLightCount && directionLights >= 0 && directionLights <= 4 &&
-        g_Shaders.HasTechnique(effect, kLitByCount[directionLights]))
-        lit = kLitByCount[directionLights];
-    DrawTechnique(effect, onePass ? lit : "Terra", false);
+    static const char* const kLightedByCount[] = {"LightedTerra_Lights0", "LightedTerra_Lights1",
+                                                  "LightedTerra_Lights2", "LightedTerra_Lights3",
+                                                  "LightedTerra_Lights4"};
+    auto byCount = [&](const char* general, const char* const* counted) {
+        if (byLightCount && directionLights >= 0 && directionLights <= 4 &&
+            g_Shaders.HasTechnique(effect, counted[directionLights]))
+            return counted[directionLights];
+        return general;
+    };
+    DrawTechnique(effect, onePass ? byCount("LitTerra", kLitByCount) : "Terra", false);
     DrawTechnique(effect, "TerraBlend", true);
-    if (!onePass) DrawLighting(effect, "LightedTerra");
+    if (!onePass) DrawLighting(effect, byCount("LightedTerra", kLightedByCount));
     if (isFogged) DrawLighting(effect, "FogTerra");
     g_Device.SetWorld(saved);
     if (editMode != TEM_Off && !g_Scene.playing) DrawEditorAids();

@@ -77,9 +77,10 @@ public:
     // the scene editor (src/editor/panels/terrain); they call the material,
     // grid and stroke operations below.
 
-    // Ground without blends draws with the technique for the scene's
-    // number of direction lights ("LitTerra_Lights0".."4") when the effect
-    // has it; off, always the general "LitTerra" (to compare pictures).
+    // The ground's light draws with the technique for the scene's number
+    // of direction lights ("LitTerra_Lights0".."4", "LightedTerra_Lights0"
+    // .."4") when the effect has it; off, always the general "LitTerra" or
+    // "LightedTerra" (to compare pictures).
     static inline bool byLightCount = true;
     // The effect parameters the terrain draws with (matrices, lights, fog);
     // its modifiers draw with them too. Returns the number of direction
