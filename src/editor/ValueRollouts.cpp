@@ -1,8 +1,11 @@
 #include "editor/ValueRollouts.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "gui/GUI_Manager.h"
@@ -70,8 +73,12 @@ void ReadRollouts(const TValueContainer& values) {
         switch (e.kind) {
             case TValueContainer::kBool: *static_cast<bool*>(e.value) = std::strcmp(text, "1") == 0; break;
             case TValueContainer::kInt: {
-                int v = 0;
-                if (std::sscanf(text, "%i", &v) == 1) *static_cast<int32_t*>(e.value) = v;
+                // As "%i" reads (decimal, 0x hex, 0 octal), held to the
+                // field's range instead of overflowing it.
+                char* end = nullptr;
+                const long long v = std::strtoll(text, &end, 0);
+                if (end != text)
+                    *static_cast<int32_t*>(e.value) = int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
                 break;
             }
             case TValueContainer::kFloat: {

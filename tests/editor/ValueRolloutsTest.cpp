@@ -1,7 +1,9 @@
 // The value rollouts: one rollout per group in the type's value dialog, a
 // label and an edit box per value at their places; values shown in the
 // boxes and taken back from a box only when it was finished with Enter.
+#include <climits>
 #include <cstring>
+#include <utility>
 
 #include "editor/EditorFixture.h"
 #include "editor/ValueRollouts.h"
@@ -92,6 +94,15 @@ TEST_F(EditorTest, RolloutsShowTheValuesAndTakeBackWhatWasEntered) {
     g_GUI.SetLastCommand(ids[3], 5);
     ReadRollouts(values);
     EXPECT_EQ(v.count, 7);
+    // Numbers past the field's range are held at its ends; "%i"'s bases stay.
+    const std::pair<const char*, int32_t> counts[] = {
+        {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"0x10", 16}, {"-12", -12}};
+    for (const auto& [typed, expected] : counts) {
+        g_GUI.SetText(ids[3], typed);
+        g_GUI.SetLastCommand(ids[3], 5);
+        ReadRollouts(values);
+        EXPECT_EQ(v.count, expected) << typed;
+    }
 }
 
 TEST_F(EditorTest, CtrlQWESetTheTransformModeAndTheButtonsFollow) {
