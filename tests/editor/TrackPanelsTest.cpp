@@ -232,6 +232,23 @@ TEST_F(TrackPanels, PointsArePickedInTheViewAndAHandleDragKeepsItsPartnerOnTheLi
     EXPECT_FLOAT_EQ(t->path.points[3].Speed, 0.01f);
     TypeInto("IDTRK_ESP", "7.5");
     EXPECT_FLOAT_EQ(t->path.points[3].Speed, 7.5f);
+
+    // The panel's buttons: the loop closes, a loop of seven points keeps its
+    // keys, open again a key goes; a key added after key 3 is inserted.
+    ClickOn("IDTRK_Loop");
+    EXPECT_TRUE(t->path.loped);
+    EXPECT_EQ(g_GUI.GetCheck("IDTRK_Loop"), 1);
+    ClickOn("IDTRK_Del");
+    EXPECT_EQ(t->path.pointCount, 7);
+    ClickOn("IDTRK_Loop");
+    EXPECT_FALSE(t->path.loped);
+    EXPECT_EQ(g_GUI.GetCheck("IDTRK_Loop"), 0);
+    ClickOn("IDTRK_Add");
+    ASSERT_EQ(t->path.pointCount, 10);
+    EXPECT_EQ(t->selectedPoint, 6) << "the new key after key 3";
+    EXPECT_NEAR(Vec3Length(TPath<TTrackPoint>::Pos(t->path.points[6]) - app->camera.position), 0.0f, 1e-4f);
+    ClickOn("IDTRK_Del");
+    EXPECT_EQ(t->path.pointCount, 7);
 }
 
 TEST_F(TrackPanels, TypedValuesAreHeldToWhatTheSceneFileKeeps) {
@@ -263,6 +280,12 @@ TEST_F(TrackPanels, TypedValuesAreHeldToWhatTheSceneFileKeeps) {
         EXPECT_FLOAT_EQ(got, c.want) << c.box << " " << c.typed;
     }
     EXPECT_STREQ(g_GUI.GetText("IDCT_EFOV"), "60.000");
+    // A click in the view gives the keys back to the editing.
+    Click(0.3f, 0.6f);
+    const int points = t->path.pointCount;
+    FlyTo({30, 5, 10});
+    Key(DIK_P);
+    EXPECT_EQ(t->path.pointCount, points + 3);
 }
 
 TEST_F(TrackPanels, TheTrackModifierListsTheTracksAndRunsItsOwnerAlongOne) {
