@@ -354,3 +354,44 @@ TEST_F(TrackPanels, TheTrackModifierListsTheTracksAndRunsItsOwnerAlongOne) {
     EXPECT_FALSE(g->testRun);
     EXPECT_NEAR(model->position.z, 5, 1e-5f);
 }
+
+TEST_F(TrackPanels, RELookAtATargetAndOSwitchesTheTangents) {
+    TNode_CameraTrack* t = NewCameraTrack();
+    ASSERT_TRUE(t);
+    FlyTo({10, 5, 10});
+    Key(DIK_P);
+    FlyTo({20, 5, -10});
+    Key(DIK_P);
+    ASSERT_EQ(t->selectedPoint, 6);
+    Key(DIK_E);
+    EXPECT_FALSE(t->path.points[6].UseTPoint) << "E needs the target switched on";
+    Key(DIK_R);
+    EXPECT_TRUE(t->path.points[6].UseTPoint);
+    EXPECT_EQ(g_GUI.GetCheck("IDCT_UseTPt"), 1);
+    FlyTo({0, 30, 0});
+    Key(DIK_E);
+    EXPECT_FLOAT_EQ(t->path.points[6].ty, 30.0f);
+    // Ctrl+E is the scale mode, not the target.
+    FlyTo({0, 40, 0});
+    Key(DIK_E, {DIK_LCONTROL});
+    EXPECT_FLOAT_EQ(t->path.points[6].ty, 30.0f);
+    EXPECT_EQ(app->editing.TransformMode(), 3);
+    Key(DIK_Q, {DIK_LCONTROL});
+
+    // Tangents by hand: the handles keep where they are when the path changes.
+    ASSERT_TRUE(t->path.points[3].autoGenTangent);
+    Key(DIK_O);  // of key 6
+    EXPECT_FALSE(t->path.points[6].autoGenTangent);
+    EXPECT_EQ(g_GUI.GetCheck("IDCT_AutoTangent"), 0);
+    ClickOn("IDCT_AutoTangent");
+    EXPECT_TRUE(t->path.points[6].autoGenTangent);
+    ClickOn("IDCT_UseTPt");
+    EXPECT_FALSE(t->path.points[6].UseTPoint);
+    // No key selected (a handle): the switches show off and do nothing.
+    t->selectedPoint = 5;
+    Frame();
+    EXPECT_EQ(g_GUI.GetCheck("IDCT_AutoTangent"), 0);
+    Key(DIK_R);
+    EXPECT_FALSE(t->path.points[6].UseTPoint);
+    EXPECT_STREQ(g_GUI.GetText("IDCT_ESP"), "0");
+}
