@@ -704,7 +704,7 @@ void TSceneEditing::NewScene() {
 
 void TSceneEditing::RenderOverlays() {
     // Looking through a camera of the scene shows what the saver will.
-    if (!previewing) grid.Draw();
+    if (!cameraPreview) grid.Draw();
     if (scene.playing || !scene.selectedNode) return;
     if (TNodePanel* p = panels.For(scene.selectedNode, scene.selectedGFX)) {
         TPanelContext ctx = PanelContext();

@@ -115,10 +115,10 @@ public:
     // preview): the editor's view then comes from g_Camera and its
     // projection from here. Null ends it.
     void SetCameraPreview(const Matrix* projection) {
-        previewing = projection != nullptr;
+        cameraPreview = projection != nullptr;
         if (projection) previewProjection = *projection;
     }
-    const Matrix* CameraPreview() const { return previewing ? &previewProjection : nullptr; }
+    const Matrix* CameraPreview() const { return cameraPreview ? &previewProjection : nullptr; }
 
     const std::vector<TypeButton>& TypeButtons() const { return typeButtons; }
     int TransformMode() const { return transformMode; }
@@ -185,6 +185,6 @@ private:
     bool leftWasDown = false;
     float savedCamera[5] = {};
     bool panelsBuilt = false;
-    bool previewing = false;
+    bool cameraPreview = false;
     Matrix previewProjection;
 };

@@ -232,6 +232,23 @@ TEST_F(TrackPanels, PointsArePickedInTheViewAndAHandleDragKeepsItsPartnerOnTheLi
     EXPECT_FLOAT_EQ(t->path.points[3].Speed, 0.01f);
     TypeInto("IDTRK_ESP", "7.5");
     EXPECT_FLOAT_EQ(t->path.points[3].Speed, 7.5f);
+
+    // The panel's buttons: the loop closes, a loop of seven points keeps its
+    // keys, open again a key goes; a key added after key 3 is inserted.
+    ClickOn("IDTRK_Loop");
+    EXPECT_TRUE(t->path.loped);
+    EXPECT_EQ(g_GUI.GetCheck("IDTRK_Loop"), 1);
+    ClickOn("IDTRK_Del");
+    EXPECT_EQ(t->path.pointCount, 7);
+    ClickOn("IDTRK_Loop");
+    EXPECT_FALSE(t->path.loped);
+    EXPECT_EQ(g_GUI.GetCheck("IDTRK_Loop"), 0);
+    ClickOn("IDTRK_Add");
+    ASSERT_EQ(t->path.pointCount, 10);
+    EXPECT_EQ(t->selectedPoint, 6) << "the new key after key 3";
+    EXPECT_NEAR(Vec3Length(TPath<TTrackPoint>::Pos(t->path.points[6]) - app->camera.position), 0.0f, 1e-4f);
+    ClickOn("IDTRK_Del");
+    EXPECT_EQ(t->path.pointCount, 7);
 }
 
 TEST_F(TrackPanels, TypedValuesAreHeldToWhatTheSceneFileKeeps) {
@@ -263,6 +280,12 @@ TEST_F(TrackPanels, TypedValuesAreHeldToWhatTheSceneFileKeeps) {
         EXPECT_FLOAT_EQ(got, c.want) << c.box << " " << c.typed;
     }
     EXPECT_STREQ(g_GUI.GetText("IDCT_EFOV"), "60.000");
+    // A click in the view gives the keys back to the editing.
+    Click(0.3f, 0.6f);
+    const int points = t->path.pointCount;
+    FlyTo({30, 5, 10});
+    Key(DIK_P);
+    EXPECT_EQ(t->path.pointCount, points + 3);
 }
 
 TEST_F(TrackPanels, TheTrackModifierListsTheTracksAndRunsItsOwnerAlongOne) {
@@ -330,4 +353,45 @@ TEST_F(TrackPanels, TheTrackModifierListsTheTracksAndRunsItsOwnerAlongOne) {
     g_Scene.SelectNode(nullptr);
     EXPECT_FALSE(g->testRun);
     EXPECT_NEAR(model->position.z, 5, 1e-5f);
+}
+
+TEST_F(TrackPanels, RELookAtATargetAndOSwitchesTheTangents) {
+    TNode_CameraTrack* t = NewCameraTrack();
+    ASSERT_TRUE(t);
+    FlyTo({10, 5, 10});
+    Key(DIK_P);
+    FlyTo({20, 5, -10});
+    Key(DIK_P);
+    ASSERT_EQ(t->selectedPoint, 6);
+    Key(DIK_E);
+    EXPECT_FALSE(t->path.points[6].UseTPoint) << "E needs the target switched on";
+    Key(DIK_R);
+    EXPECT_TRUE(t->path.points[6].UseTPoint);
+    EXPECT_EQ(g_GUI.GetCheck("IDCT_UseTPt"), 1);
+    FlyTo({0, 30, 0});
+    Key(DIK_E);
+    EXPECT_FLOAT_EQ(t->path.points[6].ty, 30.0f);
+    // Ctrl+E is the scale mode, not the target.
+    FlyTo({0, 40, 0});
+    Key(DIK_E, {DIK_LCONTROL});
+    EXPECT_FLOAT_EQ(t->path.points[6].ty, 30.0f);
+    EXPECT_EQ(app->editing.TransformMode(), 3);
+    Key(DIK_Q, {DIK_LCONTROL});
+
+    // Tangents by hand: the handles keep where they are when the path changes.
+    ASSERT_TRUE(t->path.points[3].autoGenTangent);
+    Key(DIK_O);  // of key 6
+    EXPECT_FALSE(t->path.points[6].autoGenTangent);
+    EXPECT_EQ(g_GUI.GetCheck("IDCT_AutoTangent"), 0);
+    ClickOn("IDCT_AutoTangent");
+    EXPECT_TRUE(t->path.points[6].autoGenTangent);
+    ClickOn("IDCT_UseTPt");
+    EXPECT_FALSE(t->path.points[6].UseTPoint);
+    // No key selected (a handle): the switches show off and do nothing.
+    t->selectedPoint = 5;
+    Frame();
+    EXPECT_EQ(g_GUI.GetCheck("IDCT_AutoTangent"), 0);
+    Key(DIK_R);
+    EXPECT_FALSE(t->path.points[6].UseTPoint);
+    EXPECT_STREQ(g_GUI.GetText("IDCT_ESP"), "0");
 }

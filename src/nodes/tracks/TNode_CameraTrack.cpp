@@ -82,7 +82,7 @@ void TNode_CameraTrack::Render() {
     // Paths are an authoring aid: shown while selected, never in the saver,
     // and not while the editor looks through this camera.
     if (g_Scene.playing || !selected || previewing) return;
-    DrawPathForEditor(path, lines, selectedPoint);
+    DrawPathForEditor(path, lines, selectedPoint, selectedTarget);
     if (TMesh* mesh = g_Meshes.Get(icon.index)) {
         mesh->FitHeight(kIconHeight);
         mesh->SetRotationMatrix(MatrixRotationX(motion.pitch * kDegToRad) *

@@ -25,7 +25,7 @@ bool HandleHidden(const TPath<Point>& path, int i) {
 }  // namespace
 
 template <class Point>
-void DrawPathForEditor(const TPath<Point>& path, TBufferRef& lines, int selectedPoint) {
+void DrawPathForEditor(const TPath<Point>& path, TBufferRef& lines, int selectedPoint, int selectedTarget) {
     if (path.segmentCount > 0) {
         std::vector<LineVertex> v;
         v.reserve(size_t(path.segmentCount) * kPathLineVertices);
@@ -74,9 +74,10 @@ void DrawPathForEditor(const TPath<Point>& path, TBufferRef& lines, int selected
         g_Device.DrawSphere(p.x, p.y, p.z, kPathPointRadius, colour);
         Vec3 target;
         if (key && PointTarget(p, target))
-            g_Device.DrawSphere(target.x, target.y, target.z, kPathPointRadius, kPathTargetColour);
+            g_Device.DrawSphere(target.x, target.y, target.z, kPathPointRadius,
+                                i == selectedTarget ? kPathSelectedColour : kPathTargetColour);
     }
 }
 
-template void DrawPathForEditor(const TPath<TTrackPoint>&, TBufferRef&, int);
-template void DrawPathForEditor(const TPath<TCameraPoint>&, TBufferRef&, int);
+template void DrawPathForEditor(const TPath<TTrackPoint>&, TBufferRef&, int, int);
+template void DrawPathForEditor(const TPath<TCameraPoint>&, TBufferRef&, int, int);

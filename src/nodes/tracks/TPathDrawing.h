@@ -21,6 +21,8 @@ constexpr uint32_t kPathHandleColour = 0xAA00FF00;
 constexpr uint32_t kPathTargetColour = 0xAAFF0000;
 constexpr float kPathPointRadius = 0.25f;
 
-// Fills lines (created or grown as needed) and draws the path with its points.
+// Fills lines (created or grown as needed) and draws the path with its
+// points; the selected point, or the look-at target of the key
+// selectedTarget, in the selection's colour.
 template <class Point>
-void DrawPathForEditor(const TPath<Point>& path, TBufferRef& lines, int selectedPoint);
+void DrawPathForEditor(const TPath<Point>& path, TBufferRef& lines, int selectedPoint, int selectedTarget = -1);

@@ -1,6 +1,5 @@
 #include "editor/panels/tracks/TPathPanelInput.h"
 
-#include "editor/TSceneEditing.h"
 #include "engine/TInputDevices.h"
 #include "engine/render/TRenderDevice.h"
 #include "platform/InputKeys.h"
