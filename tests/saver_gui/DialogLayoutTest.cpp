@@ -176,9 +176,9 @@ TEST(DialogLayout, FocusInReadingOrderEnterIsOkEscapeStays) {
     const std::vector<int> tail = {IDC_MasterVolume, IDC_EnableMusic, IDC_EnableSFX, IDC_ShowFPS,
                                    IDC_ExitMouseMove, IDC_ShowTime, IDC_Style12h, IDC_Visit, IDC_About,
                                    IDC_RestoreDefaults, IDC_OK, IDC_Cancel, IDC_UseDesktop};
-    std::vector<int> withGraphics = {IDC_UseDesktop, IDC_Gamma, IDC_MultisampleList};
+    std::vector<int> withGraphics = {IDC_UseDesktop, IDC_RenderScaleList, IDC_Gamma, IDC_MultisampleList};
     withGraphics.insert(withGraphics.end(), tail.begin(), tail.end());
-    std::vector<int> plain = {IDC_UseDesktop};
+    std::vector<int> plain = {IDC_UseDesktop, IDC_RenderScaleList};
     plain.insert(plain.end(), tail.begin(), tail.end());
     for (const Case& c : {Case{false, plain}, Case{true, withGraphics}}) {
         TSaverConfig config;

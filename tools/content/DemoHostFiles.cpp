@@ -152,6 +152,7 @@ void GenerateHostFiles(const std::string& data, TContentReport& r) {
         "Cancel=Cancel\r\n"
         "AboutCaption=About Velmor\r\n"
         "AboutCredits=Velmor 3D screensaver%A scene played by the Velmor engine.%%Made with free software.\r\n"
-        "AboutButton=Close\r\n";
+        "AboutButton=Close\r\n"
+        "RenderScale=Render scale\r\n";
     NoteFile(r, WriteText(data + "/cfg/text.txt", dialogText), "cfg/text.txt");
 }
