@@ -2,7 +2,7 @@
 // shown, the editing keys with and without Control, left and right drags,
 // double clicks and pans on the canvas, text typed into the dialogs, and
 // answers for the file dialogs (graphs, clips, a file that is neither).
-// Whatever happens, the editor holds together: the selection names a node
+// Nothing presses Quit. Whatever happens, the editor holds together: the selection names a node
 // and a link that exist or none, and the graph it saves reads back the same.
 #include <algorithm>
 #include <cstdio>
@@ -39,12 +39,21 @@ TEST_F(AnimEditorTest, SeededRandomUseKeepsTheGraphWhole) {
                                    dir.File("junk.esa"),
                                    dir.File("missing/x.eap")};
     const char* steps = std::getenv("VELMOR_MONKEY_STEPS");
-    const int count = steps ? std::max(1, std::atoi(steps)) : 300;
-    for (int step = 0; step < count; ++step) {
+    const int total = steps ? std::max(1, std::atoi(steps)) : 300;
+    for (int step = 0; step < total; ++step) {
         ScriptedFileAnswers::Clear();
         ScriptedFileAnswers::Push(answers[size_t(pick(int(std::size(answers))))]);
         const int what = pick(12);
         const float x = frac(0.02f, 0.98f), y = frac(0.02f, 0.98f);
+        // Presses anywhere but on Quit, which would end the run.
+        const GUI_Rect quit = g_GUI.FindByID("IDCP_Quit")->ScreenRect(false);
+        const auto onQuit = [&](float px, float py) {
+            return px >= quit.x - 0.01f && px <= quit.x + quit.w + 0.01f && py >= quit.y - 0.01f &&
+                   py <= quit.y + quit.h + 0.01f;
+        };
+        const size_t count = app->project.nodes.size();
+        const int n1 = count ? pick(int(count)) : 0, n2 = count ? pick(int(count)) : 0;
+        if (onQuit(x, y) || (count && (onQuit(NX(n1), NY(n1)) || onQuit(NX(n2), NY(n2))))) continue;
         if (what < 4) {
             std::vector<std::string> ids;
             for (int i = 0; i < g_GUI.GetChildCount(); ++i) ShownWidgets(g_GUI.GetChild(i), ids);
@@ -59,14 +68,14 @@ TEST_F(AnimEditorTest, SeededRandomUseKeepsTheGraphWhole) {
             Drag(x, y, frac(0.02f, 0.98f), frac(0.02f, 0.98f), pick(2));
         } else if (what == 7) {
             // Onto a node, where one is, else anywhere.
-            const size_t n = app->project.nodes.size();
-            if (n) DoubleClick(NX(pick(int(n))), NY(pick(int(n))));
-            else DoubleClick(x, y);
+            if (count)
+                DoubleClick(NX(n1), NY(n1));
+            else
+                DoubleClick(x, y);
         } else if (what == 8) {
             Pan(x, y, frac(-0.2f, 0.2f), frac(-0.2f, 0.2f));
         } else if (what == 9) {
-            const size_t n = app->project.nodes.size();
-            if (n > 1) Drag(NX(pick(int(n))), NY(pick(int(n))), NX(pick(int(n))), NY(pick(int(n))), 1);
+            if (count > 1) Drag(NX(n1), NY(n1), NX(n2), NY(n2), 1);
         } else if (what == 10) {
             Click(x, y, pick(3) == 0 ? 1 : 0);
         } else {
