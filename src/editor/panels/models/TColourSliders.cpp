@@ -12,13 +12,9 @@ constexpr int kRange = 100;
 // Rounded: a value set from a position (x 0.01 in float) gives that
 // position back, where truncating would put the thumb a step lower.
 int SliderOf(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * kRange)); }
-
-unsigned Byte(float v) { return unsigned(std::clamp(v, 0.0f, 1.0f) * 255); }
 }  // namespace
 
-unsigned TColourSliders::SwatchColour(float r, float g, float b) {
-    return 0xFF000000u | Byte(r) << 16 | Byte(g) << 8 | Byte(b);
-}
+unsigned TColourSliders::SwatchColour(float r, float g, float b) { return SwatchColourOf(r, g, b); }
 
 void TColourSliders::Refresh(float& r, float& g, float& b) {
     // The picker is opened for this panel alone, whichever node it shows:

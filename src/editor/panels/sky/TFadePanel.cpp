@@ -15,10 +15,7 @@ constexpr const char* kSwatch = "IDFade_CLR";
 float* Channels(TNode_Fade& f, int i) { return i == 0 ? &f.R : i == 1 ? &f.G : &f.B; }
 }  // namespace
 
-unsigned TFadePanel::SwatchColour(float r, float g, float b) {
-    auto c = [](float v) { return unsigned(v * 255); };
-    return 0xFF000000u + c(r) * 65536u + c(g) * 256u + c(b);
-}
+unsigned TFadePanel::SwatchColour(float r, float g, float b) { return SwatchColourOf(r, g, b); }
 
 void TFadePanel::ShowPanel(TPanelContext&, TNode& node, TNode_GFX*, bool on) {
     g_GUI.ShowWidget("IDD_Fade", on);

@@ -9,16 +9,12 @@
 
 namespace {
 constexpr int kRange = 100;
-
-unsigned Channel(float v) { return unsigned(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255); }
 }  // namespace
 
 TWaterColourControls::TWaterColourControls(std::string r, std::string g, std::string b, std::string s)
     : ids{std::move(r), std::move(g), std::move(b)}, swatch(std::move(s)) {}
 
-unsigned TWaterColourControls::SwatchColour(float r, float g, float b) {
-    return 0xFF000000u + Channel(r) * 65536u + Channel(g) * 256u + Channel(b);
-}
+unsigned TWaterColourControls::SwatchColour(float r, float g, float b) { return SwatchColourOf(r, g, b); }
 
 void TWaterColourControls::Forget(const void* owner) { picker.Forget(owner); }
 
