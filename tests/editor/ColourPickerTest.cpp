@@ -9,20 +9,7 @@
 #include "PanelTestSteps.h"
 
 namespace {
-class ColourPickerTest : public PanelTest {
-protected:
-    // A double click on the swatch: two presses within the double-click time.
-    void DoubleClickOn(const char* id) {
-        ShowControl(id);
-        float x = 0, y = 0;
-        ASSERT_TRUE(Centre(id, x, y)) << id;
-        MoveTo(x, y);
-        for (bool down : {true, false, true, false}) {
-            platform.OnMouseButton(0, down);
-            ASSERT_EQ(app->Frame(), D3D_OK);
-        }
-    }
-};
+class ColourPickerTest : public PanelTest {};
 
 struct PickerCase {
     const char* type;
