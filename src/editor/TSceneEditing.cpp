@@ -470,8 +470,9 @@ void TSceneEditing::EditorKeys() {
         if (ctrl && g_Input.WasKeyPressed(DIK_O)) scene.showAllIcons = !scene.showAllIcons;
     } else if (!nodeList.IsOpen() && !transforms.OpenMode() && !appDialogOpen && !g_GUI.BuiltInMode() &&
                !work.IsAsking() && !shortcuts.Poll(TextFieldFocused())) {
-        // An open colour picker or text dialog writes into the selected
-        // node: nothing deletes or replaces it before the dialog closes.
+        // An open text dialog writes into the selected node, and the colour
+        // picker's colour goes into it each frame: nothing deletes or
+        // replaces it before the dialog closes.
         if (g_Input.WasKeyPressed(DIK_F1)) StartPlay();
         if (ctrl && g_Input.WasKeyPressed(DIK_Q)) SetTransformMode(1);
         if (ctrl && g_Input.WasKeyPressed(DIK_W)) SetTransformMode(2);

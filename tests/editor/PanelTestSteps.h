@@ -1,7 +1,8 @@
 // What the type panels' tests do with their controls beyond the editor
-// fixture: type into a box from empty, click a list row, put a slider's
-// thumb at a fraction, bring a control of a tall panel into view with the
-// wheel, and count the log lines that name something.
+// fixture: type into a box from empty, click a list row, double-click a
+// control, put a slider's thumb at a fraction, bring a control of a tall
+// panel into view with the wheel, and count the log lines that name
+// something.
 #pragma once
 
 #include <algorithm>
@@ -53,6 +54,17 @@ protected:
             Click(c.x + 1.5f / kW, c.y + c.h / 2);
             platform.OnWheel(r.y + r.h > bottom ? -120 : 120);
             Frame();
+        }
+    }
+    // A double click on the control: two presses within the GUI's double-click time.
+    void DoubleClickOn(const char* id) {
+        ShowControl(id);
+        float x = 0, y = 0;
+        ASSERT_TRUE(Centre(id, x, y)) << id;
+        MoveTo(x, y);
+        for (bool down : {true, false, true, false}) {
+            platform.OnMouseButton(0, down);
+            ASSERT_EQ(app->Frame(), D3D_OK);
         }
     }
     std::vector<std::string> Rows(const char* id) {

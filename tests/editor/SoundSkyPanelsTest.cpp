@@ -251,18 +251,7 @@ TEST_F(MediaPanelTest, TheFadeOutlivesTheColourPickerOpenOnIt) {
     AddNode("Fade");
     auto* f = dynamic_cast<TNode_Fade*>(g_Scene.selectedNode);
     ASSERT_TRUE(f);
-    float x = 0, y = 0;
-    ASSERT_TRUE(Centre("IDFade_CLR", x, y));
-    MoveTo(x, y);
-    // A double click: two presses within the GUI's double-click time.
-    platform.OnMouseButton(0, true);
-    ASSERT_EQ(app->Frame(), D3D_OK);
-    platform.OnMouseButton(0, false);
-    ASSERT_EQ(app->Frame(), D3D_OK);
-    platform.OnMouseButton(0, true);
-    ASSERT_EQ(app->Frame(), D3D_OK);
-    platform.OnMouseButton(0, false);
-    ASSERT_EQ(app->Frame(), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(DoubleClickOn("IDFade_CLR"));
     ASSERT_EQ(g_GUI.BuiltInMode(), 1) << "the swatch's double click opens the picker";
     Key(DIK_DELETE);
     Key(DIK_N, {DIK_LCONTROL});

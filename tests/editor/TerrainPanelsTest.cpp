@@ -14,7 +14,7 @@
 #include <string>
 
 #include "common/PixelCheck.h"
-#include "editor/EditorFixture.h"
+#include "editor/PanelTestSteps.h"
 #include "engine/render/TRenderDevice.h"
 #include "nodes/terrain/TNode_GFX_TerraDecal.h"
 #include "nodes/terrain/TNode_GFX_TerraGrass.h"
@@ -23,7 +23,7 @@
 #include "platform/ImageCodec.h"
 
 namespace {
-class TerrainPanels : public EditorTest {
+class TerrainPanels : public PanelTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
@@ -66,13 +66,6 @@ protected:
     void Type(const char* id, const char* text) {
         g_GUI.SetText(id, text);
         Frame();
-    }
-    int LogLinesWith(const std::string& text) {
-        std::ifstream in(dir.File("Log.txt"));
-        std::string line;
-        int n = 0;
-        while (std::getline(in, line)) n += line.find(text) != std::string::npos;
-        return n;
     }
     // A stroke in the view at the screen's centre: pressed, held for some
     // frames, released.

@@ -15,6 +15,11 @@ bool PanelClicked(const char* id) { return g_GUI.IsCommand(id, 2) || g_GUI.IsCom
 
 bool PanelEntered(const char* id) { return g_GUI.IsCommand(id, 5); }
 
+unsigned SwatchColourOf(float r, float g, float b) {
+    auto channel = [](float v) { return unsigned(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255); };
+    return 0xFF000000u + channel(r) * 65536u + channel(g) * 256u + channel(b);
+}
+
 void SetNumberText(const char* id, float value, const char* format) {
     char text[64];
     std::snprintf(text, sizeof text, format, double(value));

@@ -27,6 +27,10 @@ void ShowSliderValue(const char* id, const char* valueText);
 // The slider's position held to 0..range.
 int SliderPos(const char* id, int range);
 
+// A colour swatch's colour for 0..1 channels: opaque, each channel x 255
+// truncated (held to 0..1 first; not a number counts as 0).
+unsigned SwatchColourOf(float r, float g, float b);
+
 // The text of an edit box for a field of size bytes (terminator included):
 // cut at a character boundary.
 std::string FieldText(const char* id, size_t size);

@@ -131,17 +131,3 @@ void TNode_GFX_PL_Flare::Render() {
     g_Buffers.Bind(0, vertices);
     g_Device.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
 }
-
-void TNode_GFX_PL_Flare::ApplyManipulator() {
-    if (!owner || !manipulator) return;
-    owner->SetManipulator(manipulator);
-    owner->ApplyManipulator();
-    owner->SetManipulator(nullptr);
-}
-
-void TNode_GFX_PL_Flare::SyncManipulator() {
-    if (!owner || !manipulator) return;
-    owner->SetManipulator(manipulator);
-    owner->SyncManipulator();
-    owner->SetManipulator(nullptr);
-}

@@ -15,10 +15,11 @@
 #include "engine/render/TOcclusionPairs.h"
 #include "engine/render/TBufferPool.h"
 #include "engine/render/TTextureManager.h"
-#include "scene/TNode_GFX.h"
+#include "scene/TNode_GFX_MovesOwner.h"
 #include "scene/TNode_GFX_Desc.h"
 
-class TNode_GFX_PL_Flare : public TNode_GFX {
+// Selected in the editor, it moves its node (TNode_GFX_MovesOwner).
+class TNode_GFX_PL_Flare : public TNode_GFX_MovesOwner {
 public:
     static constexpr const char* kTypeName = "PtL Flare";
     static constexpr const char* kTextureFolder = "Data/Textures/";
@@ -35,10 +36,6 @@ public:
     void Render() override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
-    // Selected in the editor, the modifier moves its node as the node
-    // itself would be moved.
-    void ApplyManipulator() override;
-    void SyncManipulator() override;
     // GAP: panel "IDD_PL_Flare" (texture button, picture, size slider)
     // joins with the scene editor.
 

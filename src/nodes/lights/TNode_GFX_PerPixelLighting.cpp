@@ -91,17 +91,3 @@ void TNode_GFX_PerPixelLighting::Render() {
     m->customAlphaRef = false;
     m->SetAnimGraph(nullptr);
 }
-
-void TNode_GFX_PerPixelLighting::ApplyManipulator() {
-    if (!owner || !manipulator) return;
-    owner->SetManipulator(manipulator);
-    owner->ApplyManipulator();
-    owner->SetManipulator(nullptr);
-}
-
-void TNode_GFX_PerPixelLighting::SyncManipulator() {
-    if (!owner || !manipulator) return;
-    owner->SetManipulator(manipulator);
-    owner->SyncManipulator();
-    owner->SetManipulator(nullptr);
-}

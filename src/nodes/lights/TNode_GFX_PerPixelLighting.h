@@ -5,10 +5,11 @@
 // Depends on the model node, the scene's lights and the shader cache.
 #pragma once
 
-#include "scene/TNode_GFX.h"
+#include "scene/TNode_GFX_MovesOwner.h"
 #include "scene/TNode_GFX_Desc.h"
 
-class TNode_GFX_PerPixelLighting : public TNode_GFX {
+// Selected in the editor, it moves its node (TNode_GFX_MovesOwner).
+class TNode_GFX_PerPixelLighting : public TNode_GFX_MovesOwner {
 public:
     static constexpr const char* kTypeName = "DynamicLghting";
     static constexpr const char* kEffect = "DynamicLighting";
@@ -25,10 +26,6 @@ public:
     bool DrawsOpaque() const override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
-    // Selected in the editor, the modifier moves its node as the node
-    // itself would be moved.
-    void ApplyManipulator() override;
-    void SyncManipulator() override;
     // It draws its model's mesh where the model stands.
     bool DrawsWithinOwner() const override { return true; }
     // GAP: panel "IDD_PPLight" (it has no controls) joins with the scene editor.

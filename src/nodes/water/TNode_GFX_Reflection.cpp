@@ -25,17 +25,3 @@ void TNode_GFX_Reflection::Attach(TNode* node) {
 void TNode_GFX_Reflection::Release() {
     if (owner) RemoveFromTypeIndex(owner, TWaterReflection::kIndexName);
 }
-
-void TNode_GFX_Reflection::ApplyManipulator() {
-    if (!owner || !manipulator) return;
-    owner->SetManipulator(manipulator);
-    owner->ApplyManipulator();
-    owner->SetManipulator(nullptr);
-}
-
-void TNode_GFX_Reflection::SyncManipulator() {
-    if (!owner || !manipulator) return;
-    owner->SetManipulator(manipulator);
-    owner->SyncManipulator();
-    owner->SetManipulator(nullptr);
-}

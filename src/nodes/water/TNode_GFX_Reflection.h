@@ -4,20 +4,17 @@
 // Depends on the node type index.
 #pragma once
 
-#include "scene/TNode_GFX.h"
+#include "scene/TNode_GFX_MovesOwner.h"
 #include "scene/TNode_GFX_Desc.h"
 
-class TNode_GFX_Reflection : public TNode_GFX {
+// Selected in the editor, it moves its node (TNode_GFX_MovesOwner).
+class TNode_GFX_Reflection : public TNode_GFX_MovesOwner {
 public:
     static constexpr const char* kTypeName = "Reflection";
 
     void Attach(TNode* node) override;
     void Release() override;
     TNode_GFX_Desc* GetDesc() override;
-    // Selected in the editor, the modifier moves its node as the node
-    // itself would be moved.
-    void ApplyManipulator() override;
-    void SyncManipulator() override;
     // GAP: panel "IDD_Reflection" (it has no controls) joins with the scene editor.
 };
 

@@ -5,7 +5,8 @@
 
 #include "editor/TSceneEditing.h"
 #include "editor/panels/PanelControls.h"
-#include "editor/panels/models/ProjectFiles.h"
+#include "editor/panels/PanelFiles.h"
+#include "editor/panels/particles/PanelTextureFile.h"
 #include "engine/render/TTextureManager.h"
 #include "gui/GUI_Manager.h"
 #include "nodes/lights/TNode_GFX_PL_Flare.h"
@@ -26,7 +27,7 @@ int TFlarePanel::PositionOfSize(float size) { return int(std::lround((size - 0.1
 
 bool TFlarePanel::TakeTextureFile(TPanelContext& ctx, TNode_GFX_PL_Flare& flare, const std::string& path) {
     std::string name, why;
-    if (!TakeIntoProjectFolder(path, TNode_GFX_PL_Flare::kTextureFolder, sizeof flare.TexName, name, why)) {
+    if (!TakeIntoProjectFolder(path, TNode_GFX_PL_Flare::kTextureFolder, sizeof flare.TexName, "texture", name, why)) {
         ctx.editing.Say(std::string("PtL Flare: ") + why + "; the flare keeps " + flare.TexName + ".");
         return false;
     }
@@ -63,13 +64,7 @@ void TFlarePanel::OnPanelEvent(TPanelContext& ctx, TNode&, TNode_GFX* gfx) {
     auto& f = static_cast<TNode_GFX_PL_Flare&>(*gfx);
     if (g_GUI.IsCommand(kSize, 8)) f.Size = SizeOfPosition(SliderPos(kSize, kSizeRange));
     if (PanelClicked(kLoad)) {
-        TPanelFileChoice c;
-        c.title = "SelectTexture";
-        c.filterLabel = "Textures (*.*)";
-        c.pattern = "*.*";
-        c.folderUnderProject = "Data/Textures/";
-        c.defaultExtension = ".*";
         std::string path;
-        if (ChoosePanelFile(c, path)) TakeTextureFile(ctx, f, path);
+        if (ChoosePanelFile(TextureFileChoice(TNode_GFX_PL_Flare::kTextureFolder), path)) TakeTextureFile(ctx, f, path);
     }
 }

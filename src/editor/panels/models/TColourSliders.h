@@ -7,6 +7,8 @@
 // Depends on the GUI manager and the panel controls.
 #pragma once
 
+#include "editor/panels/TPickedColour.h"
+
 class TColourSliders {
 public:
     TColourSliders(const char* r, const char* g, const char* b, const char* swatch)
@@ -18,8 +20,8 @@ public:
     // A slider moved or the swatch double-clicked this frame.
     void Events(float& r, float& g, float& b);
     // The picker's colour stops going anywhere (the node's panel closes).
-    void Detach() { picking = false; }
-    bool Picking() const { return picking; }
+    void Detach() { picker.Forget(); }
+    bool Picking() const { return picker.Picking(); }
 
     // The swatch's colour for 0..1 components: opaque, each x 255 truncated.
     static unsigned SwatchColour(float r, float g, float b);
@@ -27,6 +29,5 @@ public:
 private:
     const char* ids[3];
     const char* swatch;
-    float picked[3] = {1, 1, 1};
-    bool picking = false;
+    TPickedColour picker;
 };

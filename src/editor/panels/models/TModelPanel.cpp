@@ -8,7 +8,7 @@
 #include "contentio/ModelImporter.h"
 #include "editor/TSceneEditing.h"
 #include "editor/panels/PanelControls.h"
-#include "editor/panels/models/ProjectFiles.h"
+#include "editor/panels/PanelFiles.h"
 #include "engine/mesh/TMesh.h"
 #include "gui/GUI_Manager.h"
 #include "nodes/TNode_Model.h"
@@ -117,7 +117,7 @@ bool TModelPanel::TakeGraphFile(TPanelContext& ctx, TNode_Model& model, const st
         ctx.editing.Say(Who(model) + ": a graph needs the model's mesh, which is missing.");
         return false;
     }
-    if (!TakeIntoProjectFolder(path, TNode_Model::kMeshFolder, sizeof model.AnimGraphName, name, why)) {
+    if (!TakeIntoProjectFolder(path, TNode_Model::kMeshFolder, sizeof model.AnimGraphName, "graph", name, why)) {
         ctx.editing.Say(Who(model) + ": " + why + "; the graph stays.");
         return false;
     }

@@ -1,11 +1,9 @@
-// What the texture choices of the particle, water and billboard panels
-// share: a file chosen with the panel's dialog made into a name the scene
-// file stores and its reader finds again under the textures folder. A file
-// inside that folder is named by its path from there; a file elsewhere (a
-// cube map the editor captured into the project folder) is copied in, under
-// a free name ("cubemap_2.dds") when a different file holds its name, and
-// shares the name of the same file already there.
-// Depends on the panel controls (file dialog) and the log.
+// The texture choices of the particle, water and billboard panels: a file
+// chosen with the panel's dialog taken into the textures folder as the panel
+// files take it (named by its path from there; one from elsewhere copied in
+// under a free name), with a refusal said in one log line and on the
+// editor's status line.
+// Depends on the panel files, the panel controls (file dialog) and the log.
 #pragma once
 
 #include <cstddef>
@@ -23,5 +21,9 @@ struct TPanelTextureName {
 // project folder): then reason says why, in one log line and on the editor's status line.
 bool ChoosePanelTexture(const TPanelFileChoice& choice, const char* texturesFolder, size_t maxName,
                         TPanelTextureName& out);
+// The panels' texture dialog: "SelectTexture", any file, opening in folderUnderProject.
+TPanelFileChoice TextureFileChoice(const char* folderUnderProject);
+// ChoosePanelTexture with that dialog, opening in texturesFolder.
+bool ChooseTextureIn(const char* texturesFolder, size_t maxName, TPanelTextureName& out);
 // The same for a path already chosen (absolute or from the project folder).
 bool TextureNameFor(const std::string& path, const char* texturesFolder, size_t maxName, TPanelTextureName& out);

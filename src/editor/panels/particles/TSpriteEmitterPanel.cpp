@@ -53,15 +53,9 @@ void TSpriteEmitterPanel::OnPanelEvent(TPanelContext& ctx, TNode& node, TNode_GF
     TNode_ParticaleEmmiter* e = Sprites(node);
     if (!e) return;
     if (PanelClicked(load.c_str())) {
-        TPanelFileChoice choice;
-        choice.title = "SelectTexture";
-        choice.filterLabel = "Textures (*.*)";
-        choice.pattern = "*.*";
-        choice.defaultExtension = ".*";
-        choice.folderUnderProject = TNode_ParticaleEmmiter::kTextureFolder;
         TPanelTextureName chosen;
         // A refusal is said on the status line and in the log; the node keeps its texture.
-        if (ChoosePanelTexture(choice, TNode_ParticaleEmmiter::kTextureFolder, sizeof e->TexName, chosen))
+        if (ChooseTextureIn(TNode_ParticaleEmmiter::kTextureFolder, sizeof e->TexName, chosen))
             e->LoadTexture(chosen.name.c_str());
         RefreshPanel(ctx, node, nullptr);
     } else if (PanelClicked(alpha.c_str())) {

@@ -81,14 +81,8 @@ void TBillBoardsPanel::OnPanelEvent(TPanelContext& ctx, TNode& node, TNode_GFX*)
     TNode_BillBoards* b = Cloud(node);
     if (!b) return;
     if (PanelClicked("IDBBS_Load")) {
-        TPanelFileChoice choice;
-        choice.title = "SelectTexture";
-        choice.filterLabel = "Textures (*.*)";
-        choice.pattern = "*.*";
-        choice.defaultExtension = ".*";
-        choice.folderUnderProject = TNode_BillBoards::kTextureFolder;
         TPanelTextureName chosen;
-        if (ChoosePanelTexture(choice, TNode_BillBoards::kTextureFolder, sizeof b->TexName, chosen)) {
+        if (ChooseTextureIn(TNode_BillBoards::kTextureFolder, sizeof b->TexName, chosen)) {
             CopyText(b->TexName, chosen.name.c_str());
             b->LoadTexture();
         }

@@ -15,14 +15,14 @@ constexpr const char* kSwatch = "IDFade_CLR";
 float* Channels(TNode_Fade& f, int i) { return i == 0 ? &f.R : i == 1 ? &f.G : &f.B; }
 }  // namespace
 
-unsigned TFadePanel::SwatchColour(float r, float g, float b) {
-    auto c = [](float v) { return unsigned(v * 255); };
-    return 0xFF000000u + c(r) * 65536u + c(g) * 256u + c(b);
-}
+unsigned TFadePanel::SwatchColour(float r, float g, float b) { return SwatchColourOf(r, g, b); }
 
 void TFadePanel::ShowPanel(TPanelContext&, TNode& node, TNode_GFX*, bool on) {
     g_GUI.ShowWidget("IDD_Fade", on);
-    if (!on) return;
+    if (!on) {
+        picker.Forget(&node);
+        return;
+    }
     auto& f = static_cast<TNode_Fade&>(node);
     // A picture without texture: a plain swatch of its colour.
     if (Base_Widget* swatch = g_GUI.FindByID(kSwatch)) swatch->SetShowsPicture(true);
@@ -32,7 +32,8 @@ void TFadePanel::ShowPanel(TPanelContext&, TNode& node, TNode_GFX*, bool on) {
 
 void TFadePanel::RefreshPanel(TPanelContext&, TNode& node, TNode_GFX*) {
     auto& f = static_cast<TNode_Fade&>(node);
-    // A value typed into a rollout comes unchecked.
+    picker.Apply(&node, f.R, f.G, f.B);
+    // A value typed into a rollout (or the picker's) comes unchecked.
     f.BoundColour();
     bool changed = false;
     for (int i = 0; i < 3; ++i) {
@@ -52,5 +53,5 @@ void TFadePanel::OnPanelEvent(TPanelContext&, TNode& node, TNode_GFX*) {
     auto& f = static_cast<TNode_Fade&>(node);
     for (int i = 0; i < 3; ++i)
         if (g_GUI.IsCommand(kSliders[i], 8)) *Channels(f, i) = float(SliderPos(kSliders[i], 100)) * 0.01f;
-    if (g_GUI.IsCommand(kSwatch, 11)) g_GUI.ShowColorPicker(&f.R, &f.G, &f.B);
+    if (g_GUI.IsCommand(kSwatch, 11)) picker.Open(&node, f.R, f.G, f.B);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editor/panels/TNodePanel.h"
+#include "editor/panels/TPickedColour.h"
 
 class TFadePanel : public TNodePanel {
 public:
@@ -21,4 +22,5 @@ private:
     // The colour the rollouts last showed: they are rewritten only when
     // another control (or the picker) changed it.
     float shown[3] = {-1, -1, -1};
+    TPickedColour picker;
 };

@@ -41,6 +41,7 @@ void TTerraPanel::ShowPanel(TPanelContext&, TNode& node, TNode_GFX*, bool on) {
     TNode_Terra* t = TNode_Terra::Of(&node);
     g_GUI.ShowWidget(kDialog, on);
     leftWas = false;
+    if (!on) fogPicker.Forget(&node);
     if (!t) return;
     if (!on) {
         // Leaving the terrain ends its editing: no brush left showing.
@@ -101,7 +102,7 @@ void TTerraPanel::RefreshPanel(TPanelContext&, TNode& node, TNode_GFX*) {
         shownMaterials = t->MaterialCount();
         shownMaterial = t->currentMaterial;
     }
-    // The colour picker writes the fog colour straight into the node.
+    fogPicker.Apply(&node, t->fgR1, t->fgG1, t->fgB1);
     const float rgb[3] = {t->fgR1, t->fgG1, t->fgB1};
     for (int k = 0; k < 3; ++k) {
         const int pos = int(rgb[k] * kFogRange + 0.5f);
@@ -181,7 +182,7 @@ void TTerraPanel::OnPanelEvent(TPanelContext&, TNode& node, TNode_GFX*) {
             *fog[k] = float(SliderPos(kFogSliders[k], kFogRange)) / kFogRange;
             ShowSliderValue(kFogSliders[k], Fraction(*fog[k]).c_str());
         }
-    if (PanelClicked("IDTR_FGCLR") || g_GUI.IsCommand("IDTR_FGCLR", 11)) g_GUI.ShowColorPicker(fog[0], fog[1], fog[2]);
+    if (PanelClicked("IDTR_FGCLR") || g_GUI.IsCommand("IDTR_FGCLR", 11)) fogPicker.Open(&node, t->fgR1, t->fgG1, t->fgB1);
     if (PanelClicked("IDTR_fgEnable")) t->isFogged = g_GUI.GetCheck("IDTR_fgEnable") != 0;
     if (PanelEntered("IDTR_fgDist")) {
         t->fgDistance = ReadNumberText("IDTR_fgDist", -1e6f, 1e6f, t->fgDistance);

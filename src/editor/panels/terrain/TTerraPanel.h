@@ -8,6 +8,7 @@
 #pragma once
 
 #include "editor/panels/TNodePanel.h"
+#include "editor/panels/TPickedColour.h"
 
 class TNode_Terra;
 
@@ -31,4 +32,5 @@ private:
 
     bool leftWas = false;
     int shownMaterials = -1, shownMaterial = -2;
+    TPickedColour fogPicker;
 };

@@ -16,12 +16,7 @@ TNode_Ocean* Ocean(TNode& node) { return dynamic_cast<TNode_Ocean*>(&node); }
 // The foam as the scene file keeps it: the name alone, read from the
 // textures folder, except the default list in its own folder.
 void ChooseFoam(TNode_Ocean& o) {
-    TPanelFileChoice choice;
-    choice.title = "SelectTexture";
-    choice.filterLabel = "Textures (*.*)";
-    choice.pattern = "*.*";
-    choice.defaultExtension = ".*";
-    choice.folderUnderProject = TNode_Ocean::kTextureFolder;
+    const TPanelFileChoice choice = TextureFileChoice(TNode_Ocean::kTextureFolder);
     std::string path;
     if (!ChoosePanelFile(choice, path)) return;
     const std::string relative = ProjectRelative(path);

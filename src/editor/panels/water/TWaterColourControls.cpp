@@ -9,27 +9,17 @@
 
 namespace {
 constexpr int kRange = 100;
-
-unsigned Channel(float v) { return unsigned(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255); }
 }  // namespace
 
 TWaterColourControls::TWaterColourControls(std::string r, std::string g, std::string b, std::string s)
     : ids{std::move(r), std::move(g), std::move(b)}, swatch(std::move(s)) {}
 
-unsigned TWaterColourControls::SwatchColour(float r, float g, float b) {
-    return 0xFF000000u + Channel(r) * 65536u + Channel(g) * 256u + Channel(b);
-}
+unsigned TWaterColourControls::SwatchColour(float r, float g, float b) { return SwatchColourOf(r, g, b); }
 
-void TWaterColourControls::Forget(const void* owner) {
-    if (pickedFor == owner) pickedFor = nullptr;
-}
+void TWaterColourControls::Forget(const void* owner) { picker.Forget(owner); }
 
 void TWaterColourControls::Refresh(const void* owner, float& r, float& g, float& b) {
-    if (pickedFor && pickedFor == owner) {
-        r = picked[0], g = picked[1], b = picked[2];
-        // Closed (OK, or Cancel, which put the old colour back): done.
-        if (g_GUI.BuiltInMode() != 1) pickedFor = nullptr;
-    }
+    picker.Apply(owner, r, g, b);
     const float* v[3] = {&r, &g, &b};
     for (int i = 0; i < 3; ++i) {
         char text[32];
@@ -50,9 +40,7 @@ bool TWaterColourControls::Event(const void* owner, float& r, float& g, float& b
             return true;
         }
     if (g_GUI.IsCommand(swatch.c_str(), 11)) {
-        picked[0] = r, picked[1] = g, picked[2] = b;
-        pickedFor = owner;
-        g_GUI.ShowColorPicker(&picked[0], &picked[1], &picked[2]);
+        picker.Open(owner, r, g, b);
         return true;
     }
     return false;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "editor/panels/TPickedColour.h"
+
 class TWaterColourControls {
 public:
     // IDs: red, green, blue sliders and the swatch.
@@ -23,8 +25,5 @@ public:
 
 private:
     std::string ids[3], swatch;
-    // The picker edits these, never the node's own fields: a node deleted
-    // while the picker is up leaves nothing for it to write into.
-    float picked[3] = {};
-    const void* pickedFor = nullptr;
+    TPickedColour picker;
 };
