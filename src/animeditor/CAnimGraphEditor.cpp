@@ -1,5 +1,9 @@
 #include "animeditor/CAnimGraphEditor.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "app/authoring/TRecentFiles.h"
 #include "engine/render/TRenderDevice.h"
 
 namespace {
@@ -18,4 +22,17 @@ void CAnimGraphEditor::RenderFrame() {
     // The canvas, its nodes and links, and the GUI are drawn here once they join.
     g_Device.EndScene();
     PresentFrame();
+}
+
+const char* CAnimGraphEditor::AppOptionsHelp() const {
+    return "  --recent           list the recent graphs, newest first, and end\n";
+}
+
+int CAnimGraphEditor::TakeAppOption(int, char** argv, int& i, std::string&) {
+    if (std::strcmp(argv[i], "--recent") != 0) return 0;
+    TRecentFiles recent("graphs");
+    recent.Load();
+    for (const std::string& e : recent.Entries()) std::printf("%s\n", e.c_str());
+    if (recent.Entries().empty()) std::printf("no recent graphs\n");
+    return 2;
 }

@@ -4,6 +4,8 @@
 // Depends on the application core and the render device.
 #pragma once
 
+#include <string>
+
 #include "app/ICore.h"
 
 class CAnimGraphEditor : public ICore {
@@ -14,4 +16,7 @@ public:
 protected:
     const char* ProgramName() const override { return "velmor-animeditor"; }
     const char* Description() const override { return "The animation-graph editor"; }
+    // "--recent": the recent graphs (the state folder's "recent-graphs").
+    int TakeAppOption(int argc, char** argv, int& i, std::string& error) override;
+    const char* AppOptionsHelp() const override;
 };
