@@ -12,6 +12,7 @@
 #include "nodes/terrain/TNode_Terra.h"
 #include "platform/PlatformWindow.h"
 #include "scene/TNode_GFX.h"
+#include "scene/TypeTables.h"
 
 namespace {
 class UndoTest : public EditorTest {
@@ -213,4 +214,28 @@ TEST_F(UndoTest, ATerrainStrokeUndoesEveryHeightAndMaterialAndKeepsOnlyTheChange
     EXPECT_EQ(Saved(), before);
     ASSERT_TRUE(app->editing.Redo());
     EXPECT_EQ(Saved(), after);
+}
+
+// Nodes that come or go past the editing's operations leave no step that
+// could say what the scene was: the history starts again, the scene counts
+// as changed, and no undo acts on the wrong node.
+TEST_F(UndoTest, NodesChangedPastTheEditingStartTheHistoryAgain) {
+    AddNode("Model");
+    AddNode("Model");
+    ASSERT_EQ(Steps(), 2u);
+    ASSERT_TRUE(app->editing.SaveSceneFile(dir.File("Data/Scenes/x.xml")));
+    TNode* gone = g_Scene.objects[0];
+    g_Scene.SelectNode(nullptr);
+    g_Scene.objects.erase(g_Scene.objects.begin());
+    DestroyNode(gone);
+    Frame();
+    EXPECT_EQ(Steps(), 0u);
+    EXPECT_TRUE(app->editing.Modified());
+    EXPECT_FALSE(app->editing.Undo());
+    EXPECT_EQ(g_Scene.objects.size(), 1u);
+    // And it records again from there.
+    AddNode("Model");
+    EXPECT_EQ(Steps(), 1u);
+    ASSERT_TRUE(app->editing.Undo());
+    EXPECT_EQ(g_Scene.objects.size(), 1u);
 }
