@@ -173,6 +173,10 @@ TEST_F(UndoTest, ADragIsOneStepAndATypedValueWaitsForEnter) {
     EXPECT_EQ(Steps(), steps + 1);
     Key(DIK_RETURN);
     EXPECT_EQ(Steps(), steps + 2);
+    // A click beside the field is a step of its own.
+    ClickOn("IDNE_Active");
+    EXPECT_EQ(Steps(), steps + 3);
+    ASSERT_TRUE(app->editing.Undo());
     ASSERT_TRUE(app->editing.Undo());
     ASSERT_TRUE(app->editing.Undo());
     EXPECT_FLOAT_EQ(g_Scene.selectedNode->position.x, p.x);
