@@ -332,11 +332,9 @@ void TSceneHistory::EndFrame(bool quiet, bool interaction, bool nodeListOpen) {
         Sync();
         Rebase();
     }
-    if (scene.playing) {
-        // What the play test does to the nodes is no edit.
-        base = nullptr;
-        return;
-    }
+    // While playing nothing is recorded; what was edited meanwhile (the
+    // node panel stays open) is one step once the play test ends.
+    if (scene.playing) return;
     if (nodeListOpen && !listWasOpen) {
         Flush();
         listFolders = scene.folders;

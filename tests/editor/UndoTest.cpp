@@ -243,3 +243,29 @@ TEST_F(UndoTest, NodesChangedPastTheEditingStartTheHistoryAgain) {
     ASSERT_TRUE(app->editing.Undo());
     EXPECT_EQ(g_Scene.objects.size(), 1u);
 }
+
+// The name field keeps the keyboard during the play test; a name typed
+// there is a step once the play test ends.
+TEST_F(UndoTest, AChangeMadeWhilePlayingIsAStepAfterThePlayTest) {
+    AddNode("Model");
+    const std::string before = Saved();
+    const size_t steps = Steps();
+    ClickOn("IDNE_NAME");
+    Key(DIK_END);
+    Key(DIK_F1);
+    ASSERT_TRUE(g_Scene.playing);
+    Type("q");
+    Key(DIK_RETURN);
+    EXPECT_STREQ(g_Scene.objects[0]->GetName(), "Model_0q");
+    EXPECT_EQ(Steps(), steps);
+    Key(DIK_ESCAPE);
+    ASSERT_FALSE(g_Scene.playing);
+    Frame();
+    EXPECT_EQ(Steps(), steps + 1);
+    const std::string after = Saved();
+    ASSERT_NE(after, before);
+    ASSERT_TRUE(app->editing.Undo());
+    EXPECT_EQ(Saved(), before);
+    ASSERT_TRUE(app->editing.Redo());
+    EXPECT_EQ(Saved(), after);
+}
