@@ -35,7 +35,7 @@ struct Strokes {
         t->ResizeGrid(kSide, kSide, 240, 240);
         t->Rebuild();
         g_Scene.SelectWithoutPanels(t, nullptr);
-        history.Rebase();
+        history.Clear();  // the scene as loaded
         uint32_t seed = 7;
         for (int s = 0; s < kStrokes; ++s) {
             seed = seed * 1664525u + 1013904223u;

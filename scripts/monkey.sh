@@ -2,7 +2,9 @@
 # scripts/monkey.sh editor|animeditor MINUTES: seeded random use of the scene
 # editor (or the animation-graph editor) in the AddressSanitizer build for
 # MINUTES (default 20): one seed after the other, 3000 steps each, of clicks
-# on shown widgets, editing keys, picks, drags, wheel and file answers
+# on shown widgets, editing keys, picks, drags, wheel, file answers and (in
+# the scene editor) undo and redo; now and then and at the end every step is
+# undone and redone, which must give the same scene file
 # (tests/editor/EditorMonkeyTest.cpp, tests/animeditor/AnimEditorMonkeyTest.cpp). Stops
 # at the first seed that fails, crashes, hangs or draws a sanitizer report,
 # naming the seed so the run can be repeated (VELMOR_MONKEY_SEED=N).

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/authoring/TRecentFiles.h"
 #include "engine/TInputDevices.h"
 #include "engine/files/DataPaths.h"
 #include "engine/font/TBitmapFont.h"
@@ -58,7 +59,8 @@ CAnimGraphEditor::~CAnimGraphEditor() = default;
 
 const char* CAnimGraphEditor::AppOptionsHelp() const {
     static const std::string help = std::string(TEditorShell::DataOptionHelp()) +
-                                    "  GRAPH.eap          open this animation graph\n";
+                                    "  GRAPH.eap          open this animation graph\n"
+                                    "  --recent           list the recent graphs, newest first, and end\n";
     return help.c_str();
 }
 
@@ -66,6 +68,13 @@ int CAnimGraphEditor::TakeAppOption(int argc, char** argv, int& i, std::string& 
     const int taken = shell.TakeDataOption(argc, argv, i, error);
     if (taken != 0) return taken;
     const char* a = argv[i];
+    if (std::strcmp(a, "--recent") == 0) {
+        TRecentFiles recent("graphs");
+        recent.Load();
+        for (const std::string& e : recent.Entries()) std::printf("%s\n", e.c_str());
+        if (recent.Entries().empty()) std::printf("no recent graphs\n");
+        return 2;
+    }
     if (a[0] == '-' || !a[0]) return 0;
     if (!startGraph.empty()) {
         error = std::string("one graph only: '") + a + "'";

@@ -266,6 +266,13 @@ void TSceneHistory::Remove(const Place& p) {
 
 void TSceneHistory::AddOp(std::unique_ptr<Op> op) { open.push_back(std::move(op)); }
 
+void TSceneHistory::Sync() {
+    known[0] = scene.objects;
+    known[1] = scene.controllers;
+}
+
+bool TSceneHistory::Known() const { return known[0] == scene.objects && known[1] == scene.controllers; }
+
 void TSceneHistory::CloseStep() {
     if (open.empty()) return;
     history.Push(std::make_unique<SceneStep>(*this, std::move(open)));
@@ -297,6 +304,7 @@ void TSceneHistory::NodeInserted(TNode* node) {
     if (applying || !node) return;
     const Place p = Find(node);
     if (p.index >= 0) AddOp(std::make_unique<NodeExists>(p, Take(node), true));
+    Sync();
 }
 
 void TSceneHistory::NodeRemoving(TNode* node) {
@@ -307,15 +315,26 @@ void TSceneHistory::NodeRemoving(TNode* node) {
     }
     const Place p = Find(node);
     if (p.index >= 0) AddOp(std::make_unique<NodeExists>(p, Take(node), false));
+    for (std::vector<TNode*>& l : known) l.erase(std::remove(l.begin(), l.end(), node), l.end());
 }
 
 void TSceneHistory::EndFrame(bool quiet, bool interaction, bool nodeListOpen) {
     if (applying) return;
-    if (scene.playing) {
-        // What the play test does to the nodes is no edit.
-        base = nullptr;
-        return;
+    if (!Known()) {
+        // Nodes came or went past the editing's operations: no step can
+        // say what the scene was, so none is kept.
+        if (history.UndoCount() + history.RedoCount() + open.size() > 0)
+            g_Log.WriteLine("Undo: the scene's nodes changed without a step; the undo history starts again");
+        open.clear();
+        history.Clear(false);
+        listTexts.clear();
+        listWasOpen = false;
+        Sync();
+        Rebase();
     }
+    // While playing nothing is recorded; what was edited meanwhile (the
+    // node panel stays open) is one step once the play test ends.
+    if (scene.playing) return;
     if (nodeListOpen && !listWasOpen) {
         Flush();
         listFolders = scene.folders;
@@ -370,6 +389,7 @@ bool TSceneHistory::Undo() {
     touched = {0, -1};
     history.Undo();
     scene.Update(0.0f);
+    Sync();
     Select(touched);
     applying = false;
     Rebase();
@@ -385,6 +405,7 @@ bool TSceneHistory::Redo() {
     touched = {0, -1};
     history.Redo();
     scene.Update(0.0f);
+    Sync();
     Select(touched);
     applying = false;
     Rebase();
@@ -394,6 +415,7 @@ bool TSceneHistory::Redo() {
 void TSceneHistory::Clear() {
     open.clear();
     history.Clear();
+    Sync();
     listTexts.clear();
     listWasOpen = false;
     Rebase();

@@ -90,6 +90,11 @@ public:
 private:
     void CloseStep();
     void AddOp(std::unique_ptr<Op> op);
+    // The node lists as the history knows them; a difference at a frame's
+    // end is a change no step recorded (the steps are dropped then).
+    void Sync();
+    bool Known() const;
+    std::vector<TNode*> known[2];
     void Select(const Place& p);
 
     TScene& scene;

@@ -12,6 +12,7 @@
 #include "nodes/terrain/TNode_Terra.h"
 #include "platform/PlatformWindow.h"
 #include "scene/TNode_GFX.h"
+#include "scene/TypeTables.h"
 
 namespace {
 class UndoTest : public EditorTest {
@@ -172,6 +173,10 @@ TEST_F(UndoTest, ADragIsOneStepAndATypedValueWaitsForEnter) {
     EXPECT_EQ(Steps(), steps + 1);
     Key(DIK_RETURN);
     EXPECT_EQ(Steps(), steps + 2);
+    // A click beside the field is a step of its own.
+    ClickOn("IDNE_Active");
+    EXPECT_EQ(Steps(), steps + 3);
+    ASSERT_TRUE(app->editing.Undo());
     ASSERT_TRUE(app->editing.Undo());
     ASSERT_TRUE(app->editing.Undo());
     EXPECT_FLOAT_EQ(g_Scene.selectedNode->position.x, p.x);
@@ -210,6 +215,56 @@ TEST_F(UndoTest, ATerrainStrokeUndoesEveryHeightAndMaterialAndKeepsOnlyTheChange
         ASSERT_EQ(terra->grid.Cells()[i].Height, cells[i].Height) << i;
         ASSERT_EQ(terra->grid.Cells()[i].TextIndex, cells[i].TextIndex) << i;
     }
+    EXPECT_EQ(Saved(), before);
+    ASSERT_TRUE(app->editing.Redo());
+    EXPECT_EQ(Saved(), after);
+}
+
+// Nodes that come or go past the editing's operations leave no step that
+// could say what the scene was: the history starts again, the scene counts
+// as changed, and no undo acts on the wrong node.
+TEST_F(UndoTest, NodesChangedPastTheEditingStartTheHistoryAgain) {
+    AddNode("Model");
+    AddNode("Model");
+    ASSERT_EQ(Steps(), 2u);
+    ASSERT_TRUE(app->editing.SaveSceneFile(dir.File("Data/Scenes/x.xml")));
+    TNode* gone = g_Scene.objects[0];
+    g_Scene.SelectNode(nullptr);
+    g_Scene.objects.erase(g_Scene.objects.begin());
+    DestroyNode(gone);
+    Frame();
+    EXPECT_EQ(Steps(), 0u);
+    EXPECT_TRUE(app->editing.Modified());
+    EXPECT_FALSE(app->editing.Undo());
+    EXPECT_EQ(g_Scene.objects.size(), 1u);
+    // And it records again from there.
+    AddNode("Model");
+    EXPECT_EQ(Steps(), 1u);
+    ASSERT_TRUE(app->editing.Undo());
+    EXPECT_EQ(g_Scene.objects.size(), 1u);
+}
+
+// The name field keeps the keyboard during the play test; a name typed
+// there is a step once the play test ends.
+TEST_F(UndoTest, AChangeMadeWhilePlayingIsAStepAfterThePlayTest) {
+    AddNode("Model");
+    const std::string before = Saved();
+    const size_t steps = Steps();
+    ClickOn("IDNE_NAME");
+    Key(DIK_END);
+    Key(DIK_F1);
+    ASSERT_TRUE(g_Scene.playing);
+    Type("q");
+    Key(DIK_RETURN);
+    EXPECT_STREQ(g_Scene.objects[0]->GetName(), "Model_0q");
+    EXPECT_EQ(Steps(), steps);
+    Key(DIK_ESCAPE);
+    ASSERT_FALSE(g_Scene.playing);
+    Frame();
+    EXPECT_EQ(Steps(), steps + 1);
+    const std::string after = Saved();
+    ASSERT_NE(after, before);
+    ASSERT_TRUE(app->editing.Undo());
     EXPECT_EQ(Saved(), before);
     ASSERT_TRUE(app->editing.Redo());
     EXPECT_EQ(Saved(), after);

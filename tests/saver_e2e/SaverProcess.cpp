@@ -28,6 +28,8 @@ pid_t StartProgram(const char* program, const TempDir& dir, std::vector<std::str
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.File("config"), "XDG_RUNTIME_DIR=" + dir.Path().string(),
+                                    // The editors' recovery copies and recent files.
+                                    "XDG_STATE_HOME=" + dir.File("state"),
                                     std::string("SDL_VIDEODRIVER=") + videoDriver,
                                     // Mesa's one-off allocations are not ours to report here.
                                     "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null"};

@@ -76,3 +76,38 @@ TEST(UnsavedWorkEndToEnd, SigtermDuringEditingLeavesARecoveryCopyThatTheNextStar
     listed = RunProgram(VELMOR_EDITOR, {"--recent"}, 60s, {state});
     EXPECT_EQ(listed.out, "no recent scenes\n");
 }
+
+// Three models made, two undone (Ctrl+Z and the Undo button), one redone
+// (Ctrl+Y): the saved scene holds two; the file saved before the third
+// equals the one saved after the third was undone.
+TEST(UnsavedWorkEndToEnd, UndoAndRedoThroughAScript) {
+    TempDir dir;
+    CopyDemoTree(dir.Path().string());
+    const std::string two = dir.File("two.xml"), undone = dir.File("undone.xml"), redone = dir.File("redone.xml");
+    WriteWholeFile(dir.File("undo.txt"),
+                   "0.5 click NDPTabSheet0\n"
+                   "1.0 click NDP_Button2\n"
+                   "1.2 click IDCP_Move\n"
+                   "1.4 click NDP_Button2\n"
+                   "1.6 file " + two + "\n"
+                   "1.6 click IDCP_SaveAs\n"
+                   "1.8 click NDP_Button2\n"
+                   "2.0 keydown Left Ctrl\n"
+                   "2.1 key Z\n"
+                   "2.2 keyup Left Ctrl\n"
+                   "2.4 file " + undone + "\n"
+                   "2.4 click IDCP_SaveAs\n"
+                   "2.6 click IDCP_Undo\n"
+                   "2.8 keydown Left Ctrl\n"
+                   "2.9 key Y\n"
+                   "3.0 keyup Left Ctrl\n"
+                   "3.2 file " + redone + "\n"
+                   "3.2 click IDCP_SaveAs\n"
+                   "3.5 close\n");
+    const pid_t pid = StartProgram(VELMOR_EDITOR, dir, {"--seconds", "120", "--script", "undo.txt"}, "offscreen", false);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(WaitExit(pid, 180s), 0) << Stderr(dir);
+    ASSERT_FALSE(ReadWholeFile(two).empty());
+    EXPECT_EQ(ReadWholeFile(undone), ReadWholeFile(two));
+    EXPECT_EQ(ReadWholeFile(redone), ReadWholeFile(two));
+}
