@@ -210,7 +210,7 @@ void TNode_Terra::Upload() {
         }
         return uint32_t(v.size() / 3);
     };
-    const auto spanOf = [this](const std::vector<TVertexSpan>& spans, size_t k) -> const TVertexSpan* {
+    const auto spanOf = [](const std::vector<TVertexSpan>& spans, size_t k) -> const TVertexSpan* {
         static const TVertexSpan kNone;
         return k < spans.size() ? &spans[k] : &kNone;
     };
