@@ -454,8 +454,11 @@ bool CAnimGraphEditor::LinkAt(float cx, float cy, int& node, int& link) const {
 
 void CAnimGraphEditor::HandleMouse() {
     if (g_GUI.IsMouseOverGUI(mouseNX, mouseNY) || g_GUI.IsWidgetShown("IDD_Link") ||
-        g_GUI.IsWidgetShown("IDD_AnimNode") || work.IsAsking() || work.Shortcuts().IsShown())
+        g_GUI.IsWidgetShown("IDD_AnimNode") || work.IsAsking() || work.Shortcuts().IsShown()) {
+        // A drag let go over the panels still ends as one step.
+        if (!g_Input.IsMouseButtonDown(0)) EndDrag();
         return;
+    }
     if (g_Input.IsMouseButtonDown(0) && g_Input.IsMouseButtonDown(1)) {
         if (lastMouseX != -1) {
             viewX += mouseNX - lastMouseX;
@@ -474,6 +477,7 @@ void CAnimGraphEditor::MouseStep(int state) {
     switch (state) {
         case 1: {
             // A move is one step: the graph as the button went down.
+            EndDrag();
             dragBefore = work.Now();
             selectedNode = -1, selectedLink = -1;
             selectedNode = NodeAt(cx, cy);

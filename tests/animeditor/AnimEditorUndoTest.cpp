@@ -69,6 +69,8 @@ TEST_F(AnimEditorUndoTest, EveryKindOfChangeIsOneStepUndoneAndRedone) {
              Ctrl(DIK_Y);
          }},
         {"move node", [this] { Drag(NX(2), NY(2), 0.3f, 0.6f); }},
+        // Let go over the control panel: still one step.
+        {"move node onto the panel", [this] { Drag(NX(2), NY(2), 0.3f, 0.05f); }},
         {"node dialog",
          [this] {
              DoubleClick(NX(1), NY(1));
