@@ -150,6 +150,8 @@ void CAnimGraphEditor::InitApp() {
         ClearProject();
         if (!LoadProject(startGraph.c_str())) Fail(1, "%s", status.c_str());
     }
+    work.OfferRecovery();
+    work.UpdateTitle();
 }
 
 void CAnimGraphEditor::Shutdown() {
@@ -169,32 +171,110 @@ void CAnimGraphEditor::Say(const std::string& text) {
 // ---- node operations ----
 
 void CAnimGraphEditor::AddNode() {
+    std::string before = work.Now();
     project.AddNode(0.5f - viewX, 0.5f - viewY, false);
     ClearSelection();
+    work.Record(std::move(before));
 }
 
 void CAnimGraphEditor::AddLogicNode() {
+    std::string before = work.Now();
     if (project.AddNode(0.5f - viewX, 0.5f - viewY, true) >= 0) ClearSelection();
+    work.Record(std::move(before));
 }
 
 void CAnimGraphEditor::CopyNode() {
     if (selectedNode < 0 || selectedLink != -1) return;
+    std::string before = work.Now();
     project.CopyNode(selectedNode);
     ClearSelection();
+    work.Record(std::move(before));
 }
 
 void CAnimGraphEditor::DeleteNode() {
     if (selectedNode < 0 || selectedLink != -1) return;
+    std::string before = work.Now();
     project.DeleteNode(selectedNode);
     ClearSelection();
+    work.Record(std::move(before));
 }
 
 void CAnimGraphEditor::DeleteLink() {
     if (selectedNode < 0 || selectedLink == -1) return;
+    std::string before = work.Now();
     project.DeleteLink(selectedNode, selectedLink);
     ClearSelection();
     selectedLink = -1;
+    work.Record(std::move(before));
 }
+
+bool CAnimGraphEditor::ChangeGoingOn() const {
+    return !dragBefore.empty() || linkSource >= 0 || g_GUI.IsWidgetShown("IDD_Link") ||
+           g_GUI.IsWidgetShown("IDD_AnimNode") || g_GUI.IsWidgetShown("IDD_LogicNode");
+}
+
+bool CAnimGraphEditor::Undo() {
+    if (ChangeGoingOn() || work.IsAsking()) return false;
+    const bool done = work.Undo();
+    if (done) Say("Undone.");
+    return done;
+}
+
+bool CAnimGraphEditor::Redo() {
+    if (ChangeGoingOn() || work.IsAsking()) return false;
+    const bool done = work.Redo();
+    if (done) Say("Redone.");
+    return done;
+}
+
+void CAnimGraphEditor::KeepSelectionValid() {
+    linkSource = linkTarget = -1;
+    logicLink = -1;
+    if (selectedNode >= int(project.nodes.size()) ||
+        (selectedNode >= 0 && selectedLink >= int(project.nodes[size_t(selectedNode)].links.size())))
+        selectedNode = selectedLink = -1;
+    if (selectedNode < 0) selectedLink = -1;
+}
+
+void CAnimGraphEditor::PutGraph(const std::string& text) {
+    std::string why;
+    if (!ReadText(text, why)) Say("The graph could not be put back: " + why + ".");
+    KeepSelectionValid();
+}
+
+void CAnimGraphEditor::RestoreGraph(const std::string& text, const std::string& path) {
+    std::string why;
+    if (!ReadText(text, why)) {
+        Say("The recovery copy does not read: " + why + ".");
+        return;
+    }
+    selectedNode = selectedLink = -1;
+    KeepSelectionValid();
+    graphPath = path;
+    Say("Restored the unsaved changes" + (path.empty() ? std::string(".") : " to " + std::filesystem::path(path).filename().string() + "."));
+}
+
+void CAnimGraphEditor::NewProject() {
+    ClearProject();
+    graphPath.clear();
+    Say("New graph.");
+}
+
+bool CAnimGraphEditor::LoadWithDialog() {
+    std::string path;
+    if (!ChooseFile(false, "Select AnimProject to Load", "*.eap", path)) return false;
+    ClearProject();
+    return LoadProject(path.c_str());
+}
+
+bool CAnimGraphEditor::SaveWithDialog() {
+    std::string path;
+    if (!ChooseFile(true, "Select AnimProject to Save", "*.eap", path)) return false;
+    return SaveProject(path.c_str());
+}
+
+bool CAnimGraphEditor::MayClose() { return work.MayQuit(); }
+void CAnimGraphEditor::OnTerminate() { work.WriteRecovery(); }
 
 bool CAnimGraphEditor::AddClip(const char* path) {
     TAnimSequence clip;
@@ -219,6 +299,9 @@ void CAnimGraphEditor::ClearProject() {
     linkSource = linkTarget = -1;
     clipName[0] = clipFolder[0] = '\0';
     logicLink = -1;
+    dragBefore.clear();
+    dialogBefore.clear();
+    work.Cleared();
 }
 
 bool CAnimGraphEditor::LoadProject(const char* path) {
@@ -240,27 +323,12 @@ bool CAnimGraphEditor::LoadProject(const char* path) {
         return false;
     }
     std::string why;
-    const std::string folder = CurrentFolder();
-    // Clips are named by their folder below the project ("\Data\Anims\").
-    if (!project.Read(text.str(), 0.5f - viewX, 0.5f - viewY,
-                      [&](const char* clipPath, const char* name) {
-                          std::string full = folder + clipPath + name;
-                          for (char& c : full)
-                              if (c == '\\') c = '/';
-                          if (!AddClip(full.c_str())) {
-                              // The nodes keep their clip numbers: a clip that is
-                              // missing still holds its place in the list.
-                              TAnimSequence missing;
-                              CopyText(missing.name, name);
-                              CopyText(missing.folder, clipPath);
-                              project.clips.push_back(missing);
-                          }
-                      },
-                      why)) {
+    if (!ReadText(text.str(), why)) {
         Say(std::string(path) + ": " + why + ".");
         return false;
     }
     graphPath = path;
+    work.Loaded(graphPath);
     Say("Loaded " + std::filesystem::path(path).filename().string() + ".");
     // The preview follows the graph to its own model.
     if (preview.IsOn()) {
@@ -316,8 +384,29 @@ bool CAnimGraphEditor::SaveProject(const char* path) {
         return false;
     }
     graphPath = path;
+    work.Saved(graphPath);
     Say("Saved " + target.filename().string() + ".");
     return true;
+}
+
+bool CAnimGraphEditor::ReadText(const std::string& text, std::string& why) {
+    const std::string folder = CurrentFolder();
+    // Clips are named by their folder below the project ("\Data\Anims\").
+    return project.Read(text, 0.5f - viewX, 0.5f - viewY,
+                        [&](const char* clipPath, const char* name) {
+                            std::string full = folder + clipPath + name;
+                            for (char& c : full)
+                                if (c == '\\') c = '/';
+                            if (!AddClip(full.c_str())) {
+                                // The nodes keep their clip numbers: a clip that is
+                                // missing still holds its place in the list.
+                                TAnimSequence missing;
+                                CopyText(missing.name, name);
+                                CopyText(missing.folder, clipPath);
+                                project.clips.push_back(missing);
+                            }
+                        },
+                        why);
 }
 
 // ---- hit tests ----
@@ -365,8 +454,11 @@ bool CAnimGraphEditor::LinkAt(float cx, float cy, int& node, int& link) const {
 
 void CAnimGraphEditor::HandleMouse() {
     if (g_GUI.IsMouseOverGUI(mouseNX, mouseNY) || g_GUI.IsWidgetShown("IDD_Link") ||
-        g_GUI.IsWidgetShown("IDD_AnimNode"))
+        g_GUI.IsWidgetShown("IDD_AnimNode") || work.IsAsking() || work.Shortcuts().IsShown()) {
+        // A drag let go over the panels still ends as one step.
+        if (!g_Input.IsMouseButtonDown(0)) EndDrag();
         return;
+    }
     if (g_Input.IsMouseButtonDown(0) && g_Input.IsMouseButtonDown(1)) {
         if (lastMouseX != -1) {
             viewX += mouseNX - lastMouseX;
@@ -384,6 +476,9 @@ void CAnimGraphEditor::MouseStep(int state) {
     const float cx = mouseNX, cy = mouseNY;
     switch (state) {
         case 1: {
+            // A move is one step: the graph as the button went down.
+            EndDrag();
+            dragBefore = work.Now();
             selectedNode = -1, selectedLink = -1;
             selectedNode = NodeAt(cx, cy);
             lastMouseX = cx, lastMouseY = cy;
@@ -418,20 +513,36 @@ void CAnimGraphEditor::MouseStep(int state) {
             }
             break;
         case 6:
-            if (linkSource >= 0 && linkTarget >= 0) project.AddLink(linkSource, linkTarget);
+            if (linkSource >= 0 && linkTarget >= 0) {
+                std::string before = work.Now();
+                project.AddLink(linkSource, linkTarget);
+                work.Record(std::move(before));
+            }
             linkSource = linkTarget = -1;
             break;
         case 7:
+            EndDrag();
             if (selectedNode >= 0)
                 OpenNodeDialog();
             else
                 lastMouseX = -1;
             break;
-        default: lastMouseX = -1;
+        default:
+            EndDrag();
+            lastMouseX = -1;
     }
 }
 
+void CAnimGraphEditor::EndDrag() {
+    if (dragBefore.empty()) return;
+    std::string before = std::move(dragBefore);
+    dragBefore.clear();
+    work.Record(std::move(before));
+}
+
 void CAnimGraphEditor::OpenNodeDialog() {
+    // The dialog's changes are one step, made when it closes.
+    dialogBefore = work.Now();
     TAnimEditNode& n = project.nodes[size_t(selectedNode)];
     if (selectedLink == -1 && n.logicNode) {
         OpenDialog("IDD_LogicNode");
@@ -468,8 +579,11 @@ void CAnimGraphEditor::HandleKeys() {
     // Not while a node dialog is open either: deleting or copying would
     // change the node the dialog is editing under it.
     if (g_GUI.IsWidgetShown("IDD_Link") || g_GUI.IsWidgetShown("IDD_AnimNode") ||
-        g_GUI.IsWidgetShown("IDD_LogicNode") || !g_Input.IsKeyDown(DIK_LCONTROL))
+        g_GUI.IsWidgetShown("IDD_LogicNode") || work.IsAsking())
         return;
+    if (work.PollOverlay(false) || work.Shortcuts().IsShown() || !g_Input.IsKeyDown(DIK_LCONTROL)) return;
+    const bool shift = g_Input.IsKeyDown(DIK_LSHIFT) || g_Input.IsKeyDown(DIK_RSHIFT);
+    if (g_Input.WasKeyPressed(DIK_Z)) shift ? Redo() : Undo();
     if (g_Input.WasKeyPressed(DIK_P)) AddNode();
     if (g_Input.WasKeyPressed(DIK_O)) AddLogicNode();
     if (g_Input.WasKeyPressed(DIK_U)) DeleteNode();
@@ -521,10 +635,15 @@ void CAnimGraphEditor::ApplyAnimNodeDialog() {
 }
 
 void CAnimGraphEditor::HandleDialogs() {
+    work.Poll(ChangeGoingOn());
+    if (work.IsAsking()) return;
     if (Pressed("IDCP_Quit")) {
-        if (Window()) Window()->Destroy();
+        work.Then(TGraphEditorWork::Action::Quit);
         return;
     }
+    if (Pressed("IDCP_New")) work.Then(TGraphEditorWork::Action::New);
+    if (Pressed("IDCP_Undo")) Undo();
+    if (Pressed("IDCP_Redo")) Redo();
     if (Pressed("IDCP_AddNode")) AddNode();
     if (Pressed("IDCP_AddLogicNode")) AddLogicNode();
     if (Pressed("IDCP_DelNode")) {
@@ -546,13 +665,8 @@ void CAnimGraphEditor::HandleDialogs() {
         }
         g_GUI.SetCheck("IDCP_Preview", preview.IsOn() ? 1 : 0);
     }
-    std::string path;
-    if (Pressed("IDCP_Load") && ChooseFile(false, "Select AnimProject to Load", "*.eap", path)) {
-        ClearProject();
-        LoadProject(path.c_str());
-    }
-    if (Pressed("IDCP_Save") && ChooseFile(true, "Select AnimProject to Save", "*.eap", path))
-        SaveProject(path.c_str());
+    if (Pressed("IDCP_Load")) work.Then(TGraphEditorWork::Action::Load);
+    if (Pressed("IDCP_Save")) SaveWithDialog();
     if (Pressed("IDLnk_Ok")) {
         CloseDialog("IDD_Link");
         if (selectedNode >= 0 && size_t(selectedNode) < project.nodes.size()) {
@@ -565,10 +679,12 @@ void CAnimGraphEditor::HandleDialogs() {
             }
         }
         ClearSelection();
+        DialogClosed();
     }
     if (Pressed("IDLnk_Cancel")) {
         CloseDialog("IDD_Link");
         ClearSelection();
+        DialogClosed();
     }
     std::string clipPath;
     if (Pressed("IDAND_LoadClip") && ChooseFile(false, "Select ESA", "*.esa", clipPath)) {
@@ -590,12 +706,24 @@ void CAnimGraphEditor::HandleDialogs() {
     if (Pressed("IDAND_Ok")) {
         CloseDialog("IDD_AnimNode");
         ApplyAnimNodeDialog();
+        DialogClosed();
     }
     if (Pressed("IDAND_Cancel")) {
         CloseDialog("IDD_AnimNode");
         ClearSelection();
+        DialogClosed();
     }
     PollLogicDialog();
+    if (!dialogBefore.empty() && !g_GUI.IsWidgetShown("IDD_LogicNode") && !g_GUI.IsWidgetShown("IDD_Link") &&
+        !g_GUI.IsWidgetShown("IDD_AnimNode"))
+        DialogClosed();
+}
+
+void CAnimGraphEditor::DialogClosed() {
+    if (dialogBefore.empty()) return;
+    std::string before = std::move(dialogBefore);
+    dialogBefore.clear();
+    work.Record(std::move(before));
 }
 
 void CAnimGraphEditor::PollLogicDialog() {

@@ -14,6 +14,7 @@
 
 #include "animeditor/TAnimGraphPreview.h"
 #include "animeditor/TAnimGraphProject.h"
+#include "animeditor/TGraphEditorWork.h"
 #include "app/ICore.h"
 #include "app/TEditorShell.h"
 #include "engine/render/TBufferPool.h"
@@ -43,6 +44,20 @@ public:
     // Written to a temporary file beside path, read back and renamed over
     // it; false (and the status line says why) when any step fails.
     virtual bool SaveProject(const char* path);
+    // The file choosers' Load and Save (false when cancelled or failed).
+    bool LoadWithDialog();
+    bool SaveWithDialog();
+    // An empty graph (the history forgotten).
+    void NewProject();
+    // The graph from its text without touching the history or the file
+    // name (an undo step); the selection is kept only where it still exists.
+    void PutGraph(const std::string& text);
+    // A recovery copy's graph, named after the file it was made from.
+    void RestoreGraph(const std::string& text, const std::string& path);
+    bool Undo();
+    bool Redo();
+    bool MayClose() override;
+    void OnTerminate() override;
 
     void AddNode();
     void AddLogicNode();
@@ -63,6 +78,8 @@ public:
     static float ArrowAngle(float nodeX, float nodeY, float targetX, float targetY);
 
     TAnimGraphProject project;
+    // Undo, unsaved changes, recovery, recent graphs and the keys overlay.
+    TGraphEditorWork work{*this};
     float viewX = 0, viewY = 0;  // the pan
     int selectedNode = -1, selectedLink = -1;
     int linkSource = -1, linkTarget = -1;
@@ -95,11 +112,19 @@ private:
     void DrawCanvas();
     void DrawNodeTexts(int i, float x, float y);
     std::string CurrentFolder() const;
+    bool ReadText(const std::string& text, std::string& why);
+    // A change going on that an undo must not cut: a drag, a link being
+    // drawn, an open node dialog.
+    bool ChangeGoingOn() const;
+    void KeepSelectionValid();
+    void EndDrag();
+    void DialogClosed();
 
     TEditorShell shell;
     std::string startGraph;  // from the command line
     std::string graphPath;   // the file last loaded or saved
     std::string status;
+    std::string dragBefore, dialogBefore;  // the graph when the drag / dialog began
     TBufferRef quad = -1;
     TTextureRef nodePicture, arrowPicture;
 };

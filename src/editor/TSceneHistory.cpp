@@ -1,6 +1,7 @@
 #include "editor/TSceneHistory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "log/TLogFile.h"
@@ -26,14 +27,42 @@ bool SameVertices(const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vertex)) == 0);
 }
 
-void PutVertices(TNode_Terra& t, const std::vector<Vertex>& v) {
-    std::vector<TLandCell>& cells = t.grid.Cells();
-    if (cells.size() != v.size()) return;
-    for (size_t i = 0; i < v.size(); ++i) {
-        cells[i].TextIndex = v[i].material;
-        cells[i].Height = v[i].height;
+// The vertices a step writes back, gathered into the one rectangle the
+// terrain remakes (and whether any height was among them).
+class ChangedRegion {
+public:
+    explicit ChangedRegion(TNode_Terra& t) : terra(t) {}
+    void Put(size_t index, const Vertex& v) {
+        std::vector<TLandCell>& cells = terra.grid.Cells();
+        const int numX = terra.grid.NumX();
+        if (index >= cells.size() || numX <= 0) return;
+        TLandCell& c = cells[index];
+        const bool material = c.TextIndex != v.material;
+        const bool height = std::memcmp(&c.Height, &v.height, sizeof c.Height) != 0;
+        if (!material && !height) return;
+        c.TextIndex = v.material;
+        c.Height = v.height;
+        const int col = int(index % size_t(numX)), row = int(index / size_t(numX));
+        col0 = std::min(col0, col), col1 = std::max(col1, col);
+        row0 = std::min(row0, row), row1 = std::max(row1, row);
+        heights = heights || height;
     }
-    t.Rebuild();
+    // Nothing when no vertex changed.
+    void Rebuild() const {
+        if (col1 >= col0) terra.RebuildRegion(col0, row0, col1, row1, heights);
+    }
+
+private:
+    TNode_Terra& terra;
+    int col0 = INT_MAX, row0 = INT_MAX, col1 = -1, row1 = -1;
+    bool heights = false;
+};
+
+void PutVertices(TNode_Terra& t, const std::vector<Vertex>& v) {
+    if (t.grid.Cells().size() != v.size()) return;
+    ChangedRegion region(t);
+    for (size_t i = 0; i < v.size(); ++i) region.Put(i, v[i]);
+    region.Rebuild();
 }
 
 // One node changed in place: its text as the part between the common
@@ -78,14 +107,9 @@ private:
         // A stroke: the changed vertices written back, the text untouched.
         if (!whole && beforeMid == afterMid) {
             if (TNode_Terra* t = dynamic_cast<TNode_Terra*>(node)) {
-                std::vector<TLandCell>& cells = t->grid.Cells();
-                for (const Change& c : changes)
-                    if (c.index < cells.size()) {
-                        const Vertex& v = back ? c.before : c.after;
-                        cells[c.index].TextIndex = v.material;
-                        cells[c.index].Height = v.height;
-                    }
-                t->Rebuild();
+                ChangedRegion region(*t);
+                for (const Change& c : changes) region.Put(c.index, back ? c.before : c.after);
+                region.Rebuild();
             }
             h.Touched(place);
             return;

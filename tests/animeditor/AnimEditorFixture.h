@@ -40,6 +40,8 @@ protected:
         if (!std::filesystem::is_directory(demo / "Editor")) GTEST_SKIP() << "no demo data at " << demo;
         PinSoftwareGlDriver();
         setenv("ALSOFT_DRIVERS", "null", 1);
+        // Recovery copies and recent graphs of the run's own.
+        setenv("XDG_STATE_HOME", dir.File("state").c_str(), 1);
         std::filesystem::create_directories(dir.Path() / "Data");
         for (const char* sub : {"GUI", "Editor", "Shaders", "Anims", "Meshes"})
             std::filesystem::copy(demo / sub, dir.Path() / "Data" / sub, std::filesystem::copy_options::recursive);

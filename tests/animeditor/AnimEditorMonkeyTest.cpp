@@ -1,9 +1,11 @@
 // Seeded random use of the graph editor: clicks on whatever widget is
 // shown, the editing keys with and without Control, left and right drags,
-// double clicks and pans on the canvas, text typed into the dialogs, and
-// answers for the file dialogs (graphs, clips, a file that is neither).
-// Nothing presses Quit. Whatever happens, the editor holds together: the selection names a node
-// and a link that exist or none, and the graph it saves reads back the same.
+// double clicks and pans on the canvas, text typed into the dialogs, undo
+// and redo, and answers for the file dialogs (graphs, clips, a file that is
+// neither). Nothing presses Quit. Whatever happens, the editor holds
+// together: the selection names a node and a link that exist or none, the
+// graph it saves reads back the same, and undoing every step and redoing
+// them all again gives the same graph.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +29,7 @@ TEST_F(AnimEditorTest, SeededRandomUseKeepsTheGraphWhole) {
     std::mt19937 rng(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 20261219u);
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
     auto frac = [&](float lo, float hi) { return lo + (hi - lo) * float(pick(1000)) / 1000; };
-    const uint8_t keys[] = {DIK_P, DIK_O, DIK_U, DIK_Y, DIK_I, DIK_A, DIK_1, DIK_PERIOD,
+    const uint8_t keys[] = {DIK_P, DIK_O, DIK_U, DIK_Y, DIK_I, DIK_Z, DIK_Z, DIK_A, DIK_1, DIK_PERIOD,
                             DIK_BACK, DIK_RETURN, DIK_ESCAPE, DIK_TAB, DIK_LEFT, DIK_RIGHT};
     std::ofstream(dir.File("junk.esa"), std::ios::binary) << "esa";
     const std::string answers[] = {"",
@@ -78,6 +80,8 @@ TEST_F(AnimEditorTest, SeededRandomUseKeepsTheGraphWhole) {
             if (count > 1) Drag(NX(n1), NY(n1), NX(n2), NY(n2), 1);
         } else if (what == 10) {
             Click(x, y, pick(3) == 0 ? 1 : 0);
+        } else if (pick(2)) {
+            Key(DIK_Z, {DIK_LCONTROL, DIK_LSHIFT});
         } else {
             Key(pick(2) ? DIK_1 : DIK_A);
         }
@@ -96,7 +100,21 @@ TEST_F(AnimEditorTest, SeededRandomUseKeepsTheGraphWhole) {
         // Keep the canvas in reach: a long walk of pans would leave every node off screen.
         if (std::abs(app->viewX) > 0.6f || std::abs(app->viewY) > 0.6f) app->viewX = app->viewY = 0;
     }
-    std::printf("after the steps: %zu nodes, %zu clips\n", app->project.nodes.size(), app->project.clips.size());
+    std::printf("after the steps: %zu nodes, %zu clips, %zu undo steps\n", app->project.nodes.size(),
+                app->project.clips.size(), app->work.History().UndoCount());
+    // Whatever is open is closed (the questions cancelled), then every step
+    // is undone and redone.
+    for (const char* id : {"IDUS_Cancel", "IDRC_Discard", "IDLnk_Cancel", "IDAND_Cancel", "IDLND_Ok"})
+        if (g_GUI.IsWidgetShown(id)) ClickOn(id);
+    if (app->work.Shortcuts().IsShown()) Key(DIK_ESCAPE);
+    const std::string last = app->project.Write();
+    const size_t undoSteps = app->work.History().UndoCount();
+    const std::string atEnd = app->project.Write();
+    for (size_t i = 0; i < undoSteps; ++i) ASSERT_TRUE(app->Undo()) << i;
+    EXPECT_FALSE(app->work.History().CanUndo());
+    for (size_t i = 0; i < undoSteps; ++i) ASSERT_TRUE(app->Redo()) << i;
+    EXPECT_EQ(app->project.Write(), atEnd);
+    EXPECT_EQ(atEnd, last);
     const std::string text = app->project.Write();
     ASSERT_TRUE(app->SaveProject(dir.File("end.eap").c_str())) << app->Status();
     const TAnimGraphProject before = app->project;

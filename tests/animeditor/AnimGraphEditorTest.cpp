@@ -71,6 +71,8 @@ TEST_F(AnimEditorTest, TheCounterTravelsWithTheFile) {
     EXPECT_EQ(app->project.nodes.size(), 6u);
     ScriptedFileAnswers::Push(dir.File("five.eap"));
     ClickOn("IDCP_Load");
+    // The added node is not saved: the editor asks first.
+    ClickOn("IDUS_Discard");
     ASSERT_EQ(app->project.nodes.size(), 5u) << app->Status();
     ClickOn("IDCP_AddNode");
     EXPECT_STREQ(app->project.nodes.back().name, "Node6");
@@ -423,6 +425,7 @@ TEST_F(AnimEditorTest, ThePreviewPlaysTheGraphOnTheModelBesideIt) {
 
     ScriptedFileAnswers::Push(dir.File("Data/Meshes/figure.eap"));
     ClickOn("IDCP_Load");
+    ClickOn("IDUS_Discard");
     ASSERT_EQ(app->project.nodes.size(), 5u) << app->Status();
     ClickOn("IDCP_Preview");
     ASSERT_TRUE(app->preview.IsOn()) << app->Status();

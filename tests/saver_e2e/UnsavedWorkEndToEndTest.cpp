@@ -1,7 +1,8 @@
 // Unsaved work in the scene editor run as its own program with input
 // scripts: the close box asks, Cancel keeps the editor running, SIGTERM
 // then leaves a recovery copy under $XDG_STATE_HOME that the next start
-// offers and restores; "--recent" lists the recent scenes.
+// offers and restores; "--recent" lists the recent scenes. The graph
+// editor likewise.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -110,4 +111,54 @@ TEST(UnsavedWorkEndToEnd, UndoAndRedoThroughAScript) {
     ASSERT_FALSE(ReadWholeFile(two).empty());
     EXPECT_EQ(ReadWholeFile(undone), ReadWholeFile(two));
     EXPECT_EQ(ReadWholeFile(redone), ReadWholeFile(two));
+}
+
+// The same for the graph editor: a node added, the close box asked and
+// cancelled, SIGTERM ends the run with 0 and leaves "recovery-graph", which
+// the next start restores (saved and listed as the recent graph).
+TEST(UnsavedWorkEndToEnd, TheGraphEditorKeepsItsUnsavedGraphThroughSigterm) {
+    TempDir dir;
+    CopyDemoTree(dir.Path().string());
+    const std::string state = "XDG_STATE_HOME=" + dir.File("state");
+    const std::string copy = dir.File("state/velmor/recovery-graph");
+    WriteWholeFile(dir.File("edit.txt"),
+                   "0.5 click IDCP_AddNode\n"
+                   "1.0 click IDCP_AddNode\n"
+                   "1.5 close\n"
+                   "2.0 click IDUS_Cancel\n");
+    const std::vector<std::string> common = {"--size", "1024x768", "--seconds", "120", "--data", dir.Path().string()};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--script", "edit.txt"});
+    pid_t pid = StartProgram(VELMOR_ANIMEDITOR, dir, args, "offscreen", false, {state});
+    ASSERT_GT(pid, 0);
+    const auto until = std::chrono::steady_clock::now() + 120s;
+    while (CountLines(ReadWholeFile(dir.File("Log.txt")), "Unsaved changes: asking before quitting") < 1 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(CountLines(ReadWholeFile(dir.File("Log.txt")), "Unsaved changes: asking before quitting"), 1)
+        << Stderr(dir);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the editor ended though the question was open";
+    kill(pid, SIGTERM);
+    ASSERT_EQ(WaitExit(pid, 60s), 0) << Stderr(dir);
+    ASSERT_TRUE(fs::exists(copy)) << "no recovery copy after SIGTERM";
+
+    const std::string restored = dir.File("restored.eap");
+    WriteWholeFile(dir.File("restore.txt"),
+                   "0.5 click IDRC_Restore\n"
+                   "1.0 file " + restored + "\n"
+                   "1.0 click IDCP_Save\n"
+                   "1.5 close\n");
+    args = common;
+    args.insert(args.end(), {"--script", "restore.txt"});
+    pid = StartProgram(VELMOR_ANIMEDITOR, dir, args, "offscreen", false, {state});
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(WaitExit(pid, 180s), 0) << Stderr(dir);
+    const std::string graph = ReadWholeFile(restored);
+    EXPECT_NE(graph.find("\"Node0\""), std::string::npos) << graph.substr(0, 400);
+    EXPECT_NE(graph.find("\"Node1\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(copy)) << "the restored copy stays behind";
+    ProgramResult listed = RunProgram(VELMOR_ANIMEDITOR, {"--recent"}, 60s, {state});
+    EXPECT_EQ(listed.exit, 0) << listed.err;
+    EXPECT_EQ(Lines(listed.out), std::vector<std::string>{fs::weakly_canonical(restored).string()}) << listed.out;
 }
