@@ -156,7 +156,10 @@ void TAnimGraphPreview::Restart() {
 
 void TAnimGraphPreview::Update(float dtMs) {
     if (!on || !graph) return;
-    const float dt = dtMs * 0.001f;
+    // A frame that stalled (a file dialog, a slow load) moves the preview
+    // on by a tenth of a second at most, so it never jumps past the blend
+    // an author is watching for.
+    const float dt = std::min(dtMs, kMaxStepMs) * 0.001f;
     roundTime += dt;
     graph->Update(dt);
     if (linkIndex >= 0 && !sent && roundTime >= kCommandDelay) {

@@ -21,6 +21,8 @@ public:
     // Seconds on the source node before a followed link's command is sent,
     // and the length of one round before it starts again.
     static constexpr float kCommandDelay = 0.6f, kRound = 3.5f;
+    // The most one frame moves the preview on (milliseconds).
+    static constexpr float kMaxStepMs = 100;
 
     TAnimGraphPreview();
     ~TAnimGraphPreview();
