@@ -404,30 +404,21 @@ void TSceneHistory::Select(const Place& p) {
     scene.SelectNode(n);
 }
 
-bool TSceneHistory::Undo() {
-    Flush();
-    CloseStep();
-    if (!history.CanUndo()) return false;
-    applying = true;
-    scene.SelectNode(nullptr);
-    touched = {0, -1};
-    history.Undo();
-    scene.Update(0.0f);
-    Sync();
-    Select(touched);
-    applying = false;
-    Rebase();
-    return true;
-}
+bool TSceneHistory::Undo() { return Step(true); }
 
-bool TSceneHistory::Redo() {
+bool TSceneHistory::Redo() { return Step(false); }
+
+bool TSceneHistory::Step(bool back) {
     Flush();
     CloseStep();
-    if (!history.CanRedo()) return false;
+    if (!(back ? history.CanUndo() : history.CanRedo())) return false;
     applying = true;
     scene.SelectNode(nullptr);
     touched = {0, -1};
-    history.Redo();
+    if (back)
+        history.Undo();
+    else
+        history.Redo();
     scene.Update(0.0f);
     Sync();
     Select(touched);

@@ -96,6 +96,8 @@ private:
     bool Known() const;
     std::vector<TNode*> known[2];
     void Select(const Place& p);
+    // One undo (back) or redo step with the selection and the scene kept in step.
+    bool Step(bool back);
 
     TScene& scene;
     TUndoHistory history;
