@@ -149,32 +149,15 @@ void TGraphEditorWork::Poll(bool changeGoingOn) {
 
 void TGraphEditorWork::WriteRecovery() {
     if (!history.IsModified()) return;
-    std::string why;
-    if (recovery.Write(editor.GraphPath(), Now(), why))
-        g_Log.WriteLine("Recovery copy written to %s", recovery.Path().c_str());
-    else
-        g_Log.WriteLine("Recovery copy not written: %s", why.c_str());
+    recovery.WriteLogged(editor.GraphPath(), Now());
 }
 
 void TGraphEditorWork::OfferRecovery() {
-    std::string why;
     TRecoveryCopy copy;
-    if (!recovery.Read(copy, why)) {
-        if (!why.empty()) {
-            g_Log.WriteLine("Recovery copy refused and removed: %s", why.c_str());
-            recovery.Remove();
-        }
-        return;
-    }
-    char when[64] = "an earlier run";
-    const std::time_t t = std::time_t(copy.writtenAt);
-    if (std::tm tm{}; localtime_r(&t, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
-    const std::string name = copy.documentPath.empty() ? std::string("an unnamed graph")
-                                                       : std::filesystem::path(copy.documentPath).filename().string();
+    if (!recovery.TakeOffer(copy)) return;
+    const std::vector<std::string> lines = TRecoveryFile::OfferLines(copy, "an unnamed graph");
     offered = std::move(copy);
-    recover.Ask("Recover unsaved work",
-                {"Unsaved changes to " + name + " were kept", std::string("at ") + when + ".", "Restore them?"},
-                {{"IDRC_Restore", "Restore"}, {"IDRC_Discard", "Discard"}});
+    recover.Ask("Recover unsaved work", lines, {{"IDRC_Restore", "Restore"}, {"IDRC_Discard", "Discard"}});
 }
 
 void TGraphEditorWork::UpdateTitle() {

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "app/authoring/TStateFolder.h"
+#include "log/TLogFile.h"
 
 namespace {
 constexpr const char* kMagic = "velmor-recovery 1\n";
@@ -112,4 +114,31 @@ bool TRecoveryFile::Read(TRecoveryCopy& copy, std::string& why) const {
 void TRecoveryFile::Remove() const {
     const std::string path = Path();
     if (!path.empty()) std::remove(path.c_str());
+}
+
+void TRecoveryFile::WriteLogged(const std::string& documentPath, const std::string& payload) const {
+    std::string why;
+    if (Write(documentPath, payload, why))
+        g_Log.WriteLine("Recovery copy written to %s", Path().c_str());
+    else
+        g_Log.WriteLine("Recovery copy not written: %s", why.c_str());
+}
+
+bool TRecoveryFile::TakeOffer(TRecoveryCopy& copy) const {
+    std::string why;
+    if (Read(copy, why)) return true;
+    if (!why.empty()) {
+        g_Log.WriteLine("Recovery copy refused and removed: %s", why.c_str());
+        Remove();
+    }
+    return false;
+}
+
+std::vector<std::string> TRecoveryFile::OfferLines(const TRecoveryCopy& copy, const char* unnamed) {
+    char when[64] = "an earlier run";
+    const std::time_t t = std::time_t(copy.writtenAt);
+    if (std::tm tm{}; localtime_r(&t, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
+    const std::string name =
+        copy.documentPath.empty() ? std::string(unnamed) : std::filesystem::path(copy.documentPath).filename().string();
+    return {"Unsaved changes to " + name + " were kept", std::string("at ") + when + ".", "Restore them?"};
 }

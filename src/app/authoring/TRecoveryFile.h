@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TRecoveryCopy {
     std::string documentPath;  // the user's file; empty for an unnamed document
@@ -30,6 +31,15 @@ public:
     // False when there is none (why empty) or it is damaged (why says how).
     bool Read(TRecoveryCopy& copy, std::string& why) const;
     void Remove() const;
+    // Write, with one log line saying where it went or why it did not.
+    void WriteLogged(const std::string& documentPath, const std::string& payload) const;
+    // The copy to offer at start: false when there is none, or when it is
+    // damaged (then logged and removed).
+    bool TakeOffer(TRecoveryCopy& copy) const;
+    // The recovery question's lines for a copy ("Unsaved changes to NAME
+    // were kept", "at WHEN.", "Restore them?"); unnamed stands for a
+    // document that never had a file.
+    static std::vector<std::string> OfferLines(const TRecoveryCopy& copy, const char* unnamed);
     // Where the copy goes; empty when there is no state folder.
     std::string Path() const;
 
